@@ -1,0 +1,160 @@
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QVariant>
+
+namespace ui {
+
+namespace {
+
+QObject *responder()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->property("dialogResponder").value<QObject *>() : nullptr;
+}
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+int messageBox(const QString &text, const QString &caption, int flags)
+{
+    if (QObject *r = responder()) {
+        int result = IdOk;
+        QMetaObject::invokeMethod(r, "message", Qt::DirectConnection, Q_RETURN_ARG(int, result),
+                                  Q_ARG(QString, text), Q_ARG(QString, caption),
+                                  Q_ARG(int, flags));
+        return result;
+    }
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    box.setText(text);
+    box.setIcon((flags & MbIconError) ? QMessageBox::Critical
+                 : (flags & 0x0F) == MbOk ? QMessageBox::Information
+                                          : QMessageBox::Question);
+    switch (flags & 0x0F) {
+    case MbOkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MbYesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return IdOk;
+    case QMessageBox::Yes:
+        return IdYes;
+    case QMessageBox::No:
+        return IdNo;
+    default:
+        return IdCancel;
+    }
+}
+
+void showErrorBox(const QString &text)
+{
+    messageBox(text, QApplication::applicationName(), MbOk | MbIconError);
+}
+
+std::optional<QString> inputBox(const QString &caption, const QString &prompt,
+                                const QString &value)
+{
+    if (QObject *r = responder()) {
+        QVariant result;
+        QMetaObject::invokeMethod(r, "input", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QVariant, result), Q_ARG(QString, caption),
+                                  Q_ARG(QString, prompt), Q_ARG(QString, value));
+        if (!result.isValid())
+            return std::nullopt;
+        return result.toString();
+    }
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+static QString askFileName(const QString &kind, const QString &caption, const QString &folder,
+                           const QString &filter)
+{
+    if (QObject *r = responder()) {
+        QString result;
+        QMetaObject::invokeMethod(r, "fileName", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, result), Q_ARG(QString, kind),
+                                  Q_ARG(QString, caption), Q_ARG(QString, folder),
+                                  Q_ARG(QString, filter));
+        return result;
+    }
+    if (kind == QLatin1String("open"))
+        return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
+    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter);
+}
+
+QString openFileName(const QString &caption, const QString &folder, const QString &filter)
+{
+    return askFileName(QStringLiteral("open"), caption, folder, filter);
+}
+
+QString saveFileName(const QString &caption, const QString &folder, const QString &filter)
+{
+    return askFileName(QStringLiteral("save"), caption, folder, filter);
+}
+
+bool print(const QString &title, PrintMode mode,
+           const std::function<void(QPrinter &, QPainter &)> &paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    auto paintJob = [&](QPrinter *target) {
+        QPainter painter;
+        if (!painter.begin(target))
+            return false;
+        paint(*target, painter);
+        return painter.end();
+    };
+    if (QObject *r = responder()) {
+        QString file;
+        QMetaObject::invokeMethod(r, "printFile", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, file), Q_ARG(QString, title));
+        if (file.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return paintJob(&printer);
+    }
+    switch (mode) {
+    case PrintMode::Direct:
+        return paintJob(&printer);
+    case PrintMode::WithDialog: {
+        QPrintDialog dialog(&printer, dialogParent());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        return paintJob(&printer);
+    }
+    case PrintMode::Preview: {
+        QPrintPreviewDialog preview(&printer, dialogParent());
+        bool painted = false;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                         [&](QPrinter *target) { painted = paintJob(target); });
+        return preview.exec() == QDialog::Accepted && painted;
+    }
+    }
+    return false;
+}
+
+} // namespace ui

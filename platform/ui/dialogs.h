@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace ui {
+
+// Windows message-box flags and results, as every caller uses them.
+enum MessageFlags { MbOk = 0, MbOkCancel = 1, MbYesNo = 4, MbIconError = 0x10 };
+enum MessageResult { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+
+// Every message box, input box, file dialog and print job of the system goes
+// through here. When the application object carries a QObject in its property
+// "dialogResponder", the request is handed to it instead of shown, so tests answer
+// in-process; the property is seen by every copy of this code in the process.
+// The responder's invokable methods:
+//   int message(QString text, QString caption, int flags)
+//   QVariant input(QString caption, QString prompt, QString value)   invalid = cancel
+//   QString fileName(QString kind, QString caption, QString folder, QString filter)
+//   QString printFile(QString title)                                 PDF path, empty = cancel
+int messageBox(const QString &text, const QString &caption, int flags);
+void showErrorBox(const QString &text);
+std::optional<QString> inputBox(const QString &caption, const QString &prompt,
+                                const QString &value);
+QString openFileName(const QString &caption, const QString &folder, const QString &filter);
+QString saveFileName(const QString &caption, const QString &folder, const QString &filter);
+
+enum class PrintMode { Direct, WithDialog, Preview };
+// Runs a print job: paint is called once per job with the printer and a painter
+// already begun on it. False when the operator cancelled or the printer failed.
+bool print(const QString &title, PrintMode mode,
+           const std::function<void(QPrinter &, QPainter &)> &paint);
+
+} // namespace ui

@@ -1,0 +1,116 @@
+#pragma once
+
+// The shared helper unit that every deliverable carries: statement runners with
+// the operation log, grid filling and export, message boxes, the year's receipt
+// journal name, the keyless scrambled form of stored texts, passwords, and the
+// connection with the server settings file.
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class QMenu;
+class QWidget;
+
+namespace ui {
+class StringGrid;
+}
+
+// --- SQL text -------------------------------------------------------------------
+
+// The one quoting helper: value as a string literal with its single quotes doubled.
+// Safe because every session runs with NO_BACKSLASH_ESCAPES.
+QString quoted(const QString &value);
+// An identifier in backquotes, backquotes doubled (names built from data).
+QString quotedName(const QString &name);
+// The marker that keeps the connection probe out of the operation log.
+inline constexpr char16_t kProbeMarker[] = u"后台查询是否连接正常";
+
+// --- Statement runners ----------------------------------------------------------
+// Each sends its statement as one batch inside a transaction: a batch that fails
+// part-way is rolled back and leaves no change. The logged runners put the log row
+// into the same batch (one round trip); when the batch fails the log row is still
+// stored. Failures raise db::DbError with the server's text.
+
+void LogAndOpen(const QString &operatorName, db::Query &query, const QString &statement);
+void LogAndExec(const QString &operatorName, db::Query &query, const QString &statement);
+// Logs unless the statement contains kProbeMarker.
+void LogAndRun(const QString &operatorName, db::Query &query, const QString &statement,
+               bool open);
+void PlainOpen(const QString &operatorName, db::Query &query, const QString &statement);
+void PlainExec(const QString &operatorName, db::Query &query, const QString &statement);
+void RunSql(db::Query &query, const QString &statement, bool open);
+
+// The log row's text: quotes turned into '|', cut to the 5000 characters of 备注.
+QString logText(const QString &statement);
+
+// --- Grids, export, messages ----------------------------------------------------
+
+void FillGridFromDataSet(db::Query &dataSet, ui::StringGrid *grid);
+void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader);
+// Writes <path>.txt (GBK, CRLF, a comma after every cell of columns 1..) and says so.
+// Raises std::runtime_error when the file cannot be written.
+void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension);
+
+int ShowMessageBox(const QString &text, const QString &caption, int flags);
+int ShowTipBox(const QString &text, int flags);
+
+QString YearTableName();
+QString YearTableName(const QDate &date);
+
+void PopupBelow(QMenu *menu, QWidget *control);
+
+// --- Scrambled text -------------------------------------------------------------
+
+// The GBK bytes of text, byte i raised by 2*i (mod 256). nullopt when the text has
+// a character GBK cannot hold or its scrambled form would hold a zero byte (which
+// every reader takes as the end).
+std::optional<QByteArray> ScrambleText(const QString &text);
+// Reads up to the first zero byte; never fails.
+QString UnscrambleText(const QByteArray &scrambled);
+// ScrambleText for a line of a settings file: also refuses CR and LF.
+std::optional<QByteArray> scrambleLine(const QString &text);
+
+// Reads a file of scrambled lines (missing file: empty list).
+QList<QByteArray> readScrambledLines(const QString &path);
+// Writes the lines (each ended by CRLF) atomically; false when it cannot.
+bool writeScrambledLines(const QString &path, const QList<QByteArray> &lines);
+
+// --- Passwords ------------------------------------------------------------------
+
+// Argon2id with a random 16-byte salt: "$!1$" + salt + "$" + hash (base64url), 49
+// characters. The marker cannot begin a scrambled password: its second byte would
+// need a control character in the password.
+QString HashPassword(const QString &password);
+// Typed password against the hash form or the scrambled form of older account sets.
+bool CheckPassword(const QString &typed, const QString &stored);
+bool isPasswordHash(const QString &stored);
+
+// --- Server settings and connection ---------------------------------------------
+
+struct ServerSettings
+{
+    QString server;
+    QString login;
+    QString password;       // plain, after unprotecting
+    bool passwordWasPlain = false; // the file held an unprotected password
+};
+
+// Steps of reading dlinfo.dt; nullopt when the file is missing or unreadable, or the
+// protected password cannot be unprotected.
+std::optional<ServerSettings> readServerSettings(const QString &path);
+// Writes the three scrambled lines with the password protected; false on failure.
+bool writeServerSettings(const QString &path, const QString &server, const QString &login,
+                         const QString &password);
+
+// (Re)opens the connection on database with the settings of <program>/sjsz/dlinfo.dt,
+// creating an empty file when there is none. Reports nothing; false on any failure,
+// with the connection closed but its settings kept for the next attempt. A file
+// still holding a plain password is rewritten in the protected form once the
+// connection is made.
+bool ConnectDatabase(db::Connection *connection, const QString &database);

@@ -1,0 +1,103 @@
+#include "runtime/U_subsoft.h"
+
+#include "platform/os/programfolder.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/stringgrid.h"
+
+#include <QMenu>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+void writeRows(db::Query &dataSet, ui::StringGrid *grid, int fields)
+{
+    int row = 1;
+    for (dataSet.first(); !dataSet.eof(); dataSet.next(), ++row) {
+        for (int k = 0; k < fields; ++k)
+            grid->setCell(k + 1, row, dataSet.field(k).asString());
+    }
+}
+
+} // namespace
+
+void FillGridFromDataSet(db::Query &dataSet, ui::StringGrid *grid)
+{
+    dataSet.first();
+    const int rows = dataSet.recordCount();
+    const int fields = dataSet.fieldCount();
+    grid->setColCount(fields + 1);
+    grid->setColumnWidth(0, 7);
+    for (int k = 1; k <= fields; ++k)
+        grid->setColumnWidth(k, 70);
+    for (int k = 0; k < fields; ++k)
+        grid->setCell(k + 1, 0, dataSet.field(k).displayLabel());
+    if (rows > 0) {
+        grid->setRowCount(rows + 1);
+        writeRows(dataSet, grid, fields);
+    } else {
+        grid->setRowCount(2);
+        grid->clearRow(1);
+    }
+    dataSet.first();
+}
+
+void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader)
+{
+    const int rows = dataSet.recordCount();
+    const int fields = dataSet.fieldCount();
+    grid->setColCount(fields + 1);
+    grid->setRowCount(rows > 0 ? rows + 1 : 2);
+    grid->setColumnWidth(0, 7);
+    if (withHeader) {
+        for (int k = 0; k < fields; ++k)
+            grid->setCell(k + 1, 0, dataSet.field(k).displayLabel());
+    }
+    for (int k = 1; k <= fields; ++k)
+        grid->setCell(k, 1, QString());
+    writeRows(dataSet, grid, fields);
+    dataSet.first();
+}
+
+void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension)
+{
+    QString content;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int col = 1; col < grid->colCount(); ++col)
+            content += grid->cell(col, row) + u',';
+        content += QStringLiteral("\r\n");
+    }
+    QSaveFile file(pathWithoutExtension + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text::toGbkLossy(content)) < 0
+        || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("无法写入文件 %1").arg(file.fileName()).toStdString());
+    ShowMessageBox(QStringLiteral("信息导出成功！"), QStringLiteral("提示"), ui::MbOk);
+}
+
+int ShowMessageBox(const QString &text, const QString &caption, int flags)
+{
+    return ui::messageBox(text, caption, flags);
+}
+
+int ShowTipBox(const QString &text, int flags)
+{
+    return ui::messageBox(text, QStringLiteral("提示"), flags);
+}
+
+QString YearTableName()
+{
+    return YearTableName(QDate::currentDate());
+}
+
+QString YearTableName(const QDate &date)
+{
+    return QStringLiteral("SF_%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+void PopupBelow(QMenu *menu, QWidget *control)
+{
+    menu->popup(control->mapToGlobal(QPoint(0, control->height())));
+}

@@ -1,0 +1,178 @@
+# Shared steps of run.sh and test.sh: Debian packages, the build, and a private
+# MariaDB server living in a folder of its own. Sourced, not run.
+
+WATER_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WATER_BUILD=${WATER_BUILD:-$WATER_ROOT/build}
+WATER_DIST=$WATER_BUILD/dist
+WATER_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libmariadb-dev mariadb-server \
+mariadb-client libsodium-dev zlib1g-dev libgtest-dev fonts-wqy-microhei"
+
+say() { printf '==> %s\n' "$*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for package in $WATER_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        say "Debian packages: all present"
+        return
+    fi
+    say "Installing Debian packages: ${missing[*]}"
+    as_root apt-get update -qq
+    # The distribution's own server service is not wanted: the project runs its own.
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+build_project() {
+    say "Building into $WATER_BUILD"
+    if [ ! -f "$WATER_BUILD/build.ninja" ]; then
+        cmake -S "$WATER_ROOT" -B "$WATER_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$WATER_BUILD" -- -j"$(nproc)"
+}
+
+# --- private server --------------------------------------------------------------
+# server_* functions take the server folder as $1. The folder holds my.cnf, data/,
+# the socket, the error log and root.cnf (the generated root password, owner-only).
+
+server_client() {
+    local dir=$1; shift
+    mariadb --defaults-file="$dir/root.cnf" --default-character-set=utf8mb4 "$@"
+}
+
+server_running() {
+    local dir=$1
+    [ -S "$dir/mariadb.sock" ] && mariadb-admin --defaults-file="$dir/root.cnf" ping >/dev/null 2>&1
+}
+
+port_in_use() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+server_write_cnf() {
+    local dir=$1 port=$2 durable=$3
+    local flush=1
+    [ "$durable" = yes ] || flush=2
+    cat >"$dir/my.cnf" <<CNF
+[mariadbd]
+user=$(id -un)
+datadir=$dir/data
+socket=$dir/mariadb.sock
+pid-file=$dir/mariadb.pid
+log-error=$dir/mariadb.err
+port=$port
+bind-address=127.0.0.1
+skip-name-resolve
+skip-log-bin
+lower_case_table_names=1
+character-set-server=gbk
+collation-server=gbk_chinese_ci
+innodb_buffer_pool_size=256M
+innodb_flush_log_at_trx_commit=$flush
+max_connections=300
+CNF
+}
+
+server_port() {
+    sed -n 's/^port=//p' "$1/my.cnf"
+}
+
+# server_init DIR DURABLE(yes|no): a new data folder with a generated root password.
+server_init() {
+    local dir=$1 durable=$2
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    local port
+    for _ in $(seq 1 20); do
+        port=$((20000 + RANDOM % 20000))
+        port_in_use "$port" || break
+    done
+    server_write_cnf "$dir" "$port" "$durable"
+    say "Creating the database server in $dir (port $port)"
+    mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal \
+        --skip-test-db >"$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
+    : >"$dir/root.cnf"
+    chmod 600 "$dir/root.cnf"
+    printf '[client]\nsocket=%s\nuser=root\n' "$dir/mariadb.sock" >"$dir/root.cnf"
+    server_start "$dir"
+    local root_password
+    root_password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
+    server_client "$dir" -e "ALTER USER root@localhost IDENTIFIED BY '$root_password'"
+    printf 'password=%s\n' "$root_password" >>"$dir/root.cnf"
+    # Only root on the socket and the system's own login may reach this server.
+    server_client "$dir" -N -e "SELECT CONCAT('DROP USER \`', User, '\`@\`', Host, '\`;')
+        FROM mysql.user WHERE NOT (User='root' AND Host='localhost')
+        AND User NOT IN ('mariadb.sys', 'mysql', 'PUBLIC')" | server_client "$dir"
+    return 0
+}
+
+server_start() {
+    local dir=$1
+    if server_running "$dir"; then
+        say "Database server already running ($dir)"
+        return 0
+    fi
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        say "Starting the database server (port $(server_port "$dir"))"
+        mariadbd --defaults-file="$dir/my.cnf" >/dev/null 2>&1 &
+        for _ in $(seq 1 100); do
+            if mariadb-admin --defaults-file="$dir/root.cnf" ping >/dev/null 2>&1 \
+                || mariadb-admin --socket="$dir/mariadb.sock" -uroot ping >/dev/null 2>&1; then
+                return 0
+            fi
+            sleep 0.1
+        done
+        # Another program took the port in the meantime: move to a free one.
+        if grep -q "Address already in use" "$dir/mariadb.err" 2>/dev/null; then
+            local port=$((20000 + RANDOM % 20000))
+            sed -i "s/^port=.*/port=$port/" "$dir/my.cnf"
+            continue
+        fi
+        break
+    done
+    echo "The database server did not start; its log: $dir/mariadb.err" >&2
+    tail -n 20 "$dir/mariadb.err" >&2 || true
+    return 1
+}
+
+server_stop() {
+    local dir=$1
+    if server_running "$dir"; then
+        say "Stopping the database server ($dir)"
+        mariadb-admin --defaults-file="$dir/root.cnf" shutdown >/dev/null 2>&1 || true
+    fi
+}
+
+# server_bootstrap DIR: the system's own login, the register database and the
+# upgrade store, each only when missing. The login's password is kept in
+# DIR/system-login (owner-only) and printed on stdout as host, user, password lines.
+server_bootstrap() {
+    local dir=$1
+    local login_file=$dir/system-login
+    if [ ! -f "$login_file" ]; then
+        local password
+        password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+        (umask 077; printf '%s\n' "$password" >"$login_file")
+    fi
+    local password
+    password=$(cat "$login_file")
+    server_client "$dir" <<SQL
+CREATE USER IF NOT EXISTS 'waterhub'@'localhost' IDENTIFIED BY '$password';
+CREATE USER IF NOT EXISTS 'waterhub'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON \`zls\\_%\`.* TO 'waterhub'@'localhost', 'waterhub'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON \`varidaz\\_ar\`.* TO 'waterhub'@'localhost', 'waterhub'@'127.0.0.1';
+SQL
+    server_client "$dir" <"$WATER_ROOT/scripts/bootstrap.sql"
+}
+
+server_system_password() {
+    cat "$1/system-login"
+}

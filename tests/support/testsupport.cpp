@@ -1,0 +1,292 @@
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+
+#include "platform/os/programfolder.h"
+#include "platform/text/gbk.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+QString env(const char *name, const char *fallback = "")
+{
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : QString::fromLocal8Bit(value);
+}
+
+struct CollectingSink final : db::ResultSink
+{
+    QStringList rows;
+    void addColumn(const char *, unsigned long, db::FieldKind) override {}
+    void addRow(const char *const *values, const unsigned long *lengths) override
+    {
+        (void)lengths;
+        rows << QString::fromUtf8(values[0] ? values[0] : "");
+    }
+};
+
+std::atomic<int> databaseCounter{0};
+
+} // namespace
+
+QString serverHost() { return env("WATER_TEST_HOST", "127.0.0.1:3306"); }
+QString serverUser() { return env("WATER_TEST_USER", "waterhub"); }
+QString serverPassword() { return env("WATER_TEST_PASSWORD"); }
+
+std::unique_ptr<db::MariaDbConnection> connect(const QString &database)
+{
+    auto connection = std::make_unique<db::MariaDbConnection>();
+    connection->setParameters(serverHost().toUtf8().constData(), serverUser().toUtf8().constData(),
+                              serverPassword().toUtf8().constData(),
+                              database.toUtf8().constData());
+    if (!connection->open())
+        ADD_FAILURE() << "cannot connect to the test server: " << connection->lastError();
+    return connection;
+}
+
+void exec(db::Connection &connection, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    if (!connection.execute(text.constData(), static_cast<unsigned long>(text.size()), nullptr,
+                            nullptr))
+        ADD_FAILURE() << "statement failed: " << connection.lastError() << "\n" << text.constData();
+}
+
+QStringList rows(db::Connection &connection, const QString &sql)
+{
+    db::Query query(&connection);
+    query.sql() << sql;
+    try {
+        query.open();
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "query failed: " << error.what() << "\n" << sql.toStdString();
+        return {};
+    }
+    QStringList result;
+    for (query.first(); !query.eof(); query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            values << query.field(i).asString();
+        result << values.join(u'|');
+    }
+    return result;
+}
+
+QString scalar(db::Connection &connection, const QString &sql)
+{
+    db::Query query(&connection);
+    query.sql() << sql;
+    try {
+        query.open();
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "query failed: " << error.what() << "\n" << sql.toStdString();
+        return {};
+    }
+    if (query.eof())
+        return {};
+    const QString value = query.field(0).asString();
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+TestDatabase::TestDatabase(bool accountSet)
+{
+    m_name = QStringLiteral("zls_test_%1_%2").arg(getpid()).arg(++databaseCounter);
+    auto admin = connect();
+    exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
+    exec(*admin, QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    if (accountSet)
+        buildAccountSet(*admin, m_name);
+    m_connection = connect(m_name);
+    m_checker = connect(m_name);
+}
+
+TestDatabase::~TestDatabase()
+{
+    m_connection.reset();
+    m_checker.reset();
+    auto admin = connect();
+    exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
+}
+
+// --- Program folder --------------------------------------------------------------
+
+QString distFolder()
+{
+    return env("WATER_DIST_DIR");
+}
+
+ProgramFolder::ProgramFolder()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("sjsz"));
+    const QString skins = distFolder() + QStringLiteral("/sjsz/");
+    for (const char *skin : {"wltk.skn", "jszy.skn", "jsst.skn", "ddyk.skn"})
+        QFile::copy(skins + QLatin1String(skin), settingsPath(QLatin1String(skin)));
+    setSkin(QStringLiteral("jszy.skn"));
+    qApp->setProperty("programFolder", m_dir.path());
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    qApp->setProperty("programFolder", QVariant());
+}
+
+QString ProgramFolder::settingsPath(const QString &name) const
+{
+    return m_dir.path() + QStringLiteral("/sjsz/") + name;
+}
+
+void ProgramFolder::setSkin(const QString &skinFile)
+{
+    writeScrambledLines(settingsPath(QStringLiteral("skin.dt")), {*ScrambleText(skinFile)});
+}
+
+void ProgramFolder::writeServerSettings()
+{
+    ::writeServerSettings(settingsPath(QStringLiteral("dlinfo.dt")), serverHost(), serverUser(),
+                          serverPassword());
+}
+
+// --- Dialogs ----------------------------------------------------------------------
+
+DialogResponder::DialogResponder()
+{
+    qApp->setProperty("dialogResponder", QVariant::fromValue<QObject *>(this));
+}
+
+DialogResponder::~DialogResponder()
+{
+    qApp->setProperty("dialogResponder", QVariant());
+}
+
+QStringList DialogResponder::messageTexts() const
+{
+    QStringList texts;
+    for (const ShownMessage &message : m_messages)
+        texts << message.text;
+    return texts;
+}
+
+QString DialogResponder::lastMessage() const
+{
+    return m_messages.isEmpty() ? QString() : m_messages.last().text;
+}
+
+int DialogResponder::message(const QString &text, const QString &caption, int flags)
+{
+    m_messages.append({text, caption, flags});
+    if (!m_messageAnswers.empty()) {
+        const int answer = m_messageAnswers.front();
+        m_messageAnswers.pop_front();
+        return answer;
+    }
+    return (flags & 0x0F) == 4 ? 6 : 1;
+}
+
+QVariant DialogResponder::input(const QString &, const QString &, const QString &value)
+{
+    if (m_inputs.empty())
+        return value;
+    const QVariant answer = m_inputs.front();
+    m_inputs.pop_front();
+    return answer;
+}
+
+QString DialogResponder::fileName(const QString &, const QString &, const QString &,
+                                  const QString &)
+{
+    if (m_fileNames.empty())
+        return {};
+    const QString answer = m_fileNames.front();
+    m_fileNames.pop_front();
+    return answer;
+}
+
+QString DialogResponder::printFile(const QString &title)
+{
+    m_printJobs << title;
+    return m_printFile;
+}
+
+// --- Widgets and modules -------------------------------------------------------
+
+QString cell(QWidget *grid, int col, int row)
+{
+    auto *table = qobject_cast<QTableWidget *>(grid);
+    if (!table || !table->item(row, col))
+        return {};
+    return table->item(row, col)->text();
+}
+
+int gridRowCount(QWidget *grid)
+{
+    auto *table = qobject_cast<QTableWidget *>(grid);
+    return table ? table->rowCount() : -1;
+}
+
+ModuleHost::ModuleHost() : m_tabs(new QTabWidget)
+{
+    m_tabs->resize(1000, 700);
+    m_tabs->addTab(new QWidget, QStringLiteral("欢迎使用"));
+    m_tabs->show();
+}
+
+ModuleHost::~ModuleHost()
+{
+    delete m_tabs;
+    processEvents();
+    // The library stays loaded, as in waterhub.
+}
+
+bool ModuleHost::load(const QString &relative)
+{
+    return m_library.load(distFolder() + u'/' + relative);
+}
+
+QString ModuleHost::describe(int size)
+{
+    using Describe = char *(*)(char *, int);
+    auto describeFn = reinterpret_cast<Describe>(m_library.symbol("GetDescribe"));
+    if (!describeFn)
+        return {};
+    char buffer[100] = {};
+    describeFn(buffer, size);
+    return text::fromGbkLossy(QByteArray(buffer));
+}
+
+QWidget *ModuleHost::open(db::Connection *connection, const QString &operatorName)
+{
+    using Show = void (*)(db::Connection *, QWidget *, const char *);
+    auto showFn = reinterpret_cast<Show>(m_library.symbol("ShowMDIForm"));
+    if (!showFn)
+        return nullptr;
+    auto *page = new QWidget;
+    const int index = m_tabs->addTab(page, describe());
+    m_tabs->setCurrentIndex(index);
+    const QByteArray name = text::toGbkLossy(operatorName);
+    showFn(connection, page, name.constData());
+    processEvents();
+    return page;
+}
+
+void processEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,168 @@
+#pragma once
+
+// What every test program shares: the test server, throw-away account-set
+// databases, a temporary program folder, answers to message boxes and dialogs,
+// widgets found by object name, and module libraries loaded like waterhub does.
+
+#include "platform/db/mariadbconnection.h"
+#include "platform/db/query.h"
+#include "platform/os/modulelibrary.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+
+class QTabWidget;
+
+namespace testsupport {
+
+// --- Server ----------------------------------------------------------------------
+
+// Settings of the server that test.sh started (WATER_TEST_HOST, _USER, _PASSWORD).
+QString serverHost();
+QString serverUser();
+QString serverPassword();
+// A new open connection on database (empty: none chosen); fails the test if it cannot.
+std::unique_ptr<db::MariaDbConnection> connect(const QString &database = {});
+
+// Runs a statement on its own (no log, no transaction).
+void exec(db::Connection &connection, const QString &sql);
+// First column of the first row, or a null QString when there is no row.
+QString scalar(db::Connection &connection, const QString &sql);
+// Every row, its columns joined by '|'.
+QStringList rows(db::Connection &connection, const QString &sql);
+
+// A throw-away database named zls_test_<pid>_<n>, dropped when the object goes.
+class TestDatabase
+{
+public:
+    // With accountSet, the tables and initial rows of a fresh account set.
+    explicit TestDatabase(bool accountSet = true);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    QString name() const { return m_name; }
+    // A connection of its own on this database (the system's side of a test).
+    db::MariaDbConnection &connection() { return *m_connection; }
+    // Another connection, for reading results back as an outsider would.
+    db::MariaDbConnection &checker() { return *m_checker; }
+
+private:
+    QString m_name;
+    std::unique_ptr<db::MariaDbConnection> m_connection;
+    std::unique_ptr<db::MariaDbConnection> m_checker;
+};
+
+// Makes the account-set tables and initial rows in database (the fixture's hook).
+void buildAccountSet(db::Connection &connection, const QString &database);
+
+// --- Program folder --------------------------------------------------------------
+
+// A temporary program folder with sjsz/ holding the four skins and skin.dt naming
+// jszy.skn; it is the program folder of this process for as long as it lives.
+class ProgramFolder
+{
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    QString path() const { return m_dir.path(); }
+    QString settingsPath(const QString &name) const;
+    void setSkin(const QString &skinFile);
+    // Writes dlinfo.dt for the test server (password protected).
+    void writeServerSettings();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The build's program folder (WATER_DIST_DIR), where the libraries are.
+QString distFolder();
+
+// --- Dialogs ----------------------------------------------------------------------
+
+struct ShownMessage
+{
+    QString text;
+    QString caption;
+    int flags;
+};
+
+// Answers every message box, input box, file dialog and print job of the process
+// while it lives; records what was asked.
+class DialogResponder : public QObject
+{
+    Q_OBJECT
+
+public:
+    DialogResponder();
+    ~DialogResponder() override;
+
+    // Answers given in order; when none is queued a box gets OK (or Yes).
+    void queueMessageAnswer(int answer) { m_messageAnswers.push_back(answer); }
+    void queueInput(const QVariant &answer) { m_inputs.push_back(answer); }
+    void queueFileName(const QString &name) { m_fileNames.push_back(name); }
+    void setPrintFile(const QString &pdf) { m_printFile = pdf; }
+
+    const QList<ShownMessage> &messages() const { return m_messages; }
+    QStringList messageTexts() const;
+    QString lastMessage() const;
+    void clear() { m_messages.clear(); }
+    QStringList printJobs() const { return m_printJobs; }
+
+    Q_INVOKABLE int message(const QString &text, const QString &caption, int flags);
+    Q_INVOKABLE QVariant input(const QString &caption, const QString &prompt,
+                               const QString &value);
+    Q_INVOKABLE QString fileName(const QString &kind, const QString &caption,
+                                 const QString &folder, const QString &filter);
+    Q_INVOKABLE QString printFile(const QString &title);
+
+private:
+    QList<ShownMessage> m_messages;
+    std::deque<int> m_messageAnswers;
+    std::deque<QVariant> m_inputs;
+    std::deque<QString> m_fileNames;
+    QString m_printFile;
+    QStringList m_printJobs;
+};
+
+// --- Widgets and modules -------------------------------------------------------
+
+template <typename T>
+T *widget(QObject *root, const QString &name)
+{
+    return root ? root->findChild<T *>(name) : nullptr;
+}
+
+// Text of a grid cell addressed like Cells[col,row].
+QString cell(QWidget *grid, int col, int row);
+int gridRowCount(QWidget *grid);
+
+// Loads <dist>/<relative> and opens it in a tab the way the module host does.
+class ModuleHost
+{
+public:
+    ModuleHost();
+    ~ModuleHost();
+    // relative like "xtsz/operatorsetup.so"; false when it cannot be loaded.
+    bool load(const QString &relative);
+    QString describe(int size = 99);
+    // Creates a tab page and calls ShowMDIForm with it; returns the page.
+    QWidget *open(db::Connection *connection, const QString &operatorName);
+    QTabWidget *tabs() { return m_tabs; }
+
+private:
+    os::ModuleLibrary m_library;
+    QTabWidget *m_tabs;
+};
+
+// Lets deleteLater and queued work run.
+void processEvents();
+
+} // namespace testsupport
