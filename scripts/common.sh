@@ -31,11 +31,14 @@ install_packages() {
 }
 
 build_project() {
+    # WATER_TARGETS (optional) builds only the named targets.
+    local targets=()
+    [ -n "${WATER_TARGETS:-}" ] && targets=(--target $WATER_TARGETS)
     say "Building into $WATER_BUILD"
     if [ ! -f "$WATER_BUILD/build.ninja" ]; then
         cmake -S "$WATER_ROOT" -B "$WATER_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$WATER_BUILD" -- -j"$(nproc)"
+    cmake --build "$WATER_BUILD" "${targets[@]}" -- -j"$(nproc)"
 }
 
 # --- private server --------------------------------------------------------------
