@@ -65,8 +65,17 @@ std::optional<QByteArray> convert(const char *to, const char *from, const QByteA
 
 } // namespace
 
+namespace {
+// glibc maps the euro sign to 0x80 as code page 936 does; the server's GBK has no
+// such character, so the client refuses it too rather than write what the server
+// would refuse.
+constexpr char16_t kEuro = u'\u20AC';
+}
+
 std::optional<QByteArray> toGbk(const QString &text)
 {
+    if (text.contains(QChar(kEuro)))
+        return std::nullopt;
     return convert("GBK", "UTF-8", text.toUtf8(), false);
 }
 
@@ -80,7 +89,9 @@ std::optional<QString> fromGbk(const QByteArray &bytes)
 
 QByteArray toGbkLossy(const QString &text)
 {
-    return convert("GBK", "UTF-8", text.toUtf8(), true).value_or(QByteArray());
+    QString clean = text;
+    clean.replace(QChar(kEuro), u'?');
+    return convert("GBK", "UTF-8", clean.toUtf8(), true).value_or(QByteArray());
 }
 
 QString fromGbkLossy(const QByteArray &bytes)

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks against a private server with the durable
+# settings of run.sh, on a free loopback port; the server is removed afterwards.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+
+install_packages
+WATER_TARGETS=runners_bench build_project
+
+SERVER_DIR=$(mktemp -d /tmp/waterhub-bench-server.XXXXXX)
+trap 'server_stop "$SERVER_DIR"; rm -rf "$SERVER_DIR"' EXIT
+server_init "$SERVER_DIR" "${WATER_BENCH_DURABLE:-yes}"
+server_bootstrap "$SERVER_DIR"
+
+export WATER_TEST_HOST="127.0.0.1:$(server_port "$SERVER_DIR")"
+export WATER_TEST_USER=waterhub
+WATER_TEST_PASSWORD=$(server_system_password "$SERVER_DIR")
+export WATER_TEST_PASSWORD
+"$WATER_BUILD/bench/runners_bench"
