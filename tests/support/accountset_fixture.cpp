@@ -1,14 +1,22 @@
 #include "tests/support/testsupport.h"
 
+#include "waterhub/accountset/accountset.h"
+
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
-// The tables the runtime itself writes; the full account set plugs in here.
+// The same creation code as waterhub's, without the pauses between steps.
 void buildAccountSet(db::Connection &connection, const QString &database)
 {
-    exec(connection, QStringLiteral("CREATE TABLE %1.C_操作日志 (用户名 varchar(20), 时间 datetime, "
-                                    "备注 varchar(5000), ID BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY) "
-                                    "ENGINE=InnoDB")
-                         .arg(database));
+    db::Query query(&connection);
+    try {
+        accountset::createTables(query, database, QString::fromLatin1(kAdminPassword),
+                                 QString::fromUtf8(kAccountSetName), {});
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "cannot build the account set " << database.toStdString() << ": "
+                      << error.what();
+    }
 }
 
 } // namespace testsupport

@@ -60,8 +60,12 @@ private:
     std::unique_ptr<db::MariaDbConnection> m_checker;
 };
 
-// Makes the account-set tables and initial rows in database (the fixture's hook).
+// Makes the account-set tables and initial rows in database (the fixture's hook):
+// every table, the menu rows, "admin" with kAdminPassword, and sysfilename titled
+// kAccountSetName.
 void buildAccountSet(db::Connection &connection, const QString &database);
+inline constexpr char kAdminPassword[] = "246810";
+inline constexpr char kAccountSetName[] = "测试水务";
 
 // --- Program folder --------------------------------------------------------------
 

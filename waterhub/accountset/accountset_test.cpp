@@ -1,0 +1,511 @@
+#include "waterhub/accountset/accountset.h"
+
+#include "runtime/U_subsoft.h"
+#include "tests/support/testsupport.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+// --- What a new account set must hold, column by column ----------------------------
+// Types as the server reports them: "identity" is an auto-numbered key column (the
+// only key a table has), utf8mb4 a column outside the gbk code page.
+
+struct ExpectedTable
+{
+    const char16_t *name;
+    const char16_t *columns;
+};
+
+const ExpectedTable kSchema[] = {
+    {u"A_菜单权限",
+     u"主菜单 varchar(20); 主序号 varchar(20); "
+     u"MenuName varchar(20); PopName varchar(20); "
+     u"子菜单 varchar(20); 子序号 varchar(20); "
+     u"权限人 varchar(300); filename varchar(50); "
+     u"ID int identity"},
+    {u"A_导入信息",
+     u"用户编号 varchar(16); 申请户主 varchar(30); "
+     u"联系人 varchar(30); 联系电话 varchar(16); "
+     u"用水性质 varchar(16); 家庭住址 varchar(50); "
+     u"收费模式 varchar(30); 申请日期 datetime; "
+     u"所属总表 varchar(16); 本组序号 int; 水表编号 varchar(16); "
+     u"初始示数 int; 规格型号 varchar(16); 初始日期 datetime; "
+     u"校验日期 datetime"},
+    {u"A_系统升级",
+     u"bb varchar(50); wjj varchar(50); "
+     u"wjm varchar(50); wj longblob; id int identity"},
+    {u"B_操作用户",
+     u"序号 int; 用户名 varchar(20); 密码 varchar(50); "
+     u"ID int identity"},
+    {u"B_用水性质",
+     u"用水性质 varchar(16); 水费单价 decimal(19,2); "
+     u"排污水费 decimal(19,2); 水资源费 decimal(19,2)"},
+    {u"C_操作日志",
+     u"用户名 varchar(20); 时间 datetime; "
+     u"备注 varchar(5000); ID bigint identity"},
+    {u"C_日志备份",
+     u"用户名 varchar(20); 时间 datetime; "
+     u"备注 varchar(5000); ID decimal(18,0)"},
+    {u"C_日志临时",
+     u"用户名 varchar(20); 时间 datetime; "
+     u"备注 varchar(5000); ID decimal(18,0)"},
+    {u"D_总表信息",
+     u"总表名称 varchar(16); 总表别名 varchar(16); "
+     u"水表编号 varchar(16); 管理人员 varchar(8); "
+     u"总表位置 varchar(50); 总表性质 varchar(16); "
+     u"户头定额 decimal(19,2); 容量定额 decimal(18,2); "
+     u"排污定额 decimal(18,2); 奖惩水损 decimal(18,2); "
+     u"水损奖 decimal(19,2); 水损罚 decimal(19,2); "
+     u"水损定额 decimal(18,2); 水厂提留率 decimal(18,2); "
+     u"水资源费分配 decimal(18,2); 固定水价 decimal(18,2); "
+     u"贴补水量 int; 抄表计划 varchar(16); 抄表示数 int; "
+     u"报修电话 varchar(20)"},
+    {u"E_水表信息",
+     u"水表编号 varchar(16); 规格型号 varchar(20); 初始示数 int; "
+     u"最大示数 int; 入库人员 varchar(16); 初始日期 datetime; "
+     u"校验日期 datetime; 水表状态 varchar(6); "
+     u"生产厂家 varchar(50)"},
+    {u"E_水表型号",
+     u"水表型号 varchar(20)"},
+    {u"E_预存流水",
+     u"用户编号 varchar(16); 水表编号 varchar(16); "
+     u"预存金额 decimal(18,0); 预存日期 datetime; "
+     u"预存人员 varchar(20); 预存标识 varchar(16); "
+     u"ID varchar(20)"},
+    {u"E_预存水费",
+     u"用户编号 varchar(16); 水表编号 varchar(16); "
+     u"预存金额 decimal(18,2)"},
+    {u"F_报装申请",
+     u"传票号 varchar(16); 用户编号 varchar(16); "
+     u"申请户主 varchar(30); 联系人 varchar(30); "
+     u"联系电话 varchar(16); 用水性质 varchar(16); "
+     u"供电户号 varchar(16); 家庭住址 varchar(50); "
+     u"收费模式 varchar(30); 申请日期 datetime; "
+     u"所属总表 varchar(16); 本组序号 int; 水表口径 varchar(20); "
+     u"最小需量 int; 勘查人员 varchar(16); 勘查结果 varchar(16); "
+     u"勘查备注 varchar(100); 材料清单 varchar(200); "
+     u"勘查日期 datetime; 开户费用 decimal(18,2); "
+     u"材料费用 decimal(18,2); 其他费用 decimal(18,2); "
+     u"预收费用 decimal(18,2); 收费人员 varchar(16); "
+     u"缴费日期 datetime; 水表编号 varchar(16); "
+     u"施工人员 varchar(16); 施工备注 varchar(100); "
+     u"施工日期 datetime; 用户评价 varchar(100); "
+     u"验收人员 varchar(16); 验收备注 varchar(100); "
+     u"验收日期 datetime; 传票状态 varchar(6); "
+     u"传票ID int identity; 初始示数 int"},
+    {u"F_故障归档",
+     u"用户编号 varchar(16); 坏表编号 varchar(16); "
+     u"新表编号 varchar(16); 新表示数 int; 贴补水量 int; "
+     u"贴补说明 varchar(100)"},
+    {u"F_故障营业",
+     u"用户编号 varchar(16); 申请户主 varchar(16); "
+     u"坏表编号 varchar(16); 联系电话 varchar(16); "
+     u"联系地址 varchar(50); 申请理由 varchar(60); "
+     u"申请日期 datetime; 坏表底数 int; 坏表示数 int; "
+     u"勘查人员 varchar(50); 勘查日期 datetime; "
+     u"用水性质 varchar(16); 已用水量 decimal(18,0); "
+     u"材料费用 decimal(18,0); 已用水费 decimal(18,0); "
+     u"合计费用 decimal(18,0); 收款人员 varchar(16); "
+     u"缴费日期 datetime; 新表编号 varchar(16); 新表底数 int; "
+     u"施工人员 varchar(16); 施工日期 datetime; "
+     u"归档情况 varchar(8); 归档备注 varchar(60); "
+     u"传票状态 varchar(6); 传票ID int identity"},
+    {u"F_过户更名",
+     u"用户编号 varchar(16); 原用户名 varchar(16); "
+     u"现用户名 varchar(16); 更名备注 varchar(30); "
+     u"更名时间 datetime"},
+    {u"F_排污营业",
+     u"用户编号 varchar(16); 申请户主 varchar(16); "
+     u"水表编号 varchar(16); 联系电话 varchar(16); "
+     u"联系地址 varchar(50); 申请理由 varchar(60); "
+     u"申请日期 datetime; 水表底数 int; 开始示数 int; 终止示数 int; "
+     u"排污核减 varchar(4); 勘查人员 varchar(50); "
+     u"勘查日期 datetime; 归档备注 varchar(60); "
+     u"归档日期 datetime; 传票状态 varchar(6); "
+     u"传票ID int identity"},
+    {u"F_批量换表",
+     u"用户编号 varchar(16); 户主姓名 varchar(30); "
+     u"联系电话 varchar(16); 申请理由 varchar(30); "
+     u"申请日期 datetime; 旧表编号 varchar(16); 旧表底数 int; "
+     u"旧表示数 int; 新表编号 varchar(16); 新表示数 int; "
+     u"施工人员 varchar(16); 施工日期 datetime; "
+     u"归档备注 varchar(30); 归档日期 datetime; "
+     u"传票状态 varchar(6); 是否归档 varchar(2); "
+     u"传票ID int identity"},
+    {u"F_销户营业",
+     u"用户编号 varchar(16); 申请户主 varchar(16); "
+     u"用水性质 varchar(16); 水表编号 varchar(16); 水表底数 int; "
+     u"联系电话 varchar(16); 联系地址 varchar(30); "
+     u"申请理由 varchar(50); 申请日期 datetime; 水表示数 int; "
+     u"勘查人员 char(15); 勘查日期 datetime; "
+     u"应缴水费 decimal(18,2); 收款人员 varchar(16); "
+     u"缴费日期 datetime; 施工人员 varchar(16); "
+     u"施工备注 varchar(30); 施工日期 datetime; "
+     u"归档备注 varchar(50); 归档日期 datetime; "
+     u"传票状态 varchar(8); 传票ID int identity"},
+    {u"F_暂停恢复",
+     u"用户编号 varchar(16); 申请户主 varchar(16); "
+     u"用水性质 varchar(16); 水表编号 varchar(16); "
+     u"联系电话 varchar(16); 联系地址 varchar(30); "
+     u"申请理由 varchar(50); 申请日期 datetime; 水表示数 int; "
+     u"勘查人员 varchar(16); 勘查日期 datetime; "
+     u"应缴费用 decimal(18,2); 收款人员 varchar(16); "
+     u"缴费日期 datetime; 施工人员 varchar(16); "
+     u"施工备注 varchar(30); 施工日期 datetime; "
+     u"归档备注 varchar(50); 归档日期 datetime; "
+     u"传票状态 varchar(8); 传票ID int identity"},
+    {u"F_暂停营业",
+     u"用户编号 varchar(16); 申请户主 varchar(16); "
+     u"用水性质 varchar(16); 水表编号 varchar(16); 水表底数 int; "
+     u"联系电话 varchar(16); 联系地址 varchar(30); "
+     u"申请理由 varchar(50); 申请日期 datetime; 水表示数 int; "
+     u"勘查人员 char(15); 勘查日期 datetime; "
+     u"应缴水费 decimal(18,2); 收款人员 varchar(16); "
+     u"缴费日期 datetime; 施工人员 varchar(16); "
+     u"施工备注 varchar(30); 施工日期 datetime; "
+     u"归档备注 varchar(50); 归档日期 datetime; "
+     u"传票状态 varchar(8); 传票ID int identity"},
+    {u"G_抄表信息",
+     u"水表编号 varchar(16); 用户编号 varchar(16); "
+     u"用水性质 varchar(16); 最小需量 int; 所属总表 varchar(16); "
+     u"收费模式 varchar(30); 收费方式 varchar(6); "
+     u"抄表计划 varchar(50); 水表示数 int; 抄表时间 smallint; "
+     u"贴补水量 int; 累积欠费 decimal(18,2); "
+     u"抄表状态 varchar(5); 本组序 int; 贴补说明 varchar(100)"},
+    {u"H_用户信息",
+     u"用户编号 varchar(16); 户主姓名 varchar(30); "
+     u"联系人 varchar(16); 联系电话 varchar(16); "
+     u"家庭住址 varchar(50); 本组序号 int; 供电户号 varchar(16); "
+     u"安装日期 datetime; ID int identity"},
+    {u"I_容量水费",
+     u"用水性质 varchar(16); 水表型号 varchar(20); "
+     u"容量水费 decimal(10,2)"},
+    {u"J_抄表计划",
+     u"计划名称 varchar(16); 抄表日期 datetime; "
+     u"抄表范围 varchar(1000); 时间跨度 varchar(16); "
+     u"抄表月份 int; 计划状态 char(10); 加锁总表 varchar(1000); "
+     u"结算加锁 varchar(1000)"},
+    {u"K_欠费用户",
+     u"用户编号 varchar(16); 水表编号 varchar(16); "
+     u"用户姓名 varchar(30); 所属总表 varchar(16); "
+     u"用水性质 varchar(16); 本组序号 int; 始抄月份 int; "
+     u"终抄月份 int; 上期示数 decimal(18,0); "
+     u"本期示数 decimal(18,0); 抄表水量 decimal(18,0); "
+     u"贴补水量 decimal(18,0); 水费单价 decimal(19,2); "
+     u"抄表水费 decimal(19,2); 容量水费 decimal(19,2); "
+     u"水资源费 decimal(19,2); 最小需量 decimal(19,2); "
+     u"最低水费 decimal(19,2); 排污水费 decimal(19,2); "
+     u"上期欠费 decimal(19,2); 滞纳金 decimal(19,2); "
+     u"本期金额 decimal(10,2); 扣除预存 decimal(18,2); "
+     u"开票金额 decimal(10,2); 预存余额 decimal(18,2); "
+     u"累积欠费 decimal(19,2); 抄表人员 varchar(16); "
+     u"报修电话 varchar(16); 收费人员 varchar(16); "
+     u"时间跨度 varchar(16); 制据日期 varchar(16); "
+     u"票据编号 decimal(18,0); 票据状态 varchar(16); "
+     u"用户状态 varchar(10); 收费与否 varchar(10); "
+     u"收费模式 varchar(30); 水表型号 varchar(20); "
+     u"收费方式 varchar(10); 抄表计划 varchar(16); "
+     u"收滞与否 tinyint; 收滞日期 datetime; 当前日期 datetime; "
+     u"收滞金额 decimal(18,2); 贴补说明 varchar(100)"},
+    {u"L_跃变查询",
+     u"用户编号 varchar(16); 水表编号 varchar(16); "
+     u"用户姓名 varchar(30); 所属总表 varchar(16); "
+     u"用水性质 varchar(16); 本组序号 int; 始抄月份 int; "
+     u"终抄月份 int; 上期示数 decimal(19,0); "
+     u"本期示数 decimal(19,0); 抄表水量 decimal(19,0); "
+     u"贴补水量 decimal(19,0); 水费单价 decimal(19,2); "
+     u"抄表水费 decimal(19,2); 容量水费 decimal(19,2); "
+     u"水资源费 decimal(19,2); 最小需量 decimal(19,2); "
+     u"最低水费 decimal(19,2); 排污水费 decimal(19,2); "
+     u"上期欠费 decimal(19,2); 滞纳金 decimal(19,2); "
+     u"本期金额 decimal(19,2); 扣除预存 decimal(19,2); "
+     u"开票金额 decimal(19,0); 预存余额 decimal(19,2); "
+     u"累积欠费 decimal(19,2); 抄表人员 varchar(16); "
+     u"报修电话 varchar(16); 收费人员 varchar(16); "
+     u"时间跨度 varchar(16); 制据日期 varchar(16); "
+     u"票据编号 decimal(19,0); 票据状态 varchar(16); "
+     u"用户状态 varchar(10); 收费与否 varchar(10); "
+     u"收费模式 varchar(30); 水表型号 varchar(20); "
+     u"收费方式 varchar(10); 抄表计划 varchar(16)"},
+    {u"M_总表故障",
+     u"总表名称 varchar(16); 总表别名 varchar(16); "
+     u"故障水表 varchar(16); 故障事由 varchar(50) utf8mb4; "
+     u"申请日期 datetime; 贴补水量 int; 勘查人员 varchar(16); "
+     u"勘查备注 varchar(50); 勘查日期 datetime; "
+     u"新表编号 varchar(16); 施工人员 varchar(16); "
+     u"施工备注 varchar(30); 施工日期 datetime; "
+     u"归档备注 varchar(30); 归档日期 datetime; "
+     u"传票状态 varchar(6); 传票ID int identity"},
+    {u"M_总表申请",
+     u"总表名称 varchar(20); 总表别名 varchar(20); "
+     u"总表性质 varchar(20); 安装地址 varchar(30); "
+     u"申请时间 datetime; 维护人员 varchar(16); 水损定额 int; "
+     u"勘察时间 datetime; 水表编号 varchar(16); "
+     u"施工日期 datetime; 归档备注 varchar(50); "
+     u"归档日期 datetime; 传票状态 varchar(8); "
+     u"传票ID int identity"},
+    {u"N_缴费查询",
+     u"用户编号 varchar(16); 水表编号 varchar(16); "
+     u"用户姓名 varchar(30); 所属总表 varchar(16); "
+     u"用水性质 varchar(16); 本组序号 int; 始抄月份 int; "
+     u"终抄月份 int; 上期示数 decimal(18,0); "
+     u"本期示数 decimal(18,0); 抄表水量 decimal(18,0); "
+     u"贴补水量 decimal(18,0); 水费单价 decimal(19,2); "
+     u"抄表水费 decimal(19,2); 容量水费 decimal(19,2); "
+     u"水资源费 decimal(19,2); 最小需量 decimal(19,2); "
+     u"最低水费 decimal(19,2); 排污水费 decimal(19,2); "
+     u"上期欠费 decimal(19,2); 滞纳金 decimal(19,2); "
+     u"本期金额 decimal(10,2); 扣除预存 decimal(18,2); "
+     u"开票金额 decimal(10,2); 预存余额 decimal(18,2); "
+     u"累积欠费 decimal(19,2); 抄表人员 varchar(16); "
+     u"报修电话 varchar(16); 收费人员 varchar(16); "
+     u"时间跨度 varchar(16); 制据日期 varchar(16); "
+     u"票据编号 decimal(18,0); 票据状态 varchar(16); "
+     u"用户状态 varchar(10); 收费与否 varchar(10); "
+     u"收费模式 varchar(30); 水表型号 varchar(20); "
+     u"收费方式 varchar(10); 抄表计划 varchar(16); "
+     u"收滞与否 tinyint; 收滞日期 datetime; 当前日期 datetime; "
+     u"收滞金额 decimal(18,2)"},
+    {u"SF_",
+     u"类型 varchar(50); 用户编号 varchar(16); "
+     u"户主姓名 varchar(30); 收费人 varchar(16); "
+     u"结算方式 varchar(16); 收费类型 varchar(16); 收款金额 int; "
+     u"票据编号 varchar(16); 票据状态 varchar(10); "
+     u"销账人 varchar(16); 收款时间 datetime; "
+     u"收款交接 varchar(16); 时间备注 datetime; "
+     u"备注 varchar(50); 收费方式 varchar(16)"},
+    {u"T_开户费用",
+     u"开户费用 decimal(18,2)"},
+};
+
+const char16_t *const kMenuRows[] = {
+    u"1|文件|11|lab_file|menu_file|修改密码|11|admin;|\\xtsz\\passchange.dll",
+    u"2|文件|11|lab_file|menu_file|蔚蓝天空|13|admin;|",
+    u"3|文件|11|lab_file|menu_file|金属时代|14|admin;|",
+    u"4|文件|11|lab_file|menu_file|淡定一刻|15|admin;|",
+    u"5|文件|11|lab_file|menu_file|青砖灰瓦|16|admin;|",
+    u"6|文件|11|lab_file|menu_file|退出系统|18|admin;|",
+    u"7|帮助|20|lab_help|menu_help|帮助主题|2|admin;|",
+    u"8|帮助|20|lab_help|menu_help|关于程序|3|admin;|",
+    u"9|系统设置|19|lab_xtsz|menu_xtsz|用户设置|21|admin;|\\xtsz\\operatorsetup.dll",
+    u"10|系统设置|19|lab_xtsz|menu_xtsz|权限设置|22|admin;|\\xtsz\\rightsetup.dll",
+    u"11|业务管理|12|lab_ywgl|menu_ywgl|用户新装|11|admin;|\\ywgl\\newhookup.dll",
+    u"12|业务管理|12|lab_ywgl|menu_ywgl|故障换表|12|admin;|\\ywgl\\faultdesk.dll",
+    u"13|业务管理|12|lab_ywgl|menu_ywgl|批量换表|13|admin;|\\ywgl\\batchswap.dll",
+    u"14|业务管理|12|lab_ywgl|menu_ywgl|用户销户|14|admin;|\\ywgl\\closuremgr.dll",
+    u"15|业务管理|12|lab_ywgl|menu_ywgl|用户暂停|15|admin;|\\ywgl\\suspendmgr.dll",
+    u"16|业务管理|12|lab_ywgl|menu_ywgl|暂停恢复|16|admin;|\\ywgl\\resumesvc.dll",
+    u"17|业务管理|12|lab_ywgl|menu_ywgl|用户排污|17|admin;|\\ywgl\\sewagemgr.dll",
+    u"18|业务管理|12|lab_ywgl|menu_ywgl|过户更名|18|admin;|\\ywgl\\ownertransfer.dll",
+    u"19|文件|11|lab_file|menu_file|-|12|admin;|",
+    u"20|文件|11|lab_file|menu_file|-|17|admin;|",
+    u"21|抄收管理|13|lab_csgl|menu_csgl|抄表计划|11|admin;|\\csgl\\readplan.dll",
+    u"22|抄收管理|13|lab_csgl|menu_csgl|-|12|admin;|",
+    u"23|抄收管理|13|lab_csgl|menu_csgl|水量录入|13|admin;|\\csgl\\volentry.dll",
+    u"24|大厅收费|14|lab_dtsf|menu_dtsf|预存支付出票|13|admin;|\\dtsf\\prepayfull.dll",
+    u"25|大厅收费|14|lab_dtsf|menu_dtsf|-|14|admin;|",
+    u"26|大厅收费|14|lab_dtsf|menu_dtsf|收费汇总|15|admin;|\\dtsf\\handover.dll",
+    u"27|总表管理|17|lab_zbgl|menu_zbgl|总表故障|14|admin;|\\zbgl\\masterfault.dll",
+    u"28|总表管理|17|lab_zbgl|menu_zbgl|总表分割|13|admin;|\\zbgl\\mastersplit.dll",
+    u"29|总表管理|17|lab_zbgl|menu_zbgl|总表销户|15|admin;|\\zbgl\\masterclose.dll",
+    u"30|抄收管理|13|lab_csgl|menu_csgl|集体出票|15|admin;|\\csgl\\groupbill.dll",
+    u"31|抄收管理|13|lab_csgl|menu_csgl|-|14|admin;|",
+    u"32|抄收管理|13|lab_csgl|menu_csgl|票样设置|16|admin;|\\csgl\\ticketlayout.dll",
+    u"33|大厅收费|14|lab_dtsf|menu_dtsf|坐收水费|11|admin;|\\dtsf\\countercash.dll",
+    u"34|大厅收费|14|lab_dtsf|menu_dtsf|预收水费|12|admin;|\\dtsf\\advancepay.dll",
+    u"35|财务管理|15|lab_cwgl|menu_cwgl|收益报表|23|admin;|\\cwgl\\masterrevenue.dll",
+    u"36|财务管理|15|lab_cwgl|menu_cwgl|经营报表|22|admin;|\\cwgl\\plantreport.dll",
+    u"37|财务管理|15|lab_cwgl|menu_cwgl|-|21|Admin;|",
+    u"38|财务管理|15|lab_cwgl|menu_cwgl|设置滞纳金|20|admin;|\\cwgl\\latefeeset.dll",
+    u"39|财务管理|15|lab_cwgl|menu_cwgl|补打发票|19|admin;|\\cwgl\\billreprint.dll",
+    u"40|财务管理|15|lab_cwgl|menu_cwgl|预收冲正|18|admin;|\\cwgl\\depositreverse.dll",
+    u"41|财务管理|15|lab_cwgl|menu_cwgl|坐收冲正|17|admin;|\\cwgl\\counterreverse.dll",
+    u"42|财务管理|15|lab_cwgl|menu_cwgl|修改底数|16|admin;|\\cwgl\\baseedit.dll",
+    u"43|财务管理|15|lab_cwgl|menu_cwgl|-|15|admin;|",
+    u"44|财务管理|15|lab_cwgl|menu_cwgl|收费销账|13|admin;|\\cwgl\\chargewriteoff.dll",
+    u"45|财务管理|15|lab_cwgl|menu_cwgl|收费统计|12|admin;|\\cwgl\\chargestats.dll",
+    u"46|财务管理|15|lab_cwgl|menu_cwgl|水费结算|11|admin;|\\cwgl\\billsettle.dll",
+    u"47|水表管理|16|lab_sbgl|menu_sbgl|水表校验|14|admin;|\\sbgl\\metercalib.dll",
+    u"48|水表管理|16|lab_sbgl|menu_sbgl|-|13|admin;|",
+    u"49|水表管理|16|lab_sbgl|menu_sbgl|水表回库|12|admin;|\\sbgl\\meterreturn.dll",
+    u"50|水表管理|16|lab_sbgl|menu_sbgl|新表入库|11|admin;|\\sbgl\\meterintake.dll",
+    u"51|总表管理|17|lab_zbgl|menu_zbgl|-|12|admin;|",
+    u"52|总表管理|17|lab_zbgl|menu_zbgl|总表报装|11|admin;|\\zbgl\\masterinstall.dll",
+    u"53|数据查询|18|lab_sjcx|menu_sjcx|预存查询|16|admin;|\\sjcx\\depositview.dll",
+    u"54|数据查询|18|lab_sjcx|menu_sjcx|用水查询|15|admin;|\\sjcx\\usageview.dll",
+    u"55|数据查询|18|lab_sjcx|menu_sjcx|水表查询|14|admin;|\\sjcx\\meterview.dll",
+    u"56|数据查询|18|lab_sjcx|menu_sjcx|欠费查询|13|admin;|\\sjcx\\arrearsview.dll",
+    u"57|数据查询|18|lab_sjcx|menu_sjcx|客户查询|12|admin;|\\sjcx\\custfileview.dll",
+    u"58|数据查询|18|lab_sjcx|menu_sjcx|缴费明细|11|admin;|\\sjcx\\paymentview.dll",
+    u"59|系统设置|19|lab_xtsz|menu_xtsz|简化新装|11|admin;|\\xtsz\\quickhookup.dll",
+    u"60|系统设置|19|lab_xtsz|menu_xtsz|客户修改|14|admin;|\\xtsz\\custedit.dll",
+    u"61|系统设置|19|lab_xtsz|menu_xtsz|容量水费|15|admin;|\\xtsz\\capacityfee.dll",
+    u"62|系统设置|19|lab_xtsz|menu_xtsz|-|20|admin;|",
+    u"63|系统设置|19|lab_xtsz|menu_xtsz|用水性质|17|admin;|\\xtsz\\usetype.dll",
+    u"64|系统设置|19|lab_xtsz|menu_xtsz|总表信息|18|admin;|\\xtsz\\masterinfo.dll",
+    u"65|系统设置|19|lab_xtsz|menu_xtsz|序号调整|19|admin;|\\xtsz\\seqadjust.dll",
+    u"66|系统设置|19|lab_xtsz|menu_xtsz|水表型号|16|admin;|\\xtsz\\metermodels.dll",
+    u"67|系统设置|19|lab_xtsz|menu_xtsz|-|13|admin;|",
+    u"68|财务管理|15|lab_cwgl|menu_cwgl|预存余额统计|14|admin;|\\cwgl\\depositstats.dll",
+};
+
+QString journal()
+{
+    return QStringLiteral("SF_%1").arg(QDate::currentDate().year());
+}
+
+QString tableName(const ExpectedTable &table)
+{
+    const QString name = QString::fromUtf16(table.name);
+    return name == u"SF_" ? journal() : name;
+}
+
+QString expectedColumns(const ExpectedTable &table)
+{
+    return QString::fromUtf16(table.columns).trimmed();
+}
+
+// One table's columns in order, described in the form of kSchema.
+QString describeColumns(db::Connection &connection, const QString &database, const QString &table)
+{
+    const QStringList columns = rows(
+        connection,
+        QStringLiteral("select column_name, column_type, is_nullable, extra, column_key, "
+                       "ifnull(character_set_name,''), ifnull(column_default,'NULL') "
+                       "from information_schema.columns where table_schema=%1 and table_name=%2 "
+                       "order by ordinal_position")
+            .arg(quoted(database.toLower()), quoted(table.toLower())));
+    static const QRegularExpression displayWidth(QStringLiteral("^(tinyint|smallint|int|bigint)\\(\\d+\\)"));
+    QStringList described;
+    for (const QString &row : columns) {
+        const QStringList f = row.split(u'|');
+        QString text = f[0] + u' ' + QString(f[1]).replace(displayWidth, QStringLiteral("\\1"));
+        if (!f[5].isEmpty() && f[5] != u"gbk")
+            text += u' ' + f[5];
+        if (f[3] == u"auto_increment" && f[4] == u"PRI" && f[2] == u"NO")
+            text += QStringLiteral(" identity");
+        else {
+            if (f[2] != u"YES")
+                text += QStringLiteral(" not null");
+            if (!f[3].isEmpty() || !f[4].isEmpty())
+                text += QStringLiteral(" extra:") + f[3] + f[4];
+        }
+        if (f[6] != u"NULL")
+            text += QStringLiteral(" default ") + f[6];
+        described << text;
+    }
+    return described.join(QStringLiteral("; "));
+}
+
+QStringList tablesOf(db::Connection &connection, const QString &database)
+{
+    return rows(connection,
+                QStringLiteral("select table_name from information_schema.tables where table_schema=%1")
+                    .arg(quoted(database.toLower())));
+}
+
+} // namespace
+
+// --- Schema and initial rows ----------------------------------------------------------
+
+TEST(AccountSetSchema, EveryTableHasItsColumnsInOrderWithTheirTypes)
+{
+    TestDatabase database;
+    ASSERT_EQ(std::size(kSchema), size_t(accountset::kTableCount));
+    for (const ExpectedTable &table : kSchema) {
+        SCOPED_TRACE(tableName(table).toStdString());
+        EXPECT_EQ(describeColumns(database.checker(), database.name(), tableName(table)).toStdString(),
+                  expectedColumns(table).toStdString());
+    }
+    EXPECT_EQ(describeColumns(database.checker(), database.name(), QStringLiteral("sysfilename")),
+              QStringLiteral("标题前缀 varchar(50)"));
+}
+
+TEST(AccountSetSchema, TablesAreInnoDbWithNoKeyButTheIdentity)
+{
+    TestDatabase database;
+    EXPECT_EQ(tablesOf(database.checker(), database.name()).size(), accountset::kTableCount + 1);
+    EXPECT_EQ(scalar(database.checker(),
+                     QStringLiteral("select count(*) from information_schema.tables where "
+                                    "table_schema=%1 and engine<>'InnoDB'")
+                         .arg(quoted(database.name()))),
+              u"0");
+    EXPECT_EQ(rows(database.checker(),
+                   QStringLiteral("select distinct index_name from information_schema.statistics "
+                                  "where table_schema=%1")
+                       .arg(quoted(database.name()))),
+              QStringList{QStringLiteral("PRIMARY")});
+}
+
+TEST(AccountSetSchema, TablesAreCreatedInTheirOrder)
+{
+    TestDatabase database(false);
+    auto admin = connect();
+    db::Query query(admin.get());
+    QStringList seen;
+    QStringList order;
+    accountset::createTables(query, database.name(), QStringLiteral("135790"), [&] {
+        for (const QString &table : tablesOf(database.checker(), database.name())) {
+            if (!seen.contains(table)) {
+                seen << table;
+                order << table;
+            }
+        }
+    });
+    QStringList expected;
+    for (const ExpectedTable &table : kSchema)
+        expected << tableName(table).toLower();
+    // sysfilename comes with the last table, before the rows.
+    expected << QStringLiteral("sysfilename");
+    EXPECT_EQ(order, expected);
+}
+
+TEST(AccountSetRows, MenuRowsInOrderAndNothingElseButAdmin)
+{
+    TestDatabase database;
+    QStringList expected;
+    for (const char16_t *row : kMenuRows)
+        expected << QString::fromUtf16(row);
+    EXPECT_EQ(rows(database.checker(),
+                   QStringLiteral("select ID,主菜单,主序号,MenuName,PopName,子菜单,子序号,权限人,"
+                                  "filename from A_菜单权限 order by ID")),
+              expected);
+    EXPECT_EQ(rows(database.checker(), QStringLiteral("select 序号,用户名,ID from B_操作用户")),
+              QStringList{QStringLiteral("1|admin|1")});
+    EXPECT_EQ(rows(database.checker(), QStringLiteral("select * from sysfilename")),
+              QStringList{QString::fromUtf8(kAccountSetName)});
+    for (const ExpectedTable &table : kSchema) {
+        const QString name = tableName(table);
+        if (name == u"A_菜单权限" || name == u"B_操作用户")
+            continue;
+        EXPECT_EQ(scalar(database.checker(), QStringLiteral("select count(*) from ") + name), u"0")
+            << name.toStdString();
+    }
+}
+
+TEST(AccountSetRows, AdminLogsInWithTheConfiguredPasswordOnly)
+{
+    TestDatabase database;
+    const QString stored = scalar(database.checker(),
+                                  QStringLiteral("select 密码 from B_操作用户 where 用户名='admin'"));
+    EXPECT_TRUE(isPasswordHash(stored));
+    EXPECT_FALSE(stored.contains(QLatin1String(kAdminPassword)));
+    EXPECT_TRUE(CheckPassword(QLatin1String(kAdminPassword), stored));
+    EXPECT_FALSE(CheckPassword(QStringLiteral("000000"), stored));
+}
+
+TEST(AccountSetRows, IdentitiesCountFromOne)
+{
+    TestDatabase database;
+    exec(database.checker(), QStringLiteral("insert into C_操作日志(用户名) values('a')"));
+    exec(database.checker(), QStringLiteral("insert into H_用户信息(用户编号) values('100001')"));
+    EXPECT_EQ(scalar(database.checker(), QStringLiteral("select ID from C_操作日志")), u"1");
+    EXPECT_EQ(scalar(database.checker(), QStringLiteral("select ID from H_用户信息")), u"1");
+}
