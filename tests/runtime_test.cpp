@@ -1,2 +1,247 @@
+// The runtime's helpers: scrambled text, the journal name, passwords, the server
+// settings file and the connection, grids and their export.
+
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+
+#include "platform/os/secretstore.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/stringgrid.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+namespace {
+
+TEST(ScrambledText, ShiftsEachByteByTwiceItsPlace)
+{
+    EXPECT_EQ(ScrambleText(QStringLiteral("abc")), QByteArray("adg"));
+    for (const QString &text : {QStringLiteral("jszy.skn"), QStringLiteral("PSWD;口令 x;"),
+                                QStringLiteral("a"), QString()}) {
+        const auto scrambled = ScrambleText(text);
+        ASSERT_TRUE(scrambled) << text.toStdString();
+        EXPECT_EQ(UnscrambleText(*scrambled), text);
+        if (!text.isEmpty()) {
+            EXPECT_EQ(scrambled->at(0), text::toGbkLossy(text).at(0));
+        }
+    }
+    // "啊" is B0 A1 in GBK; at byte 40 the shift of 80 turns B0 into zero: refused
+    // rather than cut short.
+    EXPECT_FALSE(ScrambleText(QString(40, u'a') + QStringLiteral("啊")));
+    EXPECT_TRUE(ScrambleText(QString(39, u'a') + QStringLiteral("啊")));
+    EXPECT_FALSE(ScrambleText(QStringLiteral("😀")));
+    // A reader stops at the first zero byte, as stored files always did.
+    EXPECT_EQ(UnscrambleText(QByteArray("adg\0zz", 6)), QStringLiteral("abc"));
+}
+
+TEST(YearTableName, FollowsTheCalendarYear)
+{
+    EXPECT_EQ(YearTableName(QDate(2018, 12, 31)), QStringLiteral("SF_2018"));
+    EXPECT_EQ(YearTableName(QDate(2019, 1, 1)), QStringLiteral("SF_2019"));
+    EXPECT_EQ(YearTableName(), QStringLiteral("SF_%1").arg(QDate::currentDate().year()));
+}
+
+TEST(Passwords, HashFormAndOlderScrambledForm)
+{
+    const QString first = HashPassword(QStringLiteral("  s3cret "));
+    const QString second = HashPassword(QStringLiteral("s3cret"));
+    EXPECT_NE(first, second); // a new salt each time
+    for (const QString &stored : {first, second}) {
+        EXPECT_TRUE(isPasswordHash(stored));
+        EXPECT_LE(stored.size(), 50);
+        EXPECT_TRUE(CheckPassword(QStringLiteral("s3cret"), stored));
+        EXPECT_TRUE(CheckPassword(QStringLiteral(" s3cret  "), stored));
+        EXPECT_FALSE(CheckPassword(QStringLiteral("S3cret"), stored));
+        EXPECT_FALSE(CheckPassword(QString(), stored));
+    }
+    const QString scrambled = text::fromGbkLossy(*ScrambleText(QStringLiteral("Old口令")));
+    EXPECT_FALSE(isPasswordHash(scrambled));
+    EXPECT_TRUE(CheckPassword(QStringLiteral("Old口令"), scrambled));
+    EXPECT_FALSE(CheckPassword(QStringLiteral("old口令"), scrambled));
+    EXPECT_FALSE(CheckPassword(QString(), QString()));
+    EXPECT_FALSE(CheckPassword(QStringLiteral("x"), QString()));
+    // A damaged hash never checks.
+    QString damaged = first;
+    damaged[10] = damaged[10] == u'A' ? u'B' : u'A';
+    EXPECT_FALSE(CheckPassword(QStringLiteral("s3cret"), damaged));
+}
+
+class ServerSettingsTest : public ::testing::Test
+{
+protected:
+    QString settingsFile() const { return m_folder.settingsPath(QStringLiteral("dlinfo.dt")); }
+    void writePlainLines(const QStringList &lines)
+    {
+        QList<QByteArray> scrambled;
+        for (const QString &line : lines)
+            scrambled << *ScrambleText(line);
+        ASSERT_TRUE(writeScrambledLines(settingsFile(), scrambled));
+    }
+
+    testsupport::ProgramFolder m_folder;
+};
+
+TEST_F(ServerSettingsTest, ProtectedPasswordsOfEveryLengthStayOnOneCleanLine)
+{
+    const QString alphabet = QStringLiteral("aZ9!#$%^&*()_+-=.,/?<>[]{}|~`密码");
+    for (int length = 1; length <= 20; ++length) {
+        QString password;
+        for (int i = 0; i < length; ++i)
+            password += alphabet[(i * 7 + length) % alphabet.size()];
+        SCOPED_TRACE(password.toStdString());
+        ASSERT_TRUE(writeServerSettings(settingsFile(), QStringLiteral("db.example:3306"),
+                                        QStringLiteral("waterhub"), password));
+        const QList<QByteArray> lines = readScrambledLines(settingsFile());
+        ASSERT_EQ(lines.size(), 3);
+        for (const QByteArray &line : lines)
+            EXPECT_FALSE(line.contains('\0') || line.contains('\r') || line.contains('\n'));
+        if (length >= 6) {
+            EXPECT_FALSE(UnscrambleText(lines[2]).contains(password));
+        }
+        const auto settings = readServerSettings(settingsFile());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->server, QStringLiteral("db.example:3306"));
+        EXPECT_EQ(settings->login, QStringLiteral("waterhub"));
+        EXPECT_EQ(settings->password, password);
+        EXPECT_FALSE(settings->passwordWasPlain);
+    }
+}
+
+TEST_F(ServerSettingsTest, ReadsOlderFilesInAnyOrder)
+{
+    writePlainLines({QStringLiteral("PSWD;plain pw;"), QStringLiteral("USER;sa;"),
+                     QStringLiteral("IP;server1;ignored;"), QStringLiteral("ip;other;"),
+                     QStringLiteral("no separator")});
+    const auto settings = readServerSettings(settingsFile());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->server, QStringLiteral("server1"));
+    EXPECT_EQ(settings->login, QStringLiteral("sa"));
+    EXPECT_EQ(settings->password, QStringLiteral("plain pw"));
+    EXPECT_TRUE(settings->passwordWasPlain);
+
+    EXPECT_FALSE(readServerSettings(m_folder.settingsPath(QStringLiteral("missing.dt"))));
+}
+
+TEST_F(ServerSettingsTest, ConnectCreatesAMissingFileAndRewritesAPlainPassword)
+{
+    db::MariaDbConnection connection;
+    EXPECT_FALSE(ConnectDatabase(&connection, QStringLiteral("zls_ts_0")));
+    EXPECT_TRUE(QFile::exists(settingsFile()));
+    EXPECT_EQ(QFile(settingsFile()).size(), 0);
+
+    writePlainLines({QStringLiteral("IP;") + testsupport::serverHost() + u';',
+                     QStringLiteral("USER;") + testsupport::serverUser() + u';',
+                     QStringLiteral("PSWD;") + testsupport::serverPassword() + u';'});
+    ASSERT_TRUE(ConnectDatabase(&connection, QStringLiteral("zls_ts_0")));
+    EXPECT_EQ(testsupport::scalar(connection, QStringLiteral("select database()")),
+              QStringLiteral("zls_ts_0"));
+    const auto rewritten = readServerSettings(settingsFile());
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(rewritten->passwordWasPlain);
+    EXPECT_TRUE(os::isProtected(UnscrambleText(readScrambledLines(settingsFile())[2]).mid(5)));
+
+    // Switching databases reuses the same connection object.
+    testsupport::TestDatabase other;
+    ASSERT_TRUE(ConnectDatabase(&connection, other.name()));
+    EXPECT_EQ(testsupport::scalar(connection, QStringLiteral("select database()")), other.name());
+
+    writePlainLines({QStringLiteral("IP;") + testsupport::serverHost() + u';',
+                     QStringLiteral("USER;") + testsupport::serverUser() + u';',
+                     QStringLiteral("PSWD;wrong;")});
+    EXPECT_FALSE(ConnectDatabase(&connection, QStringLiteral("zls_ts_0")));
+    EXPECT_FALSE(connection.isOpen());
+}
+
+class GridTest : public ::testing::Test
+{
+protected:
+    testsupport::TestDatabase m_database{false};
+    db::Query m_query{&m_database.connection()};
+    ui::StringGrid m_grid;
+
+    void openRows(int count)
+    {
+        QStringList selects;
+        for (int i = 1; i <= count; ++i)
+            selects << QStringLiteral("select %1 as 编号, '行%1' as 名称, null as 备注").arg(i);
+        if (count == 0)
+            selects << QStringLiteral("select 1 as 编号, 'x' as 名称, null as 备注 from dual where 1=0");
+        RunSql(m_query, selects.join(QStringLiteral(" union all ")), true);
+    }
+};
+
+TEST_F(GridTest, FillShowsHeaderAndRowsAndShrinksToOneBlankRow)
+{
+    openRows(20);
+    FillGridFromDataSet(m_query, &m_grid);
+    EXPECT_EQ(m_grid.rowCount(), 21);
+    EXPECT_EQ(m_grid.colCount(), 4);
+    EXPECT_EQ(m_grid.columnWidth(0), 7);
+    EXPECT_EQ(m_grid.columnWidth(2), 70);
+    EXPECT_EQ(m_grid.cell(1, 0), QStringLiteral("编号"));
+    EXPECT_EQ(m_grid.cell(2, 20), QStringLiteral("行20"));
+    EXPECT_EQ(m_grid.cell(3, 5), QString());
+
+    openRows(0);
+    FillGridFromDataSet(m_query, &m_grid);
+    EXPECT_EQ(m_grid.rowCount(), 2);
+    EXPECT_EQ(m_grid.cell(2, 0), QStringLiteral("名称"));
+    EXPECT_EQ(m_grid.cell(2, 1), QString());
+}
+
+TEST_F(GridTest, RefillKeepsWidthsAndOptionallyTheHeader)
+{
+    m_grid.setColCount(4);
+    m_grid.setColumnWidth(2, 150);
+    m_grid.setCell(1, 0, QStringLiteral("旧标题"));
+    openRows(3);
+    RefillGrid(m_query, &m_grid, false);
+    EXPECT_EQ(m_grid.rowCount(), 4);
+    EXPECT_EQ(m_grid.columnWidth(2), 150);
+    EXPECT_EQ(m_grid.cell(1, 0), QStringLiteral("旧标题"));
+    EXPECT_EQ(m_grid.cell(2, 3), QStringLiteral("行3"));
+
+    openRows(0);
+    RefillGrid(m_query, &m_grid, false);
+    EXPECT_EQ(m_grid.rowCount(), 2);
+    EXPECT_EQ(m_grid.cell(1, 0), QStringLiteral("旧标题"));
+    EXPECT_EQ(m_grid.cell(1, 1), QString());
+
+    openRows(1);
+    RefillGrid(m_query, &m_grid, true);
+    EXPECT_EQ(m_grid.cell(1, 0), QStringLiteral("编号"));
+}
+
+TEST(Export, WritesGbkLinesWithACommaAfterEveryCell)
+{
+    testsupport::DialogResponder dialogs;
+    QTemporaryDir dir;
+    ui::StringGrid grid;
+    grid.setColCount(4);
+    grid.setRowCount(3);
+    const QStringList cells = {QStringLiteral("用户编号"), QStringLiteral("姓名"), QStringLiteral("金额"),
+                               QStringLiteral("100001"), QStringLiteral("张,三"), QStringLiteral("35.5"),
+                               QStringLiteral("100002"), QString(), QStringLiteral("0")};
+    for (int i = 0; i < cells.size(); ++i)
+        grid.setCell(i % 3 + 1, i / 3, cells[i]);
+    grid.setCell(0, 1, QStringLiteral("marker"));
+
+    const QString path = dir.filePath(QStringLiteral("list.xls"));
+    ExportGridToText(&grid, path);
+    QFile file(path + QStringLiteral(".txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), *text::toGbk(QStringLiteral(
+                                  "用户编号,姓名,金额,\r\n100001,张,三,35.5,\r\n100002,,0,\r\n")));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("信息导出成功！"));
+    EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("提示"));
+
+    dialogs.clear();
+    EXPECT_THROW(ExportGridToText(&grid, dir.filePath(QStringLiteral("no/such/folder/x"))),
+                 std::runtime_error);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+} // namespace
