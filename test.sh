@@ -7,7 +7,11 @@ source "$(dirname "$0")/scripts/common.sh"
 install_packages
 build_project
 
-SERVER_DIR=$(mktemp -d /tmp/waterhub-test-server.XXXXXX)
+# A throw-away server lives in memory where it can: every test makes whole
+# account sets, and table files on disk would make that several times slower.
+scratch=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
+SERVER_DIR=$(mktemp -d "$scratch/waterhub-test-server.XXXXXX")
 cleanup() {
     server_stop "$SERVER_DIR"
     rm -rf "$SERVER_DIR"

@@ -46,7 +46,11 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
             query.open();
         else
             query.execSql();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &error) {
+        // Code 0 is the client's own complaint (no result set) about a batch that
+        // ran to its end and committed: nothing to undo, the log row is stored.
+        if (error.code() == 0)
+            throw;
         sendQuietly(query.connection(), QStringLiteral("rollback"));
         if (operatorName)
             sendQuietly(query.connection(), logInsert(*operatorName, statement));

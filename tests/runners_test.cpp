@@ -1,2 +1,225 @@
+// The statement runners against a real server: the log row, atomic batches, bad
+// input, the text rules of fields, round trips and reopening.
+
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+
+#include "platform/db/dberror.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+namespace {
+
+using testsupport::rows;
+using testsupport::scalar;
+
+class RunnersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::exec(m_database.connection(),
+                          QStringLiteral("CREATE TABLE t (id INT, name varchar(10), amount decimal(18,2))"
+                                         " ENGINE=InnoDB; INSERT INTO t VALUES (1, 'a', 1.50), (2, 'b', 0)"));
+    }
+    int logCount() { return scalar(checker(), QStringLiteral("select count(*) from C_操作日志")).toInt(); }
+    db::Connection &checker() { return m_database.checker(); }
+
+    testsupport::TestDatabase m_database;
+    db::Query m_query{&m_database.connection()};
+};
+
+TEST_F(RunnersTest, LoggedSelectStoresOneLogRowAndReturnsTheRows)
+{
+    const QString select = QStringLiteral("select name from t where name = 'b'");
+    LogAndOpen(QStringLiteral("O'Brien"), m_query, select);
+    ASSERT_EQ(m_query.recordCount(), 1);
+    EXPECT_EQ(m_query.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("b"));
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 用户名, 备注, 时间 is not null from C_操作日志")),
+              QStringList{QStringLiteral("O'Brien|select name from t where name = |b||1")});
+
+    LogAndExec(QString(), m_query, QStringLiteral("update t set amount = 2 where id = 2"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 备注 from C_操作日志 order by ID desc limit 1")),
+              QStringLiteral("update t set amount = 2 where id = 2"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select amount from t where id = 2")), QStringLiteral("2"));
+}
+
+TEST_F(RunnersTest, WhichRunnersLog)
+{
+    const QString probe = QStringLiteral("select count(*) from t where name = '%1'")
+                              .arg(QStringView(kProbeMarker));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> run;
+        int logRows;
+    };
+    const Case cases[] = {
+        {"LogAndRun with the probe marker", [&] { LogAndRun(QStringLiteral("admin"), m_query, probe, true); }, 0},
+        {"LogAndOpen with the probe marker", [&] { LogAndOpen(QStringLiteral("admin"), m_query, probe); }, 1},
+        {"LogAndRun without the marker", [&] { LogAndRun(QStringLiteral("admin"), m_query, QStringLiteral("select 1"), true); }, 1},
+        {"LogAndRun executing", [&] { LogAndRun(QStringLiteral("admin"), m_query, QStringLiteral("update t set id = id"), false); }, 1},
+        {"PlainOpen", [&] { PlainOpen(QStringLiteral("admin"), m_query, QStringLiteral("select 1")); }, 0},
+        {"PlainExec", [&] { PlainExec(QStringLiteral("admin"), m_query, QStringLiteral("update t set id = id")); }, 0},
+        {"RunSql", [&] { RunSql(m_query, QStringLiteral("select 1"), true); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = logCount();
+        c.run();
+        EXPECT_EQ(logCount() - before, c.logRows);
+    }
+}
+
+TEST_F(RunnersTest, ChangeAndRefreshInOneBatch)
+{
+    LogAndOpen(QStringLiteral("admin"), m_query,
+               QStringLiteral("update t set name = 'c' where id = 1; select id, name from t order by id"));
+    ASSERT_EQ(m_query.recordCount(), 2);
+    EXPECT_EQ(m_query.field(1).asString(), QStringLiteral("c"));
+    EXPECT_EQ(logCount(), 1);
+
+    // The first result with columns is kept, even when it has no rows.
+    RunSql(m_query, QStringLiteral("select id from t where id is null; select id from t"), true);
+    EXPECT_TRUE(m_query.isEmpty());
+    EXPECT_EQ(m_query.fieldCount(), 1);
+
+    // Changes without a closing select run, then the open complains.
+    try {
+        LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("update t set name = 'd' where id = 1"));
+        FAIL() << "no error";
+    } catch (const db::DbError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("命令未返回结果集"));
+    }
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select name from t where id = 1")), QStringLiteral("d"));
+    EXPECT_EQ(logCount(), 2);
+}
+
+TEST_F(RunnersTest, AFailingBatchLeavesNoChangeButItsLogRow)
+{
+    const QString batch = QStringLiteral(
+        "update t set name = 'x' where id = 1; insert into t values (3, 'far too long a name', 0);"
+        " select * from t");
+    EXPECT_THROW(LogAndOpen(QStringLiteral("admin"), m_query, batch), db::DbError);
+    EXPECT_EQ(rows(checker(), QStringLiteral("select name from t order by id")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 备注 from C_操作日志")), QStringList{logText(batch)});
+
+    // The connection is usable afterwards and holds no open transaction.
+    LogAndExec(QStringLiteral("admin"), m_query, QStringLiteral("update t set name = 'y' where id = 1"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select name from t where id = 1")), QStringLiteral("y"));
+}
+
+TEST_F(RunnersTest, ValuesReachTheServerOnlyAsLiterals)
+{
+    struct Case
+    {
+        QString value;
+        bool stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("O'Neil"), true},
+        {QStringLiteral("a\\'; drop"), true},
+        {QStringLiteral("50%_off"), true},
+        {QStringLiteral("''''"), true},
+        {QStringLiteral("水😀"), false},
+        {QStringLiteral("十一个中文字符不能放下"), false},
+    };
+    int id = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        ++id;
+        const QString insert = QStringLiteral("insert into t (id, name) values (%1, %2); select name from t where id = %1")
+                                   .arg(id)
+                                   .arg(quoted(c.value));
+        if (c.stored) {
+            LogAndOpen(QStringLiteral("admin"), m_query, insert);
+            EXPECT_EQ(m_query.field(0).asString(), c.value);
+            EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t where name = %1").arg(quoted(c.value))),
+                      QStringLiteral("1"));
+        } else {
+            EXPECT_THROW(LogAndOpen(QStringLiteral("admin"), m_query, insert), db::DbError);
+            EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t where id = %1").arg(id)),
+                      QStringLiteral("0"));
+        }
+    }
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t")), QStringLiteral("6"));
+}
+
+TEST_F(RunnersTest, ALongStatementRunsWithItsLogTextCut)
+{
+    const QString filler(6000, u'x');
+    const QString select = QStringLiteral("select '%1' as v").arg(filler);
+    LogAndOpen(QStringLiteral("admin"), m_query, select);
+    EXPECT_EQ(m_query.field(0).asString(), filler);
+    const QString logged = scalar(checker(), QStringLiteral("select 备注 from C_操作日志"));
+    EXPECT_EQ(logged.size(), 5000);
+    EXPECT_EQ(logged, logText(select));
+    EXPECT_TRUE(logged.startsWith(QStringLiteral("select |xxx")));
+}
+
+TEST_F(RunnersTest, FieldsReadWithTheTextRules)
+{
+    RunSql(m_query,
+           QStringLiteral("select cast(7.00 as decimal(18,2)) a, cast(35.50 as decimal(18,2)) b,"
+                          " cast(0.20 as decimal(10,2)) c, cast('2024-01-02 00:00:00' as datetime) d,"
+                          " cast('2024-01-02 03:04:05' as datetime) e, null f, cast('ab' as char(4)) g,"
+                          " 12 h, cast(-3.5 as decimal(5,1)) i, cast('2024-02-03' as date) j"),
+           true);
+    const char *expected[] = {"7", "35.5", "0.2", "2024/01/02", "2024/01/02 03:04:05", "", "ab", "12",
+                              "-3.5", "2024/02/03"};
+    for (int i = 0; i < m_query.fieldCount(); ++i)
+        EXPECT_EQ(m_query.field(i).asString(), QString::fromLatin1(expected[i])) << i;
+    EXPECT_TRUE(m_query.fieldByName(QStringLiteral("F")).isNull());
+    EXPECT_EQ(m_query.fieldByName(QStringLiteral("h")).asInteger(), 12);
+    EXPECT_EQ(m_query.fieldByName(QStringLiteral("f")).asInteger(), 0);
+    EXPECT_DOUBLE_EQ(m_query.fieldByName(QStringLiteral("b")).asFloat(), 35.5);
+    EXPECT_EQ(m_query.field(0).displayLabel(), QStringLiteral("a"));
+    EXPECT_THROW(m_query.fieldByName(QStringLiteral("missing")), db::DbError);
+    EXPECT_THROW(m_query.fieldByName(QStringLiteral("g")).asInteger(), db::DbError);
+}
+
+TEST_F(RunnersTest, ALoggedStatementIsOneRoundTrip)
+{
+    auto &connection = m_database.connection();
+    const QString status = QStringLiteral("show session status like 'Bytes_received'");
+    auto bytesReceived = [&] {
+        db::Query probe(&connection);
+        probe.sql() << status;
+        probe.open();
+        return probe.field(1).asInteger();
+    };
+    const QString select = QStringLiteral("select name from t where id = 1");
+    const qint64 before = bytesReceived();
+    const long long tripsBefore = m_database.connection().roundTrips();
+    LogAndOpen(QStringLiteral("admin"), m_query, select);
+    EXPECT_EQ(m_database.connection().roundTrips() - tripsBefore, 1);
+    const qint64 after = bytesReceived();
+    // One COM_QUERY packet each (4-byte header, 1 command byte, the text): the batch
+    // and the second status query.
+    const qint64 batchBytes = m_query.sql().join(u'\n').toUtf8().size();
+    EXPECT_EQ(after - before, (5 + batchBytes) + (5 + status.toUtf8().size()));
+}
+
+TEST_F(RunnersTest, TheNextStatementReopensAClosedOrFailedConnection)
+{
+    auto &connection = m_database.connection();
+    connection.close();
+    RunSql(m_query, QStringLiteral("select count(*) from t"), true);
+    EXPECT_EQ(m_query.field(0).asString(), QStringLiteral("2"));
+
+    const QString later = m_database.name() + QStringLiteral("_later");
+    db::MariaDbConnection pending;
+    pending.setParameters(testsupport::serverHost().toUtf8().constData(),
+                          testsupport::serverUser().toUtf8().constData(),
+                          testsupport::serverPassword().toUtf8().constData(), later.toUtf8().constData());
+    EXPECT_FALSE(pending.open());
+    testsupport::exec(connection, QStringLiteral("CREATE DATABASE %1").arg(later));
+    db::Query query(&pending);
+    RunSql(query, QStringLiteral("select database()"), true);
+    EXPECT_EQ(query.field(0).asString(), later);
+    testsupport::exec(connection, QStringLiteral("DROP DATABASE %1").arg(later));
+}
+
+} // namespace

@@ -6,7 +6,8 @@
 
 namespace db {
 
-// A failure reported by the server or the connector, carrying its text.
+// A failure reported by the server or the connector, carrying its text and error
+// number; code 0 marks a complaint of the client itself about a batch that ran.
 class DbError : public std::runtime_error
 {
 public:
