@@ -252,7 +252,8 @@ ModuleHost::~ModuleHost()
 
 bool ModuleHost::load(const QString &relative)
 {
-    return m_library.load(distFolder() + u'/' + relative);
+    return m_library.load(QDir::isAbsolutePath(relative) ? relative
+                                                         : distFolder() + u'/' + relative);
 }
 
 QString ModuleHost::describe(int size)

@@ -154,7 +154,8 @@ class ModuleHost
 public:
     ModuleHost();
     ~ModuleHost();
-    // relative like "xtsz/operatorsetup.so"; false when it cannot be loaded.
+    // relative to the build's program folder, like "xtsz/operatorsetup.so", or an
+    // absolute path; false when it cannot be loaded.
     bool load(const QString &relative);
     QString describe(int size = 99);
     // Creates a tab page and calls ShowMDIForm with it; returns the page.
