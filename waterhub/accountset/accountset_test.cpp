@@ -1,13 +1,22 @@
 #include "waterhub/accountset/accountset.h"
+#include "waterhub/accountset/U_creatdb.h"
 
 #include "runtime/U_subsoft.h"
 #include "tests/support/testsupport.h"
 
+#include <QComboBox>
 #include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -508,4 +517,387 @@ TEST(AccountSetRows, IdentitiesCountFromOne)
     exec(database.checker(), QStringLiteral("insert into H_用户信息(用户编号) values('100001')"));
     EXPECT_EQ(scalar(database.checker(), QStringLiteral("select ID from C_操作日志")), u"1");
     EXPECT_EQ(scalar(database.checker(), QStringLiteral("select ID from H_用户信息")), u"1");
+}
+
+// --- The year's journal ---------------------------------------------------------------
+
+TEST(YearJournal, AMissingYearIsCreatedOnceWithTheJournalColumns)
+{
+    TestDatabase database;
+    db::Query query(&database.connection());
+    const int year = QDate::currentDate().year() + 1;
+    const QString table = QStringLiteral("SF_%1").arg(year);
+    ASSERT_FALSE(accountset::yearJournalExists(query, database.name(), year));
+
+    accountset::ensureYearJournal(query, database.name(), year);
+    EXPECT_TRUE(accountset::yearJournalExists(query, database.name(), year));
+    const ExpectedTable &journalTable = kSchema[31];
+    ASSERT_EQ(tableName(journalTable), journal());
+    EXPECT_EQ(describeColumns(database.checker(), database.name(), table),
+              expectedColumns(journalTable));
+
+    // A second login leaves the table and its rows alone.
+    exec(database.checker(), QStringLiteral("insert into %1(类型) values('已收')").arg(table));
+    accountset::ensureYearJournal(query, database.name(), year);
+    EXPECT_EQ(scalar(database.checker(), QStringLiteral("select count(*) from ") + table), u"1");
+    EXPECT_EQ(tablesOf(database.checker(), database.name()).size(), accountset::kTableCount + 2);
+}
+
+// --- The initial password setting -----------------------------------------------------
+
+TEST(InitialPassword, OnlySixDigitsAreAccepted)
+{
+    ProgramFolder folder;
+    const QString path = folder.settingsPath(QLatin1String(accountset::kInitialPasswordFile));
+    struct Case
+    {
+        const char *name;
+        const char *content; // nullptr: no file
+        const char *expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"six digits with a line end", "314159\n", "314159"},
+        {"six digits with blanks", "  271828 \r\n", "271828"},
+        {"no file", nullptr, nullptr},
+        {"empty", "", nullptr},
+        {"five digits", "31415", nullptr},
+        {"seven digits", "3141592", nullptr},
+        {"a letter", "31415a", nullptr},
+        {"full-width digits", "３１４１５９", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.content) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        QString error;
+        const std::optional<QString> password = accountset::readInitialAdminPassword(&error);
+        if (c.expected) {
+            EXPECT_EQ(password, QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_FALSE(password);
+            EXPECT_TRUE(error.contains(u"sjsz/initpass.dt")) << error.toStdString();
+            if (c.content && *c.content) {
+                EXPECT_FALSE(error.contains(QString::fromUtf8(c.content).trimmed()));
+            }
+        }
+    }
+}
+
+// --- Creation through the dialog --------------------------------------------------------
+
+namespace {
+
+constexpr char kCreationPassword[] = "864209";
+
+// A register of its own, so that numbering can be checked while other test programs
+// use zls_ts_0; the databases it numbers are dropped with it.
+class OwnRegister
+{
+public:
+    OwnRegister()
+    {
+        static int counter = 0;
+        const QString base = QStringLiteral("zls_test_%1_r%2").arg(getpid()).arg(++counter);
+        m_where.database = base;
+        m_where.databasePrefix = base + QStringLiteral("_ts_");
+        exec(*m_admin, QStringLiteral("CREATE DATABASE ") + base);
+        exec(*m_admin, QStringLiteral("CREATE TABLE %1.a_ztmc (ID INT NOT NULL AUTO_INCREMENT "
+                                      "PRIMARY KEY, 账套名称 varchar(50), 数据库 varchar(50)) "
+                                      "ENGINE=InnoDB")
+                           .arg(base));
+    }
+    ~OwnRegister()
+    {
+        for (const QString &database : databases())
+            exec(*m_admin, QStringLiteral("DROP DATABASE ") + database);
+        exec(*m_admin, QStringLiteral("DROP DATABASE ") + m_where.database);
+    }
+    const accountset::Register &where() const { return m_where; }
+    db::Connection &admin() { return *m_admin; }
+    QString numbered(int n) const { return m_where.databasePrefix + QString::number(n); }
+    // ID|账套名称|数据库 in ID order.
+    QStringList registered() { return rows(*m_admin, QStringLiteral("select * from %1.a_ztmc order by ID").arg(m_where.database)); }
+    QStringList databases()
+    {
+        return rows(*m_admin,
+                    QStringLiteral("select schema_name from information_schema.schemata where "
+                                   "left(schema_name,%1)=%2 order by schema_name")
+                        .arg(m_where.databasePrefix.size())
+                        .arg(quoted(m_where.databasePrefix)));
+    }
+
+private:
+    std::unique_ptr<db::MariaDbConnection> m_admin = connect();
+    accountset::Register m_where;
+};
+
+// The login's side: a program folder with the password setting, an open connection
+// and the account-set list the dialog refills.
+class CreationTest : public ::testing::Test
+{
+protected:
+    CreationTest()
+    {
+        QFile file(m_folder.settingsPath(QLatin1String(accountset::kInitialPasswordFile)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kCreationPassword);
+        m_list.addItem(QStringLiteral("旧列表"));
+    }
+
+    // A fresh dialog without pauses, numbering in the test's own register.
+    std::unique_ptr<Tfrm_creatdb> dialog()
+    {
+        auto form = std::make_unique<Tfrm_creatdb>(m_connection.get(), &m_list);
+        form->setStepPause(0);
+        form->setRegister(m_register.where());
+        form->show();
+        return form;
+    }
+
+    // Types the name and presses 创建账套.
+    void create(Tfrm_creatdb &form, const QString &name)
+    {
+        form.et_zt->setText(name);
+        QTest::mouseClick(widget<QPushButton>(&form, QStringLiteral("bt_dl")), Qt::LeftButton);
+    }
+
+    QStringList listed() const
+    {
+        QStringList items;
+        for (int i = 0; i < m_list.count(); ++i)
+            items << m_list.itemText(i);
+        return items;
+    }
+
+    ProgramFolder m_folder;
+    DialogResponder m_responder;
+    OwnRegister m_register;
+    std::unique_ptr<db::MariaDbConnection> m_connection = connect(QStringLiteral("zls_ts_0"));
+    QComboBox m_list;
+};
+
+} // namespace
+
+TEST_F(CreationTest, AnEmptyRegisterGivesNumberOneWithACompleteAccountSet)
+{
+    auto form = dialog();
+    create(*form, QStringLiteral("  城东水厂 "));
+
+    EXPECT_EQ(m_responder.messageTexts(), QStringList{QStringLiteral("账套创建成功！")});
+    EXPECT_EQ(form->PgBar->value(), accountset::kCreationSteps);
+    EXPECT_EQ(form->PgBar->maximum(), 106);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_FALSE(form->isVisible());
+    const QString database = m_register.numbered(1);
+    EXPECT_EQ(m_register.registered(), QStringList{QStringLiteral("1|城东水厂|") + database});
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("城东水厂")});
+
+    EXPECT_EQ(tablesOf(m_register.admin(), database).size(), accountset::kTableCount + 1);
+    EXPECT_EQ(scalar(m_register.admin(), QStringLiteral("select count(*) from %1.A_菜单权限").arg(database)),
+              u"68");
+    EXPECT_EQ(rows(m_register.admin(), QStringLiteral("select * from %1.sysfilename").arg(database)),
+              QStringList{QStringLiteral("城东水厂")});
+    const QString stored = scalar(
+        m_register.admin(), QStringLiteral("select 密码 from %1.B_操作用户 where 用户名='admin'").arg(database));
+    EXPECT_TRUE(CheckPassword(QLatin1String(kCreationPassword), stored));
+}
+
+TEST_F(CreationTest, NumberFollowsTheLargestIdAndNamesAreStoredAsTyped)
+{
+    exec(m_register.admin(), QStringLiteral("insert into %1.a_ztmc(ID,账套名称,数据库) values "
+                                            "(3,'甲','x3'),(7,'乙','x7')")
+                                 .arg(m_register.where().database));
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        QString stored;
+        int number;
+    };
+    const Case cases[] = {
+        {"largest ID 7", QStringLiteral("丙"), QStringLiteral("丙"), 8},
+        {"a quote", QStringLiteral("O'Neil's 水厂"), QStringLiteral("O'Neil's 水厂"), 9},
+        {"a name already registered", QStringLiteral("丙"), QStringLiteral("丙"), 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_responder.clear();
+        auto form = dialog();
+        create(*form, c.typed);
+        EXPECT_EQ(m_responder.lastMessage(), QStringLiteral("账套创建成功！"));
+        EXPECT_EQ(m_register.registered().last(),
+                  QStringLiteral("%1|%2|%3").arg(c.number).arg(c.stored, m_register.numbered(c.number)));
+        EXPECT_EQ(listed().last(), c.stored);
+    }
+    EXPECT_EQ(m_register.databases(), (QStringList{m_register.numbered(10), m_register.numbered(8),
+                                                   m_register.numbered(9)}));
+}
+
+TEST_F(CreationTest, WhatIsRefusedWritesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        const char *setting; // content of the password setting; nullptr: no file
+        QString message;
+    };
+    const Case cases[] = {
+        {"empty name", QString(), "864209", QStringLiteral("请录入账套名称")},
+        {"blank name", QStringLiteral("   "), "864209", QStringLiteral("请录入账套名称")},
+        {"no password setting", QStringLiteral("城西"), nullptr,
+         QStringLiteral("找不到 admin 的初始密码设置（sjsz/initpass.dt），不能创建账套。")},
+        {"password setting of five digits", QStringLiteral("城西"), "86420",
+         QStringLiteral("admin 的初始密码设置（sjsz/initpass.dt）应为六位数字，不能创建账套。")},
+    };
+    const QString path = m_folder.settingsPath(QLatin1String(accountset::kInitialPasswordFile));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.setting) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.setting);
+        }
+        m_responder.clear();
+        auto form = dialog();
+        create(*form, c.typed);
+        ASSERT_EQ(m_responder.messages().size(), 1);
+        EXPECT_EQ(m_responder.messages()[0].text, c.message);
+        EXPECT_EQ(m_responder.messages()[0].caption, u"提示");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->PgBar->value(), 0);
+    }
+    EXPECT_TRUE(m_register.registered().isEmpty());
+    EXPECT_TRUE(m_register.databases().isEmpty());
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("旧列表")});
+}
+
+TEST_F(CreationTest, AFailedTableLeavesNothingListedAndNothingMade)
+{
+    auto form = dialog();
+    const QString database = m_register.numbered(1);
+    // Once the first tables exist, a table of the same name as one still to come
+    // appears in the new database, so its CREATE TABLE fails on the server.
+    QObject::connect(form->PgBar, &QProgressBar::valueChanged, form.get(), [&](int value) {
+        if (value == 8)
+            exec(m_register.admin(),
+                 QStringLiteral("CREATE TABLE %1.C_日志临时 (a int) ENGINE=InnoDB").arg(database));
+    });
+    create(*form, QStringLiteral("城南"));
+
+    ASSERT_EQ(m_responder.messages().size(), 1);
+    const QString message = m_responder.lastMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("账套创建失败，本次创建已撤销。"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("already exists"))) << message.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->bt_dl->isEnabled());
+    EXPECT_TRUE(m_register.registered().isEmpty());
+    EXPECT_TRUE(m_register.databases().isEmpty());
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("旧列表")});
+}
+
+TEST_F(CreationTest, ANumberTakenMeanwhileIsGivenBackAndTheNextTryWorks)
+{
+    auto form = dialog();
+    const QString taken = m_register.numbered(1);
+    // Another workstation read the same largest ID and was quicker.
+    bool otherWorkstation = true;
+    QObject::connect(form->PgBar, &QProgressBar::valueChanged, form.get(), [&](int value) {
+        if (value == 1 && otherWorkstation) {
+            otherWorkstation = false;
+            exec(m_register.admin(), QStringLiteral("insert into %1.a_ztmc(账套名称,数据库) values('别处',%2)")
+                                         .arg(m_register.where().database, quoted(taken)));
+            exec(m_register.admin(), QStringLiteral("CREATE DATABASE ") + taken);
+            exec(m_register.admin(), QStringLiteral("CREATE TABLE %1.mark (a int)").arg(taken));
+        }
+    });
+    create(*form, QStringLiteral("城北"));
+
+    const QString message = m_responder.lastMessage();
+    EXPECT_TRUE(message.contains(QStringLiteral("重试"))) << message.toStdString();
+    EXPECT_EQ(m_register.registered(), QStringList{QStringLiteral("1|别处|") + taken});
+    // The other workstation's database is not ours to drop.
+    EXPECT_EQ(tablesOf(m_register.admin(), taken), QStringList{QStringLiteral("mark")});
+
+    m_responder.clear();
+    QTest::mouseClick(form->bt_dl, Qt::LeftButton);
+    EXPECT_EQ(m_responder.lastMessage(), QStringLiteral("账套创建成功！"));
+    EXPECT_EQ(m_register.registered().last(), QStringLiteral("3|城北|") + m_register.numbered(2));
+}
+
+namespace {
+
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CreationTest, ThePausesKeepTheWindowPaintingAndItCannotBeClosedMeanwhile)
+{
+    auto form = dialog();
+    form->setStepPause(2);
+    PaintCounter counter;
+    form->PgBar->installEventFilter(&counter);
+    bool triedToClose = false;
+    QTimer::singleShot(30, form.get(), [&] {
+        triedToClose = true;
+        form->close();
+        QTest::mouseClick(form->bsSkinButton2, Qt::LeftButton);
+        QTest::mouseClick(form->bt_dl, Qt::LeftButton);
+    });
+    create(*form, QStringLiteral("城郊"));
+
+    EXPECT_TRUE(triedToClose);
+    EXPECT_GT(counter.paints, 10);
+    EXPECT_EQ(m_responder.messageTexts(), QStringList{QStringLiteral("账套创建成功！")});
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(m_register.registered().size(), 1);
+}
+
+TEST_F(CreationTest, CancelClosesWithoutAStatement)
+{
+    auto form = dialog();
+    form->et_zt->setText(QStringLiteral("城中"));
+    QTest::mouseClick(form->bsSkinButton2, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(m_register.registered().isEmpty());
+}
+
+// The register every installation uses: the creation numbers from it and lists it.
+TEST_F(CreationTest, TheInstallationRegisterNumbersAndListsTheNewSet)
+{
+    const QString name = QStringLiteral("测试登记%1").arg(getpid());
+    auto form = std::make_unique<Tfrm_creatdb>(m_connection.get(), &m_list);
+    form->setStepPause(0);
+    form->show();
+    // Other test programs may number at the same moment: one more try then.
+    for (int attempt = 0; attempt < 3 && form->isVisible(); ++attempt)
+        create(*form, name);
+    const QStringList row = rows(m_register.admin(),
+                                 QStringLiteral("select ID, 数据库 from zls_ts_0.a_ztmc where 账套名称=%1")
+                                     .arg(quoted(name)));
+    ASSERT_EQ(row.size(), 1);
+    const QString id = row[0].section(u'|', 0, 0);
+    const QString database = row[0].section(u'|', 1);
+    exec(m_register.admin(), QStringLiteral("DROP DATABASE ") + database);
+    exec(m_register.admin(), QStringLiteral("delete from zls_ts_0.a_ztmc where ID=") + id);
+
+    EXPECT_EQ(m_responder.lastMessage(), QStringLiteral("账套创建成功！"));
+    EXPECT_TRUE(database.startsWith(u"zls_ts_"));
+    EXPECT_GE(database.mid(7).toInt(), 1);
+    EXPECT_TRUE(listed().contains(name));
 }
