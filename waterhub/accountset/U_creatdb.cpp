@@ -19,10 +19,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Tfrm_creatdb::Tfrm_creatdb(db::Connection *connection, QComboBox *accountSetList,
-                           QWidget *parent)
-    : QDialog(parent), m_query(std::make_unique<db::Query>(connection)),
-      m_accountSetList(accountSetList)
+Tfrm_creatdb::Tfrm_creatdb(db::Connection *connection, QComboBox *accountSetList, QWidget *parent)
+    : QDialog(parent)
+    , m_query(std::make_unique<db::Query>(connection))
+    , m_accountSetList(accountSetList)
 {
     pQuery = m_query.get();
     buildComponents();
@@ -110,8 +110,12 @@ void Tfrm_creatdb::bt_dlClick()
     setBusy(true);
     PgBar->setValue(0);
     try {
-        accountset::createAccountSet(*pQuery, name, *adminPassword, [this] { stepBar(); },
-                                     m_register);
+        accountset::createAccountSet(
+            *pQuery, name, *adminPassword,
+            [this] {
+                stepBar();
+            },
+            m_register);
     } catch (const accountset::CreationError &failure) {
         setBusy(false);
         PgBar->setValue(0);
@@ -186,9 +190,9 @@ void Tfrm_creatdb::refillAccountSetList()
 void Tfrm_creatdb::showCreationFailure(const accountset::CreationError &failure)
 {
     QString text = failure.numberTaken()
-        ? QStringLiteral("另一台工作站刚刚用了同一个账套编号，本次创建已撤销，"
-                         "请再按“创建账套”重试。")
-        : QStringLiteral("账套创建失败，本次创建已撤销。");
+                       ? QStringLiteral("另一台工作站刚刚用了同一个账套编号，本次创建已撤销，"
+                                        "请再按“创建账套”重试。")
+                       : QStringLiteral("账套创建失败，本次创建已撤销。");
     if (failure.cleanupFailed())
         text += QStringLiteral("\n撤销未能全部完成：请检查账套列表和数据库。");
     text += QStringLiteral("\n服务器信息：") + failure.message();

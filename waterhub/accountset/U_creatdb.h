@@ -25,8 +25,7 @@ class Tfrm_creatdb : public QDialog
 public:
     // connection: the main window's; accountSetList: the login's list, refilled after
     // a creation.
-    Tfrm_creatdb(db::Connection *connection, QComboBox *accountSetList,
-                 QWidget *parent = nullptr);
+    Tfrm_creatdb(db::Connection *connection, QComboBox *accountSetList, QWidget *parent = nullptr);
     ~Tfrm_creatdb() override;
 
     QLineEdit *et_zt;

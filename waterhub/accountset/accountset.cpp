@@ -15,6 +15,7 @@ namespace accountset {
 
 namespace {
 
+// clang-format off
 // Column lists as "name type" separated by ","; the types keep their usual SQL names
 // and columnDefinition() turns them into the server's forms.
 // Shared by C_日志备份 and C_日志临时.
@@ -363,6 +364,7 @@ const MenuRow kMenuRows[] = {
     {u"系统设置", u"-", u"13", u"admin;", u""},
     {u"财务管理", u"预存余额统计", u"14", u"admin;", u"\\cwgl\\depositstats.dll"},
 };
+// clang-format on
 
 static_assert(std::size(kTables) == kTableCount);
 static_assert(std::size(kMenuRows) == kMenuRowCount);
@@ -413,9 +415,9 @@ QString createTable(const QString &database, const QString &table, const QString
     QStringList definitions;
     for (const QString &column : splitColumns(columns))
         definitions << columnDefinition(column);
-    return QStringLiteral("CREATE TABLE ") + (ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString())
-        + database + u'.' + quotedName(table) + u'(' + definitions.join(u',')
-        + QStringLiteral(") ENGINE=InnoDB");
+    return QStringLiteral("CREATE TABLE ")
+           + (ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString()) + database + u'.'
+           + quotedName(table) + u'(' + definitions.join(u',') + QStringLiteral(") ENGINE=InnoDB");
 }
 
 QString journalName(int year)
@@ -426,7 +428,8 @@ QString journalName(int year)
 // The title prefix of work-order sheets, one row.
 QStringList titleTableStatements(const QString &database, const QString &titlePrefix)
 {
-    return {createTable(database, QStringLiteral("sysfilename"), QStringLiteral("标题前缀 varchar(50)")),
+    return {createTable(database, QStringLiteral("sysfilename"),
+                        QStringLiteral("标题前缀 varchar(50)")),
             QStringLiteral("insert into %1.sysfilename(标题前缀) values(%2)")
                 .arg(database, quoted(titlePrefix))};
 }
@@ -488,22 +491,21 @@ QString journalTableStatement(const QString &database, int year)
 
 QStringList menuRowStatements(const QString &database)
 {
+    const QString insert
+        = QStringLiteral("insert into  ") + database
+          + QStringLiteral(
+              ".A_菜单权限(主菜单,主序号,MenuName,PopName,子菜单,子序号,权限人,filename) ");
     QStringList statements;
     for (const MenuRow &row : kMenuRows) {
-        const auto top = std::find_if(std::begin(kTopMenus), std::end(kTopMenus),
-                                      [&](const TopMenu &menu) {
-                                          return QStringView(menu.caption) == QStringView(row.topMenu);
-                                      });
-        const QStringList values = {QString::fromUtf16(top->caption), QString::fromUtf16(top->order),
-                                    QString::fromUtf16(top->labelName), QString::fromUtf16(top->popupName),
-                                    QString::fromUtf16(row.caption), QString::fromUtf16(row.order),
-                                    QString::fromUtf16(row.allowed), QString::fromUtf16(row.fileName)};
+        const TopMenu &top
+            = *std::find_if(std::begin(kTopMenus), std::end(kTopMenus), [&](const TopMenu &menu) {
+                  return QStringView(menu.caption) == QStringView(row.topMenu);
+              });
         QStringList literals;
-        for (const QString &value : values)
-            literals << quoted(value);
-        statements << QStringLiteral("insert into  ") + database
-                + QStringLiteral(".A_菜单权限(主菜单,主序号,MenuName,PopName,子菜单,子序号,权限人,filename) ")
-                + QStringLiteral("values(") + literals.join(u',') + u')';
+        for (const char16_t *value : {top.caption, top.order, top.labelName, top.popupName,
+                                      row.caption, row.order, row.allowed, row.fileName})
+            literals << quoted(QString::fromUtf16(value));
+        statements << insert + QStringLiteral("values(") + literals.join(u',') + u')';
     }
     return statements;
 }
@@ -566,11 +568,13 @@ std::optional<QString> readInitialAdminPassword(QString *error)
     if (!file.exists())
         return fail(QStringLiteral("找不到 admin 的初始密码设置（%1），不能创建账套。").arg(where));
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("无法读取 admin 的初始密码设置（%1），不能创建账套。").arg(where));
+        return fail(
+            QStringLiteral("无法读取 admin 的初始密码设置（%1），不能创建账套。").arg(where));
     const QString value = QString::fromLatin1(file.read(64)).trimmed();
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
     if (!sixDigits.match(value).hasMatch())
-        return fail(QStringLiteral("admin 的初始密码设置（%1）应为六位数字，不能创建账套。").arg(where));
+        return fail(
+            QStringLiteral("admin 的初始密码设置（%1）应为六位数字，不能创建账套。").arg(where));
     return value;
 }
 
@@ -582,13 +586,15 @@ QString createAccountSet(db::Query &query, const QString &name, const QString &a
             step();
     };
     RunSql(query, QStringLiteral("select max(id) ID from %1 ").arg(registerTable(where)), true);
-    const QString database =
-        where.databasePrefix + QString::number(query.fieldByName(QStringLiteral("ID")).asInteger() + 1);
+    const QString database
+        = where.databasePrefix
+          + QString::number(query.fieldByName(QStringLiteral("ID")).asInteger() + 1);
     stepped();
-    RunSql(query,
-           QStringLiteral("insert into %1(账套名称,数据库) values(%2,%3);select LAST_INSERT_ID() ID")
-               .arg(registerTable(where), quoted(name.trimmed()), quoted(database)),
-           true);
+    RunSql(
+        query,
+        QStringLiteral("insert into %1(账套名称,数据库) values(%2,%3);select LAST_INSERT_ID() ID")
+            .arg(registerTable(where), quoted(name.trimmed()), quoted(database)),
+        true);
     const qint64 registerId = query.fieldByName(QStringLiteral("ID")).asInteger();
     stepped();
     bool databaseMade = false;
@@ -600,7 +606,8 @@ QString createAccountSet(db::Query &query, const QString &name, const QString &a
     } catch (const std::exception &failure) {
         const auto *dbError = dynamic_cast<const db::DbError *>(&failure);
         const unsigned int code = dbError ? dbError->code() : 0;
-        const bool undone = undoCreation(query, where, registerId, databaseMade ? database : QString());
+        const bool undone
+            = undoCreation(query, where, registerId, databaseMade ? database : QString());
         throw CreationError(QString::fromStdString(failure.what()), code,
                             !databaseMade && code == kDatabaseExists, !undone);
     }

@@ -67,10 +67,10 @@ class CreationError : public db::DbError
 public:
     CreationError(const QString &serverMessage, unsigned int code, bool numberTaken,
                   bool cleanupFailed)
-        : db::DbError(serverMessage, code), m_numberTaken(numberTaken),
-          m_cleanupFailed(cleanupFailed)
-    {
-    }
+        : db::DbError(serverMessage, code)
+        , m_numberTaken(numberTaken)
+        , m_cleanupFailed(cleanupFailed)
+    {}
     bool numberTaken() const { return m_numberTaken; }
     bool cleanupFailed() const { return m_cleanupFailed; }
 

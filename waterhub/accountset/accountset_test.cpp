@@ -32,6 +32,7 @@ struct ExpectedTable
     const char16_t *columns;
 };
 
+// clang-format off
 const ExpectedTable kSchema[] = {
     {u"A_菜单权限",
      u"主菜单 varchar(20); 主序号 varchar(20); "
@@ -364,6 +365,7 @@ const char16_t *const kMenuRows[] = {
     u"67|系统设置|19|lab_xtsz|menu_xtsz|-|13|admin;|",
     u"68|财务管理|15|lab_cwgl|menu_cwgl|预存余额统计|14|admin;|\\cwgl\\depositstats.dll",
 };
+// clang-format on
 
 QString journal()
 {
@@ -391,7 +393,8 @@ QString describeColumns(db::Connection &connection, const QString &database, con
                        "from information_schema.columns where table_schema=%1 and table_name=%2 "
                        "order by ordinal_position")
             .arg(quoted(database.toLower()), quoted(table.toLower())));
-    static const QRegularExpression displayWidth(QStringLiteral("^(tinyint|smallint|int|bigint)\\(\\d+\\)"));
+    static const QRegularExpression displayWidth(
+        QStringLiteral("^(tinyint|smallint|int|bigint)\\(\\d+\\)"));
     QStringList described;
     for (const QString &row : columns) {
         const QStringList f = row.split(u'|');
@@ -415,9 +418,10 @@ QString describeColumns(db::Connection &connection, const QString &database, con
 
 QStringList tablesOf(db::Connection &connection, const QString &database)
 {
-    return rows(connection,
-                QStringLiteral("select table_name from information_schema.tables where table_schema=%1")
-                    .arg(quoted(database.toLower())));
+    return rows(
+        connection,
+        QStringLiteral("select table_name from information_schema.tables where table_schema=%1")
+            .arg(quoted(database.toLower())));
 }
 
 } // namespace
@@ -430,8 +434,9 @@ TEST(AccountSetSchema, EveryTableHasItsColumnsInOrderWithTheirTypes)
     ASSERT_EQ(std::size(kSchema), size_t(accountset::kTableCount));
     for (const ExpectedTable &table : kSchema) {
         SCOPED_TRACE(tableName(table).toStdString());
-        EXPECT_EQ(describeColumns(database.checker(), database.name(), tableName(table)).toStdString(),
-                  expectedColumns(table).toStdString());
+        EXPECT_EQ(
+            describeColumns(database.checker(), database.name(), tableName(table)).toStdString(),
+            expectedColumns(table).toStdString());
     }
     EXPECT_EQ(describeColumns(database.checker(), database.name(), QStringLiteral("sysfilename")),
               QStringLiteral("标题前缀 varchar(50)"));
@@ -502,8 +507,8 @@ TEST(AccountSetRows, MenuRowsInOrderAndNothingElseButAdmin)
 TEST(AccountSetRows, AdminLogsInWithTheConfiguredPasswordOnly)
 {
     TestDatabase database;
-    const QString stored = scalar(database.checker(),
-                                  QStringLiteral("select 密码 from B_操作用户 where 用户名='admin'"));
+    const QString stored = scalar(
+        database.checker(), QStringLiteral("select 密码 from B_操作用户 where 用户名='admin'"));
     EXPECT_TRUE(isPasswordHash(stored));
     EXPECT_FALSE(stored.contains(QLatin1String(kAdminPassword)));
     EXPECT_TRUE(CheckPassword(QLatin1String(kAdminPassword), stored));
@@ -552,7 +557,7 @@ TEST(InitialPassword, OnlySixDigitsAreAccepted)
     struct Case
     {
         const char *name;
-        const char *content; // nullptr: no file
+        const char *content;  // nullptr: no file
         const char *expected; // nullptr: refused
     };
     const Case cases[] = {
@@ -620,7 +625,11 @@ public:
     db::Connection &admin() { return *m_admin; }
     QString numbered(int n) const { return m_where.databasePrefix + QString::number(n); }
     // ID|账套名称|数据库 in ID order.
-    QStringList registered() { return rows(*m_admin, QStringLiteral("select * from %1.a_ztmc order by ID").arg(m_where.database)); }
+    QStringList registered()
+    {
+        return rows(*m_admin,
+                    QStringLiteral("select * from %1.a_ztmc order by ID").arg(m_where.database));
+    }
     QStringList databases()
     {
         return rows(*m_admin,
@@ -697,12 +706,15 @@ TEST_F(CreationTest, AnEmptyRegisterGivesNumberOneWithACompleteAccountSet)
     EXPECT_EQ(listed(), QStringList{QStringLiteral("城东水厂")});
 
     EXPECT_EQ(tablesOf(m_register.admin(), database).size(), accountset::kTableCount + 1);
-    EXPECT_EQ(scalar(m_register.admin(), QStringLiteral("select count(*) from %1.A_菜单权限").arg(database)),
+    EXPECT_EQ(scalar(m_register.admin(),
+                     QStringLiteral("select count(*) from %1.A_菜单权限").arg(database)),
               u"68");
-    EXPECT_EQ(rows(m_register.admin(), QStringLiteral("select * from %1.sysfilename").arg(database)),
-              QStringList{QStringLiteral("城东水厂")});
+    EXPECT_EQ(
+        rows(m_register.admin(), QStringLiteral("select * from %1.sysfilename").arg(database)),
+        QStringList{QStringLiteral("城东水厂")});
     const QString stored = scalar(
-        m_register.admin(), QStringLiteral("select 密码 from %1.B_操作用户 where 用户名='admin'").arg(database));
+        m_register.admin(),
+        QStringLiteral("select 密码 from %1.B_操作用户 where 用户名='admin'").arg(database));
     EXPECT_TRUE(CheckPassword(QLatin1String(kCreationPassword), stored));
 }
 
@@ -729,8 +741,9 @@ TEST_F(CreationTest, NumberFollowsTheLargestIdAndNamesAreStoredAsTyped)
         auto form = dialog();
         create(*form, c.typed);
         EXPECT_EQ(m_responder.lastMessage(), QStringLiteral("账套创建成功！"));
-        EXPECT_EQ(m_register.registered().last(),
-                  QStringLiteral("%1|%2|%3").arg(c.number).arg(c.stored, m_register.numbered(c.number)));
+        EXPECT_EQ(
+            m_register.registered().last(),
+            QStringLiteral("%1|%2|%3").arg(c.number).arg(c.stored, m_register.numbered(c.number)));
         EXPECT_EQ(listed().last(), c.stored);
     }
     EXPECT_EQ(m_register.databases(), (QStringList{m_register.numbered(10), m_register.numbered(8),
@@ -792,7 +805,8 @@ TEST_F(CreationTest, AFailedTableLeavesNothingListedAndNothingMade)
 
     ASSERT_EQ(m_responder.messages().size(), 1);
     const QString message = m_responder.lastMessage();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("账套创建失败，本次创建已撤销。"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("账套创建失败，本次创建已撤销。")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("already exists"))) << message.toStdString();
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->bt_dl->isEnabled());
@@ -810,8 +824,9 @@ TEST_F(CreationTest, ANumberTakenMeanwhileIsGivenBackAndTheNextTryWorks)
     QObject::connect(form->PgBar, &QProgressBar::valueChanged, form.get(), [&](int value) {
         if (value == 1 && otherWorkstation) {
             otherWorkstation = false;
-            exec(m_register.admin(), QStringLiteral("insert into %1.a_ztmc(账套名称,数据库) values('别处',%2)")
-                                         .arg(m_register.where().database, quoted(taken)));
+            exec(m_register.admin(),
+                 QStringLiteral("insert into %1.a_ztmc(账套名称,数据库) values('别处',%2)")
+                     .arg(m_register.where().database, quoted(taken)));
             exec(m_register.admin(), QStringLiteral("CREATE DATABASE ") + taken);
             exec(m_register.admin(), QStringLiteral("CREATE TABLE %1.mark (a int)").arg(taken));
         }
@@ -887,9 +902,10 @@ TEST_F(CreationTest, TheInstallationRegisterNumbersAndListsTheNewSet)
     // Other test programs may number at the same moment: one more try then.
     for (int attempt = 0; attempt < 3 && form->isVisible(); ++attempt)
         create(*form, name);
-    const QStringList row = rows(m_register.admin(),
-                                 QStringLiteral("select ID, 数据库 from zls_ts_0.a_ztmc where 账套名称=%1")
-                                     .arg(quoted(name)));
+    const QStringList row
+        = rows(m_register.admin(),
+               QStringLiteral("select ID, 数据库 from zls_ts_0.a_ztmc where 账套名称=%1")
+                   .arg(quoted(name)));
     ASSERT_EQ(row.size(), 1);
     const QString id = row[0].section(u'|', 0, 0);
     const QString database = row[0].section(u'|', 1);
