@@ -15,3 +15,7 @@ CREATE TABLE IF NOT EXISTS varidaz_ar.A_系统升级 (
     wj LONGBLOB,
     id INT NOT NULL AUTO_INCREMENT PRIMARY KEY
 ) ENGINE=InnoDB;
+
+-- The uploader's Ed25519 signature over folder word, file name, stamp and content
+-- (128 hex digits); the launcher installs no file whose signature fails.
+ALTER TABLE varidaz_ar.A_系统升级 ADD COLUMN IF NOT EXISTS sig varchar(128);

@@ -1,0 +1,20 @@
+#include "upgrade/fileposter/U_fileposter.h"
+
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+
+#include <exception>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    try {
+        Tfrm_scwj frm_scwj;
+        frm_scwj.show();
+        return QApplication::exec();
+    } catch (const std::exception &error) {
+        ui::showErrorBox(QString::fromUtf8(error.what()));
+        return 1;
+    }
+}

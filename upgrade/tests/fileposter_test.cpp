@@ -1,0 +1,271 @@
+#include "upgrade/fileposter/U_fileposter.h"
+
+#include "upgrade/tests/upgradefixture.h"
+
+#include "platform/ui/dialogs.h"
+#include "runtime/U_subsoft.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+using namespace testsupport;
+using namespace upgradetest;
+
+namespace {
+
+QByteArray everyByte()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(static_cast<char>(i));
+    return bytes + "'\\\n0x";
+}
+
+class FileposterTest : public UpgradeFixture
+{
+protected:
+    FileposterTest() : form(store.name())
+    {
+        QDir().mkpath(sourceFolder());
+        form.show();
+    }
+
+    QString sourceFolder() const { return folder.path() + QStringLiteral("/dist"); }
+    QString source(const QString &name) const { return sourceFolder() + u'/' + name; }
+
+    void login(Tfrm_scwj &target)
+    {
+        responder.clear();
+        QTest::mouseClick(widget<QPushButton>(&target, "Button1"), Qt::LeftButton);
+        ASSERT_EQ(responder.lastMessage(), QStringLiteral("登陆成功"));
+        responder.clear();
+    }
+
+    // Fills the three boxes as typed and presses 上传.
+    void upload(Tfrm_scwj &target, const QString &folderWord, const QString &fileName,
+                const QString &path)
+    {
+        widget<QLineEdit>(&target, "Et_A")->setText(folderWord);
+        widget<QLineEdit>(&target, "Et_B")->setText(fileName);
+        widget<QLineEdit>(&target, "Et_C")->setText(path);
+        QTest::mouseClick(widget<QPushButton>(&target, "BitBtn1"), Qt::LeftButton);
+    }
+
+    QByteArray storedContent(const QString &id)
+    {
+        db::Query query(&store.checker());
+        query.sql() << QStringLiteral("select wj from A_系统升级 where id = ") + quoted(id);
+        query.open();
+        return query.field(0).asBytes();
+    }
+
+    Tfrm_scwj form;
+};
+
+} // namespace
+
+TEST_F(FileposterTest, LoginSaysWhetherTheStoreWasReached)
+{
+    const QString settings = folder.settingsPath(QStringLiteral("dlinfo.dt"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> prepare;
+        QString message;
+    } cases[] = {
+        {"no settings file", [&] { QFile::remove(settings); }, "登陆失败"},
+        {"login refused",
+         [&] { writeServerSettings(settings, serverHost(), serverUser(), "wrong"); }, "登陆失败"},
+        {"server unreachable",
+         [&] { writeServerSettings(settings, "127.0.0.1:1", serverUser(), serverPassword()); },
+         "登陆失败"},
+        {"good settings", [&] { folder.writeServerSettings(); }, "登陆成功"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        responder.clear();
+        QTest::mouseClick(widget<QPushButton>(&form, "Button1"), Qt::LeftButton);
+        ASSERT_EQ(responder.messages().size(), 1);
+        EXPECT_EQ(responder.lastMessage(), c.message);
+    }
+}
+
+TEST_F(FileposterTest, FilePickFillsPathAndNameButNotTheFolder)
+{
+    auto *folderWord = widget<QLineEdit>(&form, "Et_A");
+    folderWord->setText(QStringLiteral("sbgl"));
+    responder.queueFileName(QStringLiteral("/srv/dist/meterintake.so"));
+    QTest::mouseClick(widget<QWidget>(&form, "SpeedButton1"), Qt::LeftButton);
+    EXPECT_EQ(widget<QLineEdit>(&form, "Et_C")->text(), QStringLiteral("/srv/dist/meterintake.so"));
+    EXPECT_EQ(widget<QLineEdit>(&form, "Et_B")->text(), QStringLiteral("meterintake.so"));
+    EXPECT_EQ(folderWord->text(), QStringLiteral("sbgl"));
+
+    // Cancelling the dialog changes nothing.
+    QTest::mouseClick(widget<QWidget>(&form, "SpeedButton1"), Qt::LeftButton);
+    EXPECT_EQ(widget<QLineEdit>(&form, "Et_B")->text(), QStringLiteral("meterintake.so"));
+}
+
+// A second upload of a pair replaces its row: one row, a new id, a later stamp,
+// the content byte for byte and a signature the workstations accept.
+TEST_F(FileposterTest, UploadReplacesThePairsRowWithASignedOne)
+{
+    const qint64 other = addRow("xtsz", "meterintake.so", "250101000000", "other pair");
+    login(form);
+    const QByteArray content = everyByte();
+    writeFile(source("meterintake.so"), content);
+    responder.queueFileName(secretKeyPath());
+    upload(form, "sbgl", "meterintake.so", source("meterintake.so"));
+    EXPECT_EQ(responder.messageTexts(),
+              QStringList({QStringLiteral("文件已经成功上传数据库！"),
+                           QStringLiteral("是否删除本地文件 %1？").arg(source("meterintake.so"))}));
+    // Answered Yes: the local copy is gone.
+    EXPECT_FALSE(QFileInfo::exists(source("meterintake.so")));
+    const QStringList first = rows(store.checker(),
+        QStringLiteral("select bb, id from A_系统升级 where wjj = 'sbgl' and wjm = 'meterintake.so'"));
+    ASSERT_EQ(first.size(), 1);
+
+    QTest::qWait(1100);  // the stamp counts seconds
+    writeFile(source("meterintake.so"), "second build");
+    responder.clear();
+    responder.queueMessageAnswer(ui::IdOk);
+    responder.queueMessageAnswer(ui::IdNo);
+    upload(form, "sbgl", "meterintake.so", source("meterintake.so"));  // the key is not asked again
+    EXPECT_TRUE(QFileInfo::exists(source("meterintake.so")));
+
+    const QStringList second = rows(store.checker(),
+        QStringLiteral("select bb, id, sig from A_系统升级 where wjj = 'sbgl' and wjm = 'meterintake.so'"));
+    ASSERT_EQ(second.size(), 1);
+    const QStringList was = first[0].split(u'|');
+    const QStringList now = second[0].split(u'|');
+    EXPECT_GT(now[1].toLongLong(), was[1].toLongLong());
+    EXPECT_GT(now[0], was[0]);
+    EXPECT_TRUE(QDateTime::fromString(now[0], QStringLiteral("yyMMddHHmmss")).isValid());
+    EXPECT_EQ(storedContent(now[1]), QByteArray("second build"));
+    const auto publicKey = upgrade::readPublicKey(publicKeyPath());
+    ASSERT_TRUE(publicKey);
+    EXPECT_TRUE(upgrade::verifySignature(*publicKey, "sbgl", "meterintake.so", now[0],
+                                         "second build", now[2]));
+    EXPECT_EQ(scalar(store.checker(), QStringLiteral("select count(*) from A_系统升级 where id = %1").arg(other)), "1");
+
+    // The first content, every byte value included, came through unchanged.
+    writeFile(source("bytes.bin"), content);
+    upload(form, "zcx", "bytes.bin", source("bytes.bin"));
+    EXPECT_EQ(storedContent(scalar(store.checker(),
+                  QStringLiteral("select id from A_系统升级 where wjm = 'bytes.bin'"))),
+              content);
+}
+
+TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
+{
+    const QString sourceFile = source("waterhub");
+    const struct
+    {
+        const char *name;
+        bool logIn;
+        std::function<void()> prepare;
+        QString path;
+        QString messagePart;  // empty: no message at all
+    } cases[] = {
+        {"before login", false, [] {}, sourceFile, "登陆"},
+        {"unreadable file", true, [] {}, source("missing"), "missing"},
+        {"folder as file", true, [] {}, sourceFolder(), sourceFolder()},
+        {"key dialog cancelled", true, [] {}, sourceFile, ""},
+        {"not a key file", true,
+         [&] {
+             writeFile(source("bad.key"), "# not a key\nAAAA\n");
+             responder.queueFileName(source("bad.key"));
+         },
+         sourceFile, "bad.key"},
+        {"insert refused after the delete", true,
+         [&] {
+             responder.queueFileName(secretKeyPath());
+             exec(store.connection(),
+                  "CREATE TRIGGER refuse_upload BEFORE INSERT ON A_系统升级 FOR EACH ROW "
+                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'upload refused'");
+         },
+         sourceFile, "upload refused"},
+    };
+    addRow("zcx", "waterhub", "250101000000", "old build");
+    const QStringList before = storeRows();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tfrm_scwj fresh(store.name());  // not logged in, no key yet
+        fresh.show();
+        writeFile(sourceFile, "new build");
+        if (c.logIn)
+            login(fresh);
+        c.prepare();
+        upload(fresh, "zcx", "waterhub", c.path);
+        if (c.messagePart.isEmpty()) {
+            EXPECT_TRUE(responder.messages().isEmpty()) << responder.lastMessage().toStdString();
+        } else {
+            ASSERT_EQ(responder.messages().size(), 1);
+            EXPECT_TRUE(responder.lastMessage().contains(c.messagePart))
+                << responder.lastMessage().toStdString();
+        }
+        EXPECT_EQ(storeRows(), before);
+        EXPECT_EQ(fileContent(sourceFile), std::optional<QByteArray>("new build"));
+        responder.clear();
+    }
+}
+
+TEST_F(FileposterTest, EmptyingTheStoreAsksFirst)
+{
+    addRow("zcx", "waterhub", "250101000000", "build");
+    addRow("sbgl", "meterintake.so", "250101000000", "module");
+    QTest::mouseClick(widget<QPushButton>(&form, "BitBtn2"), Qt::LeftButton);
+    EXPECT_TRUE(responder.lastMessage().contains(QStringLiteral("登陆")));
+    EXPECT_EQ(storeRows().size(), 2);
+
+    login(form);
+    responder.queueMessageAnswer(ui::IdNo);
+    QTest::mouseClick(widget<QPushButton>(&form, "BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(responder.messages().size(), 1);
+    EXPECT_EQ(responder.messages()[0].flags, ui::MbYesNo);
+    EXPECT_EQ(storeRows().size(), 2);
+
+    responder.clear();
+    QTest::mouseClick(widget<QPushButton>(&form, "BitBtn2"), Qt::LeftButton);
+    EXPECT_EQ(responder.lastMessage(), QStringLiteral("数据库已经成功格式化！"));
+    EXPECT_TRUE(storeRows().isEmpty());
+}
+
+// The one command of the administrator's notes makes a pair the uploader and the
+// launcher agree on, and never overwrites a private key.
+TEST(UpgradeKey, MakesAKeyPairOnceAndKeepsThePrivateHalfPrivate)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.path() + QStringLiteral("/upload.key");
+    const QString publicKey = dir.path() + QStringLiteral("/upgradekey.pub");
+    QProcess tool;
+    tool.start(QStringLiteral(UPGRADEKEY_PROGRAM), {secret, publicKey});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(QFile::permissions(secret) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+
+    QString error;
+    const auto key = upgrade::SigningKey::load(secret, &error);
+    ASSERT_TRUE(key) << error.toStdString();
+    EXPECT_EQ(upgrade::readPublicKey(publicKey), std::optional<QByteArray>(key->publicKey()));
+    const QString signature = key->sign("zcx", "waterhub", "250101000000", "build");
+    EXPECT_TRUE(upgrade::verifySignature(key->publicKey(), "zcx", "waterhub", "250101000000",
+                                         "build", signature));
+    EXPECT_FALSE(upgrade::verifySignature(key->publicKey(), "zcx", "waterhub", "250101000000",
+                                          "build!", signature));
+
+    const auto secretBefore = fileContent(secret);
+    tool.start(QStringLiteral(UPGRADEKEY_PROGRAM), {secret, publicKey});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_NE(tool.exitCode(), 0);
+    EXPECT_EQ(fileContent(secret), secretBefore);
+}
