@@ -128,10 +128,9 @@ void Tfrm_scwj::Button1Click()
     if (pAdo->isOpen())
         pAdo->close();
     if (settings) {
-        pAdo->setParameters(settings->server.toUtf8().constData(),
-                            settings->login.toUtf8().constData(),
-                            settings->password.toUtf8().constData(),
-                            m_storeDatabase.toUtf8().constData());
+        pAdo->setParameters(
+            settings->server.toUtf8().constData(), settings->login.toUtf8().constData(),
+            settings->password.toUtf8().constData(), m_storeDatabase.toUtf8().constData());
         if (pAdo->open()) {
             pQuery.setConnection(pAdo.get());
             showMessage(QStringLiteral("登陆成功"));
@@ -187,8 +186,9 @@ void Tfrm_scwj::BitBtn2Click()
 {
     try {
         requireLogin();
-        if (askYesNo(QStringLiteral("清空数据库将删除升级库中的全部文件，所有工作站都将无法再获取它们。"
-                                    "确定要清空吗？"))
+        if (askYesNo(
+                QStringLiteral("清空数据库将删除升级库中的全部文件，所有工作站都将无法再获取它们。"
+                               "确定要清空吗？"))
             != ui::IdYes)
             return;
         RunSql(pQuery, QStringLiteral("delete from A_系统升级"), false);

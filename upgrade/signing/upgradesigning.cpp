@@ -50,7 +50,8 @@ std::optional<QByteArray> readKeyFile(const QString &path, qsizetype expectedSiz
         const QByteArray line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        auto decoded = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded =
+            QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
         if (decoded && decoded.decoded.size() == expectedSize)
             key = decoded.decoded;
         if (decoded)
@@ -117,7 +118,8 @@ QString SigningKey::sign(const QString &folder, const QString &fileName, const Q
 {
     const QByteArray message = signedMessage(folder, fileName, stamp, content);
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(message.constData()),
+    crypto_sign_detached(signature, nullptr,
+                         reinterpret_cast<const unsigned char *>(message.constData()),
                          static_cast<unsigned long long>(message.size()), m_secret.data());
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toHex());
@@ -154,7 +156,7 @@ bool verifySignature(const QByteArray &publicKey, const QString &folder, const Q
                reinterpret_cast<const unsigned char *>(message.constData()),
                static_cast<unsigned long long>(message.size()),
                reinterpret_cast<const unsigned char *>(publicKey.constData()))
-        == 0;
+           == 0;
 }
 
 bool makeKeyPair(const QString &secretPath, const QString &publicPath, QString *error)
@@ -167,7 +169,8 @@ bool makeKeyPair(const QString &secretPath, const QString &publicPath, QString *
     unsigned char secret[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(publicKey, secret);
 
-    QByteArray secretText = QByteArray(kSecretHeader)
+    QByteArray secretText =
+        QByteArray(kSecretHeader)
         + QByteArray(reinterpret_cast<const char *>(secret), sizeof secret).toBase64() + '\n';
     sodium_memzero(secret, sizeof secret);
 
@@ -178,12 +181,14 @@ bool makeKeyPair(const QString &secretPath, const QString &publicPath, QString *
                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!opened) {
         wipe(secretText);
-        *error = QFile::exists(secretPath)
-            ? QStringLiteral("%1 already exists; it is not overwritten").arg(secretPath)
-            : QStringLiteral("cannot create %1: %2").arg(secretPath, secretFile.errorString());
+        *error =
+            QFile::exists(secretPath)
+                ? QStringLiteral("%1 already exists; it is not overwritten").arg(secretPath)
+                : QStringLiteral("cannot create %1: %2").arg(secretPath, secretFile.errorString());
         return false;
     }
-    const bool secretWritten = secretFile.write(secretText) == secretText.size() && secretFile.flush();
+    const bool secretWritten =
+        secretFile.write(secretText) == secretText.size() && secretFile.flush();
     wipe(secretText);
     secretFile.close();
     if (!secretWritten) {
@@ -198,9 +203,10 @@ bool makeKeyPair(const QString &secretPath, const QString &publicPath, QString *
         *error = QStringLiteral("cannot write %1: %2").arg(publicPath, publicFile.errorString());
         return false;
     }
-    publicFile.write(QByteArray(kPublicHeader)
-                     + QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64()
-                     + '\n');
+    publicFile.write(
+        QByteArray(kPublicHeader)
+        + QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64()
+        + '\n');
     if (!publicFile.commit()) {
         // Without its public half the new key is of no use; let the next try start clean.
         QFile::remove(secretPath);

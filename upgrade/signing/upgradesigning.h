@@ -54,8 +54,7 @@ std::optional<QByteArray> readPublicKey(const QString &path);
 // True only when signatureHex is a well-formed signature of exactly these fields
 // made with the secret half of publicKey.
 bool verifySignature(const QByteArray &publicKey, const QString &folder, const QString &fileName,
-                     const QString &stamp, const QByteArray &content,
-                     const QString &signatureHex);
+                     const QString &stamp, const QByteArray &content, const QString &signatureHex);
 
 // Makes a new key pair: the private key file (owner-only, never overwritten) and
 // the public key file (replaced when present). False, with the reason in *error,

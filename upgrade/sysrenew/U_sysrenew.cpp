@@ -64,7 +64,7 @@ bool isInside(const QString &path, const QString &root)
 
 bool looksLikeProgram(const QByteArray &content)
 {
-    return content.startsWith("\x7F" "ELF") || content.startsWith("#!");
+    return content.startsWith("\177ELF") || content.startsWith("#!");
 }
 
 // Writes content under a temporary name in the target's folder and renames it into
@@ -74,7 +74,7 @@ bool replaceFile(const QString &target, const QByteArray &content)
 {
     const QFileInfo existing(target);
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (existing.exists()) {
         if (!existing.isFile())
             return false;
@@ -184,10 +184,9 @@ void Tfrm_sysrenew::FormShow()
     if (settings) {
         if (ado->isOpen())
             ado->close();
-        ado->setParameters(settings->server.toUtf8().constData(),
-                           settings->login.toUtf8().constData(),
-                           settings->password.toUtf8().constData(),
-                           m_storeDatabase.toUtf8().constData());
+        ado->setParameters(
+            settings->server.toUtf8().constData(), settings->login.toUtf8().constData(),
+            settings->password.toUtf8().constData(), m_storeDatabase.toUtf8().constData());
         connected = ado->open();
     }
     if (!connected) {
@@ -202,8 +201,8 @@ void Tfrm_sysrenew::Timer1Timer()
 {
     Timer1->stop();
     text::IniFile stamps(os::settingsPath(QStringLiteral("sysrenew.dt")));
-    m_publicKey = upgrade::readPublicKey(
-        os::settingsPath(QString::fromUtf16(upgrade::kPublicKeyFileName)));
+    m_publicKey =
+        upgrade::readPublicKey(os::settingsPath(QString::fromUtf16(upgrade::kPublicKeyFileName)));
 
     const QString listPath = os::settingsPath(QStringLiteral("dqsj.dt"));
     const auto lines = readListLines(listPath);

@@ -129,20 +129,24 @@ TEST_F(FileposterTest, UploadReplacesThePairsRowWithASignedOne)
                            QStringLiteral("是否删除本地文件 %1？").arg(source("meterintake.so"))}));
     // Answered Yes: the local copy is gone.
     EXPECT_FALSE(QFileInfo::exists(source("meterintake.so")));
-    const QStringList first = rows(store.checker(),
-        QStringLiteral("select bb, id from A_系统升级 where wjj = 'sbgl' and wjm = 'meterintake.so'"));
+    const QStringList first =
+        rows(store.checker(),
+             QStringLiteral(
+                 "select bb, id from A_系统升级 where wjj = 'sbgl' and wjm = 'meterintake.so'"));
     ASSERT_EQ(first.size(), 1);
 
-    QTest::qWait(1100);  // the stamp counts seconds
+    QTest::qWait(1100); // the stamp counts seconds
     writeFile(source("meterintake.so"), "second build");
     responder.clear();
     responder.queueMessageAnswer(ui::IdOk);
     responder.queueMessageAnswer(ui::IdNo);
-    upload(form, "sbgl", "meterintake.so", source("meterintake.so"));  // the key is not asked again
+    upload(form, "sbgl", "meterintake.so", source("meterintake.so")); // the key is not asked again
     EXPECT_TRUE(QFileInfo::exists(source("meterintake.so")));
 
-    const QStringList second = rows(store.checker(),
-        QStringLiteral("select bb, id, sig from A_系统升级 where wjj = 'sbgl' and wjm = 'meterintake.so'"));
+    const QStringList second = rows(
+        store.checker(),
+        QStringLiteral(
+            "select bb, id, sig from A_系统升级 where wjj = 'sbgl' and wjm = 'meterintake.so'"));
     ASSERT_EQ(second.size(), 1);
     const QStringList was = first[0].split(u'|');
     const QStringList now = second[0].split(u'|');
@@ -154,14 +158,17 @@ TEST_F(FileposterTest, UploadReplacesThePairsRowWithASignedOne)
     ASSERT_TRUE(publicKey);
     EXPECT_TRUE(upgrade::verifySignature(*publicKey, "sbgl", "meterintake.so", now[0],
                                          "second build", now[2]));
-    EXPECT_EQ(scalar(store.checker(), QStringLiteral("select count(*) from A_系统升级 where id = %1").arg(other)), "1");
+    EXPECT_EQ(scalar(store.checker(),
+                     QStringLiteral("select count(*) from A_系统升级 where id = %1").arg(other)),
+              "1");
 
     // The first content, every byte value included, came through unchanged.
     writeFile(source("bytes.bin"), content);
     upload(form, "zcx", "bytes.bin", source("bytes.bin"));
-    EXPECT_EQ(storedContent(scalar(store.checker(),
-                  QStringLiteral("select id from A_系统升级 where wjm = 'bytes.bin'"))),
-              content);
+    EXPECT_EQ(
+        storedContent(scalar(store.checker(),
+                             QStringLiteral("select id from A_系统升级 where wjm = 'bytes.bin'"))),
+        content);
 }
 
 TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
@@ -173,7 +180,7 @@ TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
         bool logIn;
         std::function<void()> prepare;
         QString path;
-        QString messagePart;  // empty: no message at all
+        QString messagePart; // empty: no message at all
     } cases[] = {
         {"before login", false, [] {}, sourceFile, "登陆"},
         {"unreadable file", true, [] {}, source("missing"), "missing"},
@@ -198,7 +205,7 @@ TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
     const QStringList before = storeRows();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Tfrm_scwj fresh(store.name());  // not logged in, no key yet
+        Tfrm_scwj fresh(store.name()); // not logged in, no key yet
         fresh.show();
         writeFile(sourceFile, "new build");
         if (c.logIn)

@@ -26,14 +26,14 @@ using namespace upgradetest;
 
 namespace {
 
-const QByteArray kProgram = QByteArrayLiteral("\x7F" "ELF new build");
+const QByteArray kProgram = QByteArrayLiteral("\177ELF new build");
 
 class SysrenewTest : public UpgradeFixture
 {
 protected:
     struct Outcome
     {
-        QStringList started;  // programs the launcher started
+        QStringList started; // programs the launcher started
         bool closed = false;
         int progressMax = -1;
         int progressValue = -1;
@@ -87,8 +87,8 @@ struct RowCase
     QString fileName;
     QByteArray content;
     Seal seal;
-    QString path;    // where the row would land, relative to the program folder
-    bool installed;  // path then holds the row's content; else what it held before
+    QString path;   // where the row would land, relative to the program folder
+    bool installed; // path then holds the row's content; else what it held before
     bool recorded;
 };
 
@@ -102,26 +102,33 @@ TEST_F(SysrenewTest, InstallsGoodRowsAndPassesOverRefusedOnes)
     const QString outside = QStringLiteral("../") + escape;
     const QByteArray data = QByteArrayLiteral("data");
     const RowCase cases[] = {
-        {"program replaces program", "zcx", "waterhub", kProgram, Seal::Valid, "waterhub", true, true},
+        {"program replaces program", "zcx", "waterhub", kProgram, Seal::Valid, "waterhub", true,
+         true},
         {"missing module folder is made", "sbgl", "meterintake.so", "module", Seal::Valid,
          "sbgl/meterintake.so", true, true},
-        {"ZCX is a folder of its own", "ZCX", "readme.txt", data, Seal::Valid, "ZCX/readme.txt", true, true},
+        {"ZCX is a folder of its own", "ZCX", "readme.txt", data, Seal::Valid, "ZCX/readme.txt",
+         true, true},
         {"nested levels", "a\\b", "x.dat", data, Seal::Valid, "a/b/x.dat", true, true},
-        {"empty word is the program folder", "", "top.dat", data, Seal::Valid, "top.dat", true, true},
-        {"empty content records only", "zcx", "nothing.dat", "", Seal::Valid, "nothing.dat", false, true},
+        {"empty word is the program folder", "", "top.dat", data, Seal::Valid, "top.dat", true,
+         true},
+        {"empty content records only", "zcx", "nothing.dat", "", Seal::Valid, "nothing.dat", false,
+         true},
         {"parent folder", "..", escape, data, Seal::Valid, outside, false, false},
         {"parent inside levels", "sbgl\\..\\..", escape, data, Seal::Valid, outside, false, false},
-        {"absolute folder", folder.path() + "/..", escape, data, Seal::Valid, outside, false, false},
+        {"absolute folder", folder.path() + "/..", escape, data, Seal::Valid, outside, false,
+         false},
         {"backslash-rooted folder", "\\tmp", escape, data, Seal::Valid, outside, false, false},
         {"drive folder", "C:\\tmp", escape, data, Seal::Valid, outside, false, false},
         {"empty level", "sbgl\\\\x", "gap.dat", data, Seal::Valid, "sbgl/x/gap.dat", false, false},
         {"path as file name", "zcx", "../" + escape, data, Seal::Valid, outside, false, false},
         {"dot file name", "sbgl", ".", data, Seal::Valid, "sbgl/.", false, false},
         {"empty file name", "zcx", "", data, Seal::Valid, "", false, false},
-        {"launcher's own program", "zcx", "sysrenew", kProgram, Seal::Valid, "sysrenew", false, false},
+        {"launcher's own program", "zcx", "sysrenew", kProgram, Seal::Valid, "sysrenew", false,
+         false},
         {"trusted public key", "sjsz", "upgradekey.pub", data, Seal::Valid, "sjsz/upgradekey.pub",
          false, false},
-        {"garbage signature", "zcx", "garbage.dat", data, Seal::Garbage, "garbage.dat", false, false},
+        {"garbage signature", "zcx", "garbage.dat", data, Seal::Garbage, "garbage.dat", false,
+         false},
         {"signature moved from another name", "zcx", "moved.dat", data, Seal::OtherName,
          "moved.dat", false, false},
         {"signature moved from another folder", "sbgl", "moved.dat", data, Seal::OtherFolder,
@@ -186,14 +193,17 @@ TEST_F(SysrenewTest, InstallsGoodRowsAndPassesOverRefusedOnes)
             else
                 EXPECT_EQ(now, before[index - 1]);
         }
-        EXPECT_EQ(stamp(c.folderWord, c.fileName), c.recorded ? stampText : QStringLiteral("<none>"));
+        EXPECT_EQ(stamp(c.folderWord, c.fileName),
+                  c.recorded ? stampText : QStringLiteral("<none>"));
     }
     EXPECT_EQ(fileContent(publicKeyPath()), publicKey);
     EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + u'/' + escape));
     // The replaced program keeps its run bit; no temporary file is left behind.
     EXPECT_TRUE(QFileInfo(at("waterhub")).isExecutable());
     EXPECT_FALSE(QFileInfo(at("sbgl/meterintake.so")).isExecutable());
-    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(folder.path())
+                    .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(SysrenewTest, FollowsTheListInOrderAndSkipsUnknownIdsAndBlankLines)
@@ -275,14 +285,18 @@ TEST_F(SysrenewTest, StopsWithAnErrorOnABrokenListOrAFailingSelect)
     const struct
     {
         const char *name;
-        QStringList list;  // empty: no list file
+        QStringList list; // empty: no list file
         QString database;
         QString messagePart;
     } cases[] = {
-        {"line that is no number", {QString::number(before), "12abc", QString::number(after)}, {},
+        {"line that is no number",
+         {QString::number(before), "12abc", QString::number(after)},
+         {},
          "12abc"},
-        {"id too large", {QString::number(before), "99999999999999999999", QString::number(after)},
-         {}, "99999999999999999999"},
+        {"id too large",
+         {QString::number(before), "99999999999999999999", QString::number(after)},
+         {},
+         "99999999999999999999"},
         {"no list file", {}, {}, "dqsj.dt"},
         {"select fails", {QString::number(before)}, noStore.name(), "系统升级"},
     };
@@ -325,7 +339,8 @@ TEST_F(SysrenewTest, WithoutThePublicKeyNothingIsInstalled)
 // installed by the launcher.
 TEST_F(SysrenewTest, InstallsWhatFileposterUploadedToTheRealStore)
 {
-    const QString word = QStringLiteral("rt%1_%2").arg(getpid()).arg(QDateTime::currentMSecsSinceEpoch());
+    const QString word =
+        QStringLiteral("rt%1_%2").arg(getpid()).arg(QDateTime::currentMSecsSinceEpoch());
     struct Cleanup
     {
         QString word;
@@ -352,7 +367,8 @@ TEST_F(SysrenewTest, InstallsWhatFileposterUploadedToTheRealStore)
         << responder.lastMessage().toStdString();
 
     auto real = testsupport::connect(QStringLiteral("varidaz_ar"));
-    const QString id = scalar(*real, QStringLiteral("select id from A_系统升级 where wjj = ") + quoted(word));
+    const QString id =
+        scalar(*real, QStringLiteral("select id from A_系统升级 where wjj = ") + quoted(word));
     writeList({id});
     const Outcome outcome = runLauncher(QStringLiteral("varidaz_ar"));
 
