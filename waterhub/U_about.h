@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+// The about box: the product's picture, a few lines about it and a button to close.
+class Tfrm_about : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfrm_about(QWidget *parent = nullptr);
+
+    QPushButton *closeButton;
+};

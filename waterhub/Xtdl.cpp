@@ -1,0 +1,216 @@
+#include "waterhub/Xtdl.h"
+
+#include "waterhub/Main.h"
+#include "waterhub/accountset/U_creatdb.h"
+#include "waterhub/accountset/accountset.h"
+#include "waterhub/artwork.h"
+#include "waterhub/picklist.h"
+#include "waterhub/placement.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/moduleform.h"
+
+#include "platform/db/dberror.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWidth = 890;
+constexpr int kHeight = 553;
+constexpr int kPasswordLength = 20;
+
+template <typename Handler>
+auto guardedHandler(Txtdlfrm *form, Handler handler)
+{
+    return [form, handler] { ModuleForm::guarded([&] { (form->*handler)(); }); };
+}
+
+} // namespace
+
+Txtdlfrm::Txtdlfrm(TMainFrm *mainFrm)
+    : QDialog(mainFrm), pQuery(&mainFrm->ADO), m_mainFrm(mainFrm)
+{
+    buildComponents();
+    layOutComponents();
+    connectSignals();
+    ModuleForm::guarded([this] { FormCreate(); });
+}
+
+void Txtdlfrm::buildComponents()
+{
+    setObjectName(QStringLiteral("xtdlfrm"));
+    setWindowTitle(QStringLiteral("登陆"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The captions stand on the background picture.
+    setStyleSheet(m_mainFrm->styleSheet() + QStringLiteral("\nQLabel { background: transparent; }"));
+
+    m_background = new QLabel(this);
+    m_background->setPixmap(artwork::loginPicture());
+    m_background->setScaledContents(true);
+
+    c_sjk = new PickList(this);
+    c_sjk->setObjectName(QStringLiteral("c_sjk"));
+    c_user = new PickList(this);
+    c_user->setObjectName(QStringLiteral("c_user"));
+    e_pswd = new QLineEdit(this);
+    e_pswd->setObjectName(QStringLiteral("e_pswd"));
+    e_pswd->setEchoMode(QLineEdit::Password);
+    e_pswd->setMaxLength(kPasswordLength);
+
+    bsSkinButton1 = new QPushButton(QStringLiteral("创建账套"), this);
+    bsSkinButton1->setObjectName(QStringLiteral("bsSkinButton1"));
+    bt_dl = new QPushButton(QStringLiteral("登陆"), this);
+    bt_dl->setObjectName(QStringLiteral("bt_dl"));
+    bsSkinButton2 = new QPushButton(QStringLiteral("取消"), this);
+    bsSkinButton2->setObjectName(QStringLiteral("bsSkinButton2"));
+    // Enter in the password runs the login itself; no button may catch it as default.
+    for (QPushButton *button : {bsSkinButton1, bt_dl, bsSkinButton2})
+        button->setAutoDefault(false);
+}
+
+void Txtdlfrm::layOutComponents()
+{
+    setFixedSize(kWidth, kHeight);
+    m_background->setGeometry(0, 0, kWidth, kHeight);
+    const struct
+    {
+        const char16_t *caption;
+        QWidget *field;
+    } rows[] = {{u"登陆账套：", c_sjk}, {u"登陆用户：", c_user}, {u"登陆密码：", e_pswd}};
+    int top = 190;
+    for (const auto &row : rows) {
+        auto *caption = new QLabel(QString::fromUtf16(row.caption), this);
+        caption->setGeometry(525, top, 85, 28);
+        row.field->setGeometry(610, top, 210, 28);
+        top += 46;
+    }
+    bsSkinButton1->setGeometry(525, 350, 90, 30);
+    bt_dl->setGeometry(628, 350, 90, 30);
+    bsSkinButton2->setGeometry(731, 350, 90, 30);
+}
+
+void Txtdlfrm::connectSignals()
+{
+    connect(c_sjk, &PickList::picked, this, guardedHandler(this, &Txtdlfrm::c_sjkCloseUp));
+    connect(c_user, &PickList::picked, this, guardedHandler(this, &Txtdlfrm::c_userCloseUp));
+    connect(bt_dl, &QPushButton::clicked, this, guardedHandler(this, &Txtdlfrm::bt_dlClick));
+    connect(e_pswd, &QLineEdit::returnPressed, this, guardedHandler(this, &Txtdlfrm::bt_dlClick));
+    connect(bsSkinButton1, &QPushButton::clicked, this,
+            guardedHandler(this, &Txtdlfrm::bsSkinButton1Click));
+    connect(bsSkinButton2, &QPushButton::clicked, this,
+            guardedHandler(this, &Txtdlfrm::bsSkinButton2Click));
+}
+
+void Txtdlfrm::FormCreate()
+{
+    clearPick();
+    RunSql(pQuery, QStringLiteral("SELECT 账套名称 FROM a_ztmc order by ID"), true);
+    for (pQuery.first(); !pQuery.eof(); pQuery.next())
+        c_sjk->addItem(pQuery.field(0).asString());
+    c_sjk->setCurrentIndex(-1);
+}
+
+void Txtdlfrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+    c_sjk->setFocus();
+}
+
+void Txtdlfrm::clearPick()
+{
+    m_pickedOperator.clear();
+    m_storedPassword.clear();
+}
+
+void Txtdlfrm::c_sjkCloseUp()
+{
+    const int index = c_sjk->currentIndex();
+    if (index < 0)
+        return;
+    RunSql(pQuery,
+           QStringLiteral("select 数据库 from zls_ts_0.a_ztmc where 账套名称=")
+               + quoted(c_sjk->itemText(index)),
+           true);
+    pQuery.first();
+    const QString database =
+        pQuery.eof() ? QString() : pQuery.fieldByName(QStringLiteral("数据库")).asString();
+    m_mainFrm->et_sjk->setText(database);
+    // A failed switch shows itself through the operator query that follows.
+    ConnectDatabase(&m_mainFrm->ADO, database);
+    c_user->clear();
+    clearPick();
+    LogAndRun(QString(), pQuery, QStringLiteral("select 用户名 from B_操作用户 order by 序号"), true);
+    for (pQuery.first(); !pQuery.eof(); pQuery.next())
+        c_user->addItem(pQuery.field(0).asString());
+    c_user->setCurrentIndex(-1);
+}
+
+void Txtdlfrm::c_userCloseUp()
+{
+    const int index = c_user->currentIndex();
+    if (index < 0)
+        return;
+    // The pick stands only once its stored password is read: a failed read must not
+    // leave the new name paired with the previous operator's password.
+    clearPick();
+    const QString name = c_user->itemText(index);
+    LogAndRun(QString(), pQuery,
+              QStringLiteral("select 密码 from B_操作用户 where 用户名=") + quoted(name)
+                  + QStringLiteral(" "),
+              true);
+    pQuery.first();
+    m_storedPassword =
+        pQuery.eof() ? QString() : pQuery.fieldByName(QStringLiteral("密码")).asString();
+    m_pickedOperator = name;
+}
+
+void Txtdlfrm::bt_dlClick()
+{
+    const QString typed = e_pswd->text().trimmed();
+    if (typed.isEmpty() || m_pickedOperator.isEmpty()
+        || !CheckPassword(typed, m_storedPassword)) {
+        ShowTipBox(QStringLiteral("对不起，你输入的密码不正确，请重新输入！"), ui::MbOk);
+        e_pswd->clear();
+        return;
+    }
+    ensureYearJournal();
+    m_mainFrm->p_user->setText(m_pickedOperator);
+    m_mainFrm->setStartState(QLatin1String(startstate::kAppRun));
+    m_mainFrm->tJclj->start();
+    m_mainFrm->p_connet->setText(QStringLiteral("连接服务器正常"));
+    accept();
+}
+
+// The receipt journal of a year is made by the first login of that year. Without it
+// only the counter is hindered, so a failure is shown and the login goes on.
+void Txtdlfrm::ensureYearJournal()
+{
+    try {
+        accountset::ensureYearJournal(pQuery, m_mainFrm->et_sjk->text(),
+                                      QDate::currentDate().year());
+    } catch (const db::DbError &error) {
+        ui::showErrorBox(error.message());
+    }
+}
+
+void Txtdlfrm::bsSkinButton1Click()
+{
+    hide();
+    {
+        Tfrm_creatdb creation(&m_mainFrm->ADO, c_sjk, this);
+        creation.exec();
+    }
+    show();
+}
+
+void Txtdlfrm::bsSkinButton2Click()
+{
+    reject();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/db/query.h"
+
+#include <QDialog>
+#include <QString>
+
+class PickList;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TMainFrm;
+
+// The login: the operator picks an account set (the main window's connection moves to
+// its database), picks an operator of that set from the list and types its password.
+// Only the operator picked from the list can log in; text typed into the operator box
+// never stands for one.
+//
+// Run it with runModal() rather than exec(): it hides itself while an account set is
+// created, and hiding a dialog ends exec().
+class Txtdlfrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Txtdlfrm(TMainFrm *mainFrm);
+
+    PickList *c_sjk;
+    PickList *c_user;
+    QLineEdit *e_pswd;
+    QPushButton *bsSkinButton1;
+    QPushButton *bt_dl;
+    QPushButton *bsSkinButton2;
+    db::Query pQuery;
+
+    void c_sjkCloseUp();
+    void c_userCloseUp();
+    void bt_dlClick();
+    void bsSkinButton1Click();
+    void bsSkinButton2Click();
+
+    QString pickedOperator() const { return m_pickedOperator; }
+
+protected:
+    // FormShow: centred, focus in the account-set list.
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildComponents();
+    void layOutComponents();
+    void connectSignals();
+    void FormCreate();
+    void clearPick();
+    void ensureYearJournal();
+
+    TMainFrm *m_mainFrm;
+    QLabel *m_background;
+    QString m_pickedOperator;
+    QString m_storedPassword;
+};

@@ -1,0 +1,231 @@
+// The login: who may log in, with what, and the switch between account sets.
+
+#include "waterhub/Main.h"
+#include "waterhub/Xtdl.h"
+#include "waterhub/picklist.h"
+#include "waterhub/startup.h"
+#include "waterhub/tests/hubtest.h"
+
+#include "runtime/U_subsoft.h"
+#include "tests/support/testsupport.h"
+
+#include "platform/text/gbk.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("对不起，你输入的密码不正确，请重新输入！");
+const QString kAdmin = QStringLiteral("admin");
+const QString kAdminPass = QString::fromLatin1(kAdminPassword);
+const QString kMinPassword = QStringLiteral("135790");
+const QString kOldPassword = QStringLiteral("123456");
+
+void addOperator(db::Connection &connection, int number, const QString &name, const QString &stored)
+{
+    exec(connection, QStringLiteral("insert into B_操作用户(序号, 用户名, 密码) values(%1, %2, %3)")
+                         .arg(number)
+                         .arg(quoted(name), quoted(stored)));
+}
+
+// The scrambled form in which earlier installations stored operator passwords.
+QString scrambledPassword(const QString &password)
+{
+    return text::fromGbkLossy(*ScrambleText(password));
+}
+
+void typeIntoOperatorBox(Txtdlfrm &login, const QString &name)
+{
+    login.c_user->setEditText(QString());
+    QTest::keyClicks(login.c_user->lineEdit(), name);
+    QTest::keyClick(login.c_user->lineEdit(), Qt::Key_Return);
+    processEvents();
+}
+
+} // namespace
+
+class LoginTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        database = new TestDatabase;
+        addOperator(database->checker(), 2, QStringLiteral("min"), HashPassword(kMinPassword));
+        addOperator(database->checker(), 3, QStringLiteral("old"), scrambledPassword(kOldPassword));
+        addOperator(database->checker(), 4, QStringLiteral("blank"), QString());
+        set = new hubtest::RegisteredSet(database->name());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete set;
+        delete database;
+    }
+
+    void SetUp() override
+    {
+        folder.writeServerSettings();
+        restart();
+    }
+
+    // A new main window and login, as at a new start of the program.
+    void restart()
+    {
+        login.reset();
+        mainFrm.reset();
+        responder.clear();
+        mainFrm = std::make_unique<TMainFrm>();
+        ASSERT_EQ(mainFrm->startState(), QStringLiteral("CONNETED"));
+        login = std::make_unique<Txtdlfrm>(mainFrm.get());
+    }
+
+    void expectLoggedIn(const QString &name)
+    {
+        EXPECT_EQ(login->result(), QDialog::Accepted);
+        EXPECT_EQ(mainFrm->startState(), QStringLiteral("APPRUN"));
+        EXPECT_EQ(mainFrm->p_user->text(), name);
+        EXPECT_EQ(mainFrm->p_connet->text(), QStringLiteral("连接服务器正常"));
+        EXPECT_TRUE(mainFrm->tJclj->isActive());
+        EXPECT_TRUE(responder.messages().isEmpty());
+    }
+
+    void expectRefused()
+    {
+        EXPECT_EQ(responder.messageTexts(), QStringList{kWrongPassword});
+        EXPECT_NE(login->result(), QDialog::Accepted);
+        EXPECT_EQ(mainFrm->startState(), QStringLiteral("CONNETED"));
+        EXPECT_EQ(mainFrm->p_user->text(), QString());
+        EXPECT_FALSE(mainFrm->tJclj->isActive());
+        EXPECT_EQ(login->e_pswd->text(), QString());
+    }
+
+    static TestDatabase *database;
+    static hubtest::RegisteredSet *set;
+    ProgramFolder folder;
+    DialogResponder responder;
+    std::unique_ptr<TMainFrm> mainFrm;
+    std::unique_ptr<Txtdlfrm> login;
+};
+
+TestDatabase *LoginTest::database = nullptr;
+hubtest::RegisteredSet *LoginTest::set = nullptr;
+
+TEST_F(LoginTest, OnlyThePickedOperatorWithItsPasswordLogsIn)
+{
+    const struct
+    {
+        const char *name;
+        QString picked;     // from the list; empty: none
+        QString typedName;  // then typed into the operator box; empty: nothing typed
+        QString password;
+        QString loggedIn;   // empty: refused
+    } cases[] = {
+        {"hashed password", kAdmin, {}, kAdminPass, kAdmin},
+        {"scrambled password of older sets", QStringLiteral("old"), {}, kOldPassword,
+         QStringLiteral("old")},
+        {"blanks around the password", kAdmin, {}, QStringLiteral("  ") + kAdminPass + u' ', kAdmin},
+        {"wrong password", kAdmin, {}, kOldPassword, {}},
+        {"empty password", kAdmin, {}, QString(), {}},
+        {"blanks only", kAdmin, {}, QStringLiteral("   "), {}},
+        {"empty stored password", QStringLiteral("blank"), {}, QStringLiteral(" "), {}},
+        {"typed name with its own password", kAdmin, QStringLiteral("min"), kMinPassword, {}},
+        {"typed name, picked operator's password", kAdmin, QStringLiteral("min"), kAdminPass, kAdmin},
+        {"typed name, nothing picked", {}, kAdmin, kAdminPass, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        hubtest::pickFromList(login->c_sjk, set->name());
+        if (!c.picked.isEmpty())
+            hubtest::pickFromList(login->c_user, c.picked);
+        if (!c.typedName.isEmpty())
+            typeIntoOperatorBox(*login, c.typedName);
+        login->e_pswd->setText(c.password);
+        QTest::keyClick(login->e_pswd, Qt::Key_Return);
+
+        if (c.loggedIn.isEmpty())
+            expectRefused();
+        else
+            expectLoggedIn(c.loggedIn);
+    }
+}
+
+TEST_F(LoginTest, AnotherAccountSetSwitchesTheConnectionAndClearsThePick)
+{
+    TestDatabase second;
+    addOperator(second.checker(), 2, QStringLiteral("zhang"), HashPassword(kMinPassword));
+    hubtest::RegisteredSet secondSet(second.name());
+    restart();
+
+    hubtest::pickFromList(login->c_sjk, set->name());
+    hubtest::pickFromList(login->c_user, kAdmin);
+    hubtest::pickFromList(login->c_sjk, secondSet.name());
+
+    EXPECT_EQ(mainFrm->et_sjk->text(), second.name());
+    EXPECT_EQ(scalar(mainFrm->ADO, QStringLiteral("select database()")), second.name());
+    EXPECT_EQ(login->c_user->count(), 2);
+    EXPECT_EQ(login->c_user->itemText(1), QStringLiteral("zhang"));
+    EXPECT_EQ(login->c_user->currentText(), QString());
+    login->e_pswd->setText(kAdminPass);
+    login->bt_dl->click();
+    expectRefused();
+    // The login's queries are logged in the chosen set, before anybody is known.
+    EXPECT_EQ(scalar(second.checker(),
+                     QStringLiteral("select count(*) from C_操作日志 where 用户名='' and 备注 like "
+                                    "'select 用户名 from B_操作用户%'")),
+              QStringLiteral("1"));
+
+    responder.clear();
+    hubtest::pickFromList(login->c_user, QStringLiteral("zhang"));
+    login->e_pswd->setText(kMinPassword);
+    login->bt_dl->click();
+    expectLoggedIn(QStringLiteral("zhang"));
+}
+
+TEST_F(LoginTest, LoginMakesAMissingJournalOfTheYear)
+{
+    const QString journal = YearTableName();
+    exec(database->checker(), QStringLiteral("drop table if exists ") + journal);
+
+    EXPECT_TRUE(hubtest::logIn(*mainFrm, set->name(), kAdmin, kAdminPass));
+
+    EXPECT_EQ(scalar(database->checker(),
+                     QStringLiteral("select count(*) from information_schema.tables where "
+                                    "table_schema=database() and table_name='%1'")
+                         .arg(journal.toLower())),
+              QStringLiteral("1"));
+}
+
+// The login hides itself while an account set is created and comes back after.
+TEST_F(LoginTest, AccountSetCreationHidesTheLoginMeanwhile)
+{
+    bool loginVisibleDuringCreation = true;
+    QString creationCaption;
+    hubtest::onNextModal([&](QWidget *dialog) {
+        auto *shownLogin = static_cast<Txtdlfrm *>(dialog);
+        hubtest::onNextModal([&, shownLogin](QWidget *creation) {
+            loginVisibleDuringCreation = shownLogin->isVisible();
+            creationCaption = creation->windowTitle();
+            widget<QPushButton>(creation, QStringLiteral("bsSkinButton2"))->click();
+        });
+        shownLogin->bsSkinButton1->click();
+        EXPECT_TRUE(shownLogin->isVisible());
+        shownLogin->bsSkinButton2->click();
+    });
+
+    EXPECT_EQ(runModal(*login), QDialog::Rejected);
+    EXPECT_FALSE(loginVisibleDuringCreation);
+    EXPECT_EQ(creationCaption, QStringLiteral("创建账套"));
+    EXPECT_EQ(mainFrm->startState(), QStringLiteral("CONNETED"));
+}
