@@ -42,7 +42,7 @@ QStringList menuRowStatements(const QString &database);
 // Creates every table of a new account set in database (which must exist),
 // then its initial menu rows and the first operator "admin" with the given initial
 // password (hashed). step is called after each table, menu row and the operator.
-// Raises db::DbError.
+// sysfilename gets an empty title prefix. Raises db::DbError.
 void createTables(db::Query &query, const QString &database, const QString &adminPassword,
                   const std::function<void()> &step = {});
 // The same, with the account set's name as the title prefix kept in sysfilename
