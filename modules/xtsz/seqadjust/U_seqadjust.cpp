@@ -1,7 +1,8 @@
 #include "modules/xtsz/seqadjust/U_seqadjust.h"
 
-#include "runtime/moduleentry.h"
 #include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
+#include "runtime/moduleentry.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -18,15 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-const char kHint[] = "hint";
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // A position typed or picked; like the class library, anything else is an error.
 int toWholeNumber(const QString &text)
@@ -103,15 +95,7 @@ void TSeqadjustFrm::openModule()
 {
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("select 总表名称 from D_总表信息 group by 总表名称 order by 总表名称 "));
-    // The first row is read before the end is tested: no group gives one blank item.
-    QStringList groups;
-    pQuery->first();
-    do {
-        groups << pQuery->fieldByName(QStringLiteral("总表名称")).asString();
-        pQuery->next();
-    } while (!pQuery->eof());
-    CmbBox_A->clear();
-    CmbBox_A->addItems(groups);
+    fillComboFromDataSet(*pQuery, CmbBox_A, QStringLiteral("总表名称"));
     FormShow();
 }
 
@@ -180,7 +164,7 @@ void TSeqadjustFrm::SGrid_AClick()
     const int row = SGrid_A->currentRow();
     Edit_A->setText(SGrid_A->cell(1, row));
     Edit_B->setText(SGrid_A->cell(4, row));
-    Edit_B->setProperty(kHint, SGrid_A->cell(4, row));
+    setHint(Edit_B, SGrid_A->cell(4, row));
 }
 
 int TSeqadjustFrm::positionOf(const QString &text) const
@@ -199,7 +183,7 @@ void TSeqadjustFrm::Bt_DClick()
     const int newPosition = positionOf(Edit_B->text());
     if (newPosition == 0)
         return;
-    const int oldPosition = positionOf(Edit_B->property(kHint).toString());
+    const int oldPosition = positionOf(hint(Edit_B));
     if (oldPosition == 0)
         return;
     QStringList moving;
