@@ -5,6 +5,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/moduleform.h"
+#include "runtime/rightslist.h"
 
 #include "platform/os/programfolder.h"
 #include "platform/text/gbk.h"
@@ -57,15 +58,6 @@ std::optional<QString> skinFileOf(const QString &caption)
             return file;
     }
     return std::nullopt;
-}
-
-// The operator holds a row when one whole entry of its 权限人 list ("a;b;") equals
-// the name as the database compares text. A plain substring test would let "min"
-// see the rows of "admin".
-QString holdsRight(const QString &operatorName)
-{
-    return QStringLiteral("INSTR(CONCAT(';', 权限人), CONCAT(';', ") + quoted(operatorName)
-        + QStringLiteral(", ';')) > 0");
 }
 
 bool writeSkinSetting(const QString &skinFile)
@@ -228,7 +220,7 @@ void TMainFrm::BuildMenuBar()
     const QString operatorName = p_user->text();
     LogAndRun(operatorName, pQuery,
               QStringLiteral("select 主菜单, 主序号, MenuName, PopName from A_菜单权限 where ")
-                  + holdsRight(operatorName)
+                  + rights::holdsCondition(operatorName)
                   + QStringLiteral(" group by 主菜单, 主序号, MenuName, PopName order by 主序号 desc"),
               true);
     // pQuery serves the item queries too, so the top menus are read first.
@@ -266,7 +258,7 @@ void TMainFrm::addMenuItems(QMenu *popup, const QString &topMenu)
     const QString operatorName = p_user->text();
     LogAndRun(operatorName, pQuery,
               QStringLiteral("select 子菜单 from A_菜单权限 where 主菜单=") + quoted(topMenu)
-                  + QStringLiteral(" and ") + holdsRight(operatorName)
+                  + QStringLiteral(" and ") + rights::holdsCondition(operatorName)
                   + QStringLiteral(" order by 子序号"),
               true);
     for (pQuery.first(); !pQuery.eof(); pQuery.next()) {
