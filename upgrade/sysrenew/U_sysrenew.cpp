@@ -162,7 +162,7 @@ void Tfrm_sysrenew::buildComponents()
 
 void Tfrm_sysrenew::FormCreate()
 {
-    // Always this skin: the launcher may be replacing the skin files themselves.
+    // The same look on every workstation, whatever skin its operators chose.
     ui::applySkinFile(this, os::settingsPath(QStringLiteral("ddyk.skn")));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
