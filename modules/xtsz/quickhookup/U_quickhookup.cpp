@@ -1,0 +1,495 @@
+#include "modules/xtsz/quickhookup/U_quickhookup.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/customernumbers.h"
+#include "runtime/formhelpers.h"
+#include "runtime/moduleentry.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/decimal.h"
+#include "platform/ui/dialogs.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kPanelWidth = 760;
+const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+const char kFieldsProperty[] = "entryFields";
+
+void tip(const QString &text)
+{
+    ShowMessageBox(text, QStringLiteral("提示"), ui::MbOk);
+}
+
+QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items = {})
+{
+    auto *box = named(new QComboBox(parent), name);
+    box->setEditable(true);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    return box;
+}
+
+// A date entry box of the system: the mask yyyy/mm/dd, today's date at creation.
+QLineEdit *newDateEdit(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setInputMask(QStringLiteral("0000/99/99; "));
+    edit->setText(QDate::currentDate().toString(kDateFormat));
+    return edit;
+}
+
+QString entryText(const QWidget *control)
+{
+    if (const auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentText().trimmed();
+    return static_cast<const QLineEdit *>(control)->text().trimmed();
+}
+
+void setEntryText(QWidget *control, const QString &text)
+{
+    if (auto *box = qobject_cast<QComboBox *>(control)) {
+        const QSignalBlocker quiet(box);
+        box->setEditText(text);
+    } else {
+        static_cast<QLineEdit *>(control)->setText(text);
+    }
+}
+
+// What a save checks before anything is sent, so that the server never has to
+// refuse an entry half-way: the kinds and their normal forms.
+enum class Kind { Required, Amount, WholeNumber, Date };
+
+std::optional<QString> normalized(Kind kind, const QString &text)
+{
+    switch (kind) {
+    case Kind::Required:
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    case Kind::Amount:
+        return db::Decimal::parse(text) ? std::optional<QString>(text) : std::nullopt;
+    case Kind::WholeNumber: {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+        if (text.isEmpty())
+            return QStringLiteral("0"); // what the server stored for an empty entry
+        return whole.match(text).hasMatch() ? std::optional<QString>(text) : std::nullopt;
+    }
+    case Kind::Date: {
+        QString digits = text;
+        digits.remove(u' ');
+        const QDate date = QDate::fromString(digits, QStringLiteral("yyyy/M/d"));
+        return date.isValid() ? std::optional<QString>(date.toString(kDateFormat)) : std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+// Two captioned fields a line; the field also joins the page's entry fields.
+void addField(QGroupBox *box, const QString &caption, QWidget *control)
+{
+    auto *grid = static_cast<QGridLayout *>(box->layout());
+    const int index = grid->count() / 2;
+    grid->addWidget(new QLabel(caption, box), index / 2, (index % 2) * 2, Qt::AlignRight);
+    grid->addWidget(control, index / 2, (index % 2) * 2 + 1);
+    control->setProperty(kFieldsProperty, true);
+}
+
+} // namespace
+
+TQuickhookupFrm::TQuickhookupFrm()
+{
+    P_Bk = named(new QWidget(this), "P_Bk");
+    Scr_V = named(new QScrollBar(Qt::Vertical, this), "Scr_V");
+    createApplicationBox();
+    createSurveyBox();
+    createPaymentBox();
+    createConstructionBox();
+    createArchiveBox();
+    layOutPanel();
+    connectHandlers();
+}
+
+QGroupBox *TQuickhookupFrm::addBox(const QString &caption)
+{
+    auto *box = new QGroupBox(caption, P_Bk);
+    new QGridLayout(box);
+    m_boxes << box;
+    return box;
+}
+
+void TQuickhookupFrm::createApplicationBox()
+{
+    QGroupBox *box = addBox(QStringLiteral("用户信息"));
+    addField(box, QStringLiteral("传票编号："), Edit_AA = newEdit(box, "Edit_AA", true));
+    addField(box, QStringLiteral("用户编号："), Edit_AB = newEdit(box, "Edit_AB", true));
+    addField(box, QStringLiteral("户主姓名："), Edit_AC = newEdit(box, "Edit_AC"));
+    addField(box, QStringLiteral("联系人："), Edit_AD = newEdit(box, "Edit_AD"));
+    addField(box, QStringLiteral("联系电话："), Edit_AE = newEdit(box, "Edit_AE"));
+    addField(box, QStringLiteral("供电户号："), Edit_AG = newEdit(box, "Edit_AG"));
+    addField(box, QStringLiteral("家庭住址："), Edit_AF = newEdit(box, "Edit_AF"));
+    addField(box, QStringLiteral("用水性质："), CmbBox_AA = newCombo(box, "CmbBox_AA"));
+    addField(box, QStringLiteral("收费模式："),
+             CmbBox_AB = newCombo(box, "CmbBox_AB",
+                                  {QStringLiteral("(基数+用水量)*用水单价"),
+                                   QStringLiteral("用水量*用水单价"), QStringLiteral("基数*用水单价")}));
+    addField(box, QStringLiteral("申请日期："), DtEdit_AA = newDateEdit(box, "DtEdit_AA"));
+}
+
+void TQuickhookupFrm::createSurveyBox()
+{
+    QGroupBox *box = addBox(QStringLiteral("报装勘察"));
+    addField(box, QStringLiteral("所属总表："), CmbBox_BAA = newCombo(box, "CmbBox_BAA"));
+    addField(box, QStringLiteral("本组序号："), Edit_BAD = newEdit(box, "Edit_BAD"));
+    addField(box, QStringLiteral("水表口径："), CmbBox_BAB = newCombo(box, "CmbBox_BAB"));
+    addField(box, QStringLiteral("最小需量："), Edit_BAE = newEdit(box, "Edit_BAE"));
+    Edit_BAE->setText(QStringLiteral("0"));
+    addField(box, QStringLiteral("勘查结果："),
+             CmbBox_BAC = newCombo(box, "CmbBox_BAC",
+                                   {QStringLiteral("同意"), QStringLiteral("不同意")}));
+    addField(box, QStringLiteral("勘查人员："), CmbBox_BAD = newCombo(box, "CmbBox_BAD"));
+    addField(box, QStringLiteral("勘查时间："), DtEdit_BAA = newDateEdit(box, "DtEdit_BAA"));
+    addField(box, QStringLiteral("勘查备注："), Edit_BAG = newEdit(box, "Edit_BAG"));
+}
+
+void TQuickhookupFrm::createPaymentBox()
+{
+    QGroupBox *box = addBox(QStringLiteral("报装缴费"));
+    addField(box, QStringLiteral("开户费用："), Edit_CAD = newEdit(box, "Edit_CAD", true));
+    addField(box, QStringLiteral("材料费用："), Edit_CAE = newEdit(box, "Edit_CAE"));
+    addField(box, QStringLiteral("其他费用："), Edit_CAF = newEdit(box, "Edit_CAF"));
+    addField(box, QStringLiteral("预收费用："), Edit_CAG = newEdit(box, "Edit_CAG"));
+    addField(box, QStringLiteral("收费人员："), CmbBox_CAA = newCombo(box, "CmbBox_CAA"));
+    addField(box, QStringLiteral("缴费日期："), DtEdit_CAA = newDateEdit(box, "DtEdit_CAA"));
+}
+
+void TQuickhookupFrm::createConstructionBox()
+{
+    QGroupBox *box = addBox(QStringLiteral("报装施工"));
+    addField(box, QStringLiteral("水表编号："), CmbBox_DAA = newCombo(box, "CmbBox_DAA"));
+    addField(box, QStringLiteral("施工人员："), CmbBox_DAB = newCombo(box, "CmbBox_DAB"));
+    addField(box, QStringLiteral("施工日期："), DtEdit_DAA = newDateEdit(box, "DtEdit_DAA"));
+    addField(box, QStringLiteral("施工备注："), Edit_DAD = newEdit(box, "Edit_DAD"));
+}
+
+void TQuickhookupFrm::createArchiveBox()
+{
+    QGroupBox *box = addBox(QStringLiteral("归档信息"));
+    addField(box, QStringLiteral("用户评价："), Edit_EAE = newEdit(box, "Edit_EAE"));
+    addField(box, QStringLiteral("验收备注："), Edit_EAF = newEdit(box, "Edit_EAF"));
+    addField(box, QStringLiteral("验收人："), CmbBox_EAA = newCombo(box, "CmbBox_EAA"));
+    addField(box, QStringLiteral("归档日期："), DtEdit_EAA = newDateEdit(box, "DtEdit_EAA"));
+}
+
+void TQuickhookupFrm::layOutPanel()
+{
+    Bt_AAA = named(new QPushButton(QStringLiteral("归档"), P_Bk), "Bt_AAA");
+    Bt_AAB = named(new QPushButton(QStringLiteral("关闭"), P_Bk), "Bt_AAB");
+    auto *column = new QVBoxLayout(P_Bk);
+    for (QGroupBox *box : m_boxes)
+        column->addWidget(box);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Bt_AAA);
+    buttons->addWidget(Bt_AAB);
+    column->addLayout(buttons);
+    // The panel is as long as its content; the form shows a part of it and scrolls.
+    P_Bk->setFixedSize(kPanelWidth, P_Bk->sizeHint().height());
+}
+
+void TQuickhookupFrm::connectHandlers()
+{
+    bind(CmbBox_BAA, &QComboBox::editTextChanged, &TQuickhookupFrm::CmbBox_BAAChange);
+    bind(Bt_AAA, &QPushButton::clicked, &TQuickhookupFrm::Bt_AAAClick);
+    bind(Bt_AAB, &QPushButton::clicked, [this] { close(); });
+    bind(Scr_V, &QScrollBar::valueChanged, &TQuickhookupFrm::Scr_VChange);
+}
+
+// --- opening ----------------------------------------------------------------------
+
+void TQuickhookupFrm::openModule()
+{
+    fillLists();
+    LogAndOpen(OperatorName, *pQuery, customernumbers::countStatement());
+    showNumbers(customernumbers::proposeNumberFromCount(OperatorName, *pQuery,
+                                                        customernumbers::countFrom(*pQuery)));
+}
+
+void TQuickhookupFrm::fillLists()
+{
+    // Lists are filled without their boxes taking a text, so no change handler runs.
+    const auto fill = [this](const QString &statement, std::initializer_list<QComboBox *> boxes) {
+        LogAndOpen(OperatorName, *pQuery, statement);
+        for (QComboBox *box : boxes) {
+            const QSignalBlocker quiet(box);
+            fillComboFromDataSet(*pQuery, box, pQuery->field(0).fieldName());
+            box->setCurrentIndex(-1);
+        }
+    };
+    fill(QStringLiteral("select 用水性质 from B_用水性质 order by 用水性质"), {CmbBox_AA});
+    fill(QStringLiteral("select 总表名称 from D_总表信息 order by 总表名称"), {CmbBox_BAA});
+    fill(QStringLiteral("select 用户名 from B_操作用户 order by 用户名"),
+         {CmbBox_BAD, CmbBox_CAA, CmbBox_DAB, CmbBox_EAA});
+    LogAndOpen(OperatorName, *pQuery, QStringLiteral("select * from T_开户费用 "));
+    Edit_CAD->setText(pQuery->isEmpty() ? QString() : pQuery->field(0).asString());
+    fill(QStringLiteral("SELECT 水表编号 FROM E_水表信息 WHERE 水表状态 = '正品' order by 水表编号"),
+         {CmbBox_DAA});
+    fill(QStringLiteral("SELECT * FROM E_水表型号 order by 水表型号"), {CmbBox_BAB});
+}
+
+void TQuickhookupFrm::showNumbers(qint64 customerNumber)
+{
+    const QString number = QString::number(customerNumber);
+    Edit_AA->setText(customernumbers::voucherNumber(number));
+    Edit_AB->setText(number);
+}
+
+// --- handlers ---------------------------------------------------------------------
+
+void TQuickhookupFrm::CmbBox_BAAChange(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    LogAndOpen(OperatorName, *pQuery,
+               QStringLiteral("select * from G_抄表信息 where 所属总表 =") + quoted(text) + u' ');
+    // The new account goes after every account the group has.
+    Edit_BAD->setText(QString::number(pQuery->recordCount() + 1));
+}
+
+void TQuickhookupFrm::Bt_AAAClick()
+{
+    const std::optional<Entries> entries = checkedEntries();
+    if (!entries)
+        return;
+    try {
+        LogAndOpen(OperatorName, *pQuery, saveStatement(*entries));
+    } catch (const db::DbError &error) {
+        // Refused inside the batch (number or meter taken meanwhile): nothing written.
+        if (!customernumbers::isRefusal(error))
+            throw;
+        tip(error.message());
+        return;
+    }
+    const qint64 count = customernumbers::countFrom(*pQuery);
+    tip(QStringLiteral("客户信息已经成功保存！"));
+    clearForNextCustomer();
+    showNumbers(customernumbers::proposeNumberFromCount(OperatorName, *pQuery, count));
+}
+
+void TQuickhookupFrm::FormResize()
+{
+    P_Bk->move(width() / 2 - P_Bk->width() / 2, 0);
+    Scr_V->setGeometry(width() - Scr_V->sizeHint().width(), 0, Scr_V->sizeHint().width(),
+                       height());
+    const int range = std::max(P_Bk->height() - height(), 0);
+    const QSignalBlocker quiet(Scr_V);
+    Scr_V->setMaximum(range);
+    Scr_V->setSingleStep(std::max(range / 6, 1));
+    Scr_V->setPageStep(std::max(height(), 1));
+    Scr_V->setValue(0);
+}
+
+void TQuickhookupFrm::Scr_VChange(int position)
+{
+    P_Bk->move(P_Bk->x(), -position);
+}
+
+void TQuickhookupFrm::FormClick()
+{
+    Scr_V->setFocus();
+}
+
+void TQuickhookupFrm::resizeEvent(QResizeEvent *event)
+{
+    ModuleForm::resizeEvent(event);
+    FormResize();
+}
+
+void TQuickhookupFrm::mousePressEvent(QMouseEvent *event)
+{
+    ModuleForm::mousePressEvent(event);
+    FormClick();
+}
+
+void TQuickhookupFrm::wheelEvent(QWheelEvent *event)
+{
+    // The wheel anywhere on the page scrolls it.
+    QCoreApplication::sendEvent(Scr_V, event);
+}
+
+// --- the save ---------------------------------------------------------------------
+
+std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
+{
+    struct Rule
+    {
+        QWidget *control;
+        Kind kind;
+        QString message;
+    };
+    const Rule rules[] = {
+        {DtEdit_AA, Kind::Date, QStringLiteral("请输入正确的申请日期！")},
+        {CmbBox_BAA, Kind::Required, QStringLiteral("请选择所属总表！")},
+        {Edit_BAD, Kind::WholeNumber, QStringLiteral("本组序号必须是整数！")},
+        {Edit_BAE, Kind::WholeNumber, QStringLiteral("最小需量必须是整数！")},
+        {DtEdit_BAA, Kind::Date, QStringLiteral("请输入正确的勘查时间！")},
+        {Edit_CAD, Kind::Amount, QStringLiteral("没有设置开户费用，请先设置开户费用后再归档！")},
+        {Edit_CAE, Kind::Amount, QStringLiteral("材料费用必须是数字！")},
+        {Edit_CAF, Kind::Amount, QStringLiteral("其他费用必须是数字！")},
+        {Edit_CAG, Kind::Amount, QStringLiteral("预收费用必须是数字！")},
+        {DtEdit_CAA, Kind::Date, QStringLiteral("请输入正确的缴费日期！")},
+        {CmbBox_DAA, Kind::Required, QStringLiteral("请选择水表编号！")},
+        {DtEdit_DAA, Kind::Date, QStringLiteral("请输入正确的施工日期！")},
+        {DtEdit_EAA, Kind::Date, QStringLiteral("请输入正确的归档日期！")},
+    };
+    Entries entries;
+    for (QWidget *control : P_Bk->findChildren<QWidget *>()) {
+        if (control->property(kFieldsProperty).toBool())
+            entries.insert(control, entryText(control));
+    }
+    for (const Rule &rule : rules) {
+        const std::optional<QString> value = normalized(rule.kind, entries.value(rule.control));
+        if (!value) {
+            tip(rule.message);
+            rule.control->setFocus();
+            return std::nullopt;
+        }
+        entries[rule.control] = *value;
+    }
+    return entries;
+}
+
+// The whole installation in one batch, which the runner makes all-or-nothing. It
+// starts by locking and checking what other workstations may have taken since the
+// page was filled: the numbers and the meter.
+QString TQuickhookupFrm::saveStatement(const Entries &entries) const
+{
+    const QString meter = quoted(entries.value(CmbBox_DAA));
+    const QString guards =
+        customernumbers::freeNumberGuard(entries.value(Edit_AB), entries.value(Edit_AA))
+        + QStringLiteral(";\nselect count(*) into @wh_meter_in_stock from E_水表信息 where 水表编号 = ")
+        + meter + QStringLiteral(" and 水表状态 = '正品' for update;\n")
+        + customernumbers::refuseUnless(
+            QStringLiteral("@wh_meter_in_stock > 0"),
+            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新打开本页面后选择水表！"))
+        + QStringLiteral(";\n");
+    return guards + orderStatements(entries) + receiptStatements(entries)
+        + accountStatements(entries) + archiveStatement(entries) + customernumbers::countStatement();
+}
+
+// Steps 1 to 3: application, survey and payment of the order.
+QString TQuickhookupFrm::orderStatements(const Entries &entries) const
+{
+    const auto q = [&entries](const QWidget *control) { return quoted(entries.value(control)); };
+    const QString order = QStringLiteral(" where 传票号=") + q(Edit_AA) + QStringLiteral(";\n");
+    return QStringLiteral("insert into F_报装申请 (传票号,用户编号,申请户主,联系人,联系电话,家庭住址,"
+                          "用水性质,收费模式,申请日期,供电户号) values (")
+        + QStringList{q(Edit_AA), q(Edit_AB), q(Edit_AC), q(Edit_AD), q(Edit_AE), q(Edit_AF),
+                      q(CmbBox_AA), q(CmbBox_AB), q(DtEdit_AA), q(Edit_AG)}
+              .join(u',')
+        + QStringLiteral(");\n")
+        + QStringLiteral("update F_报装申请 set 所属总表=") + q(CmbBox_BAA)
+        + QStringLiteral(",本组序号=") + q(Edit_BAD) + QStringLiteral(",水表口径=") + q(CmbBox_BAB)
+        + QStringLiteral(",最小需量=") + q(Edit_BAE) + QStringLiteral(",勘查结果=") + q(CmbBox_BAC)
+        + QStringLiteral(",勘查人员=") + q(CmbBox_BAD) + QStringLiteral(",勘查日期=") + q(DtEdit_BAA)
+        + QStringLiteral(",勘查备注=") + q(Edit_BAG) + order
+        + QStringLiteral("update F_报装申请 set 开户费用=") + q(Edit_CAD)
+        + QStringLiteral(",材料费用=") + q(Edit_CAE) + QStringLiteral(",其他费用=") + q(Edit_CAF)
+        + QStringLiteral(",预收费用=") + q(Edit_CAG) + QStringLiteral(",收费人员=") + q(CmbBox_CAA)
+        + QStringLiteral(",缴费日期=") + q(DtEdit_CAA) + QStringLiteral(",传票状态='施工'") + order;
+}
+
+// Steps 4 and 5: the whole amount received goes into the year's journal.
+QString TQuickhookupFrm::receiptStatements(const Entries &entries) const
+{
+    const QString voucher = entries.value(Edit_AA);
+    const QString journal = YearTableName();
+    return QStringLiteral("insert into %1 (类型,用户编号,户主姓名,收费人,收款金额,收款时间) "
+                          "select 传票号,用户编号,申请户主,收费人员,预收费用,缴费日期 from F_报装申请 "
+                          "where 传票号=%2;\n")
+               .arg(journal, quoted(voucher))
+        + QStringLiteral("update %1 set 类型='已收',收费方式='坐收',结算方式='现金',收费类型='新装',"
+                         "备注=%2 where 类型=%3;\n")
+              .arg(journal, quoted(QStringLiteral("新装") + voucher), quoted(voucher));
+}
+
+// Steps 6 to 13: the meter leaves stock, the reading account, the customer and the
+// prepaid balance. The reading account is set up by its own meter and customer
+// number, so no other customer's account is touched.
+QString TQuickhookupFrm::accountStatements(const Entries &entries) const
+{
+    const auto q = [&entries](const QWidget *control) { return quoted(entries.value(control)); };
+    const QString voucher = q(Edit_AA);
+    const QString meter = q(CmbBox_DAA);
+    return QStringLiteral("update E_水表信息 set 水表状态='待装' where 水表编号=") + meter
+        + QStringLiteral(";\nupdate F_报装申请 set 水表编号=") + meter
+        + QStringLiteral(",施工备注=") + q(Edit_DAD) + QStringLiteral(",施工人员=") + q(CmbBox_DAB)
+        + QStringLiteral(",施工日期=") + q(DtEdit_DAA)
+        + QStringLiteral(",传票状态='归档' where 传票号=") + voucher
+        + QStringLiteral(";\ninsert into G_抄表信息 (水表编号,用户编号,用水性质,最小需量,所属总表,收费模式) "
+                         "select 水表编号,用户编号,用水性质,最小需量,所属总表,收费模式 from F_报装申请 "
+                         "where 传票号=")
+        + voucher
+        + QStringLiteral(";\nupdate G_抄表信息 set 抄表计划='New',水表示数=0,抄表时间=")
+        + quoted(QDate::currentDate().toString(QStringLiteral("MM")))
+        + QStringLiteral(",贴补水量=0,累积欠费=0,抄表状态='正常' where 抄表计划 is null and 水表编号=")
+        + meter + QStringLiteral(" and 用户编号=") + q(Edit_AB)
+        + QStringLiteral(";\nupdate G_抄表信息 as g join F_报装申请 as f on g.用户编号=f.用户编号 "
+                         "and g.水表编号=f.水表编号 join E_水表信息 as e on e.水表编号=g.水表编号 "
+                         "set g.水表示数=e.初始示数 where f.传票号=")
+        + voucher
+        + QStringLiteral(";\ninsert into H_用户信息 (用户编号,户主姓名,联系人,联系电话,家庭住址,本组序号,"
+                         "供电户号,安装日期) select 用户编号,申请户主,联系人,联系电话,家庭住址,本组序号,"
+                         "供电户号,施工日期 from F_报装申请 where 传票号=")
+        + voucher
+        + QStringLiteral(";\nupdate E_水表信息 set 水表状态='在用' where 水表编号 in (select 水表编号 "
+                         "from F_报装申请 where 传票号=")
+        + voucher
+        + QStringLiteral(");\ninsert into E_预存水费 (用户编号,水表编号,预存金额) select 用户编号,水表编号,"
+                         "预收费用-开户费用-材料费用-其他费用 from F_报装申请 where 传票号=")
+        + voucher + QStringLiteral(";\n");
+}
+
+// Step 14: the order is archived, the last stage of an installation.
+QString TQuickhookupFrm::archiveStatement(const Entries &entries) const
+{
+    const auto q = [&entries](const QWidget *control) { return quoted(entries.value(control)); };
+    return QStringLiteral("update F_报装申请 set 验收人员=") + q(CmbBox_EAA)
+        + QStringLiteral(",用户评价=") + q(Edit_EAE) + QStringLiteral(",验收日期=") + q(DtEdit_EAA)
+        + QStringLiteral(",验收备注=") + q(Edit_EAF)
+        + QStringLiteral(",传票状态='已归档' where 传票号=") + q(Edit_AA) + QStringLiteral(";\n");
+}
+
+// Every entry but the two numbers and the fee starts empty for the next customer;
+// the lists keep their items.
+void TQuickhookupFrm::clearForNextCustomer()
+{
+    for (QWidget *control : P_Bk->findChildren<QWidget *>()) {
+        if (control->property(kFieldsProperty).toBool() && control != Edit_AA
+            && control != Edit_AB && control != Edit_CAD)
+            setEntryText(control, QString());
+    }
+}
+
+WATER_MODULE(TQuickhookupFrm, "简化新装")
