@@ -1,0 +1,182 @@
+#include "modules/xtsz/rightsetup/Rightsetup.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
+#include "runtime/moduleentry.h"
+#include "runtime/rightslist.h"
+
+#include "platform/ui/dialogs.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// A menu row as the check list shows it: its caption and, in parentheses, its ID.
+QString menuItemText(const db::Query &row)
+{
+    return row.fieldByName(QStringLiteral("子菜单")).asString() + u'('
+        + row.fieldByName(QStringLiteral("ID")).asString() + u')';
+}
+
+// The ID in the parentheses at the end of an item's text.
+QString menuIdOf(const QString &itemText)
+{
+    const qsizetype open = itemText.lastIndexOf(u'(');
+    if (open < 0 || !itemText.endsWith(u')'))
+        return {};
+    return itemText.mid(open + 1, itemText.size() - open - 2);
+}
+
+QGroupBox *groupAround(const QString &caption, QWidget *content)
+{
+    auto *group = new QGroupBox(caption);
+    (new QVBoxLayout(group))->addWidget(content);
+    return group;
+}
+
+} // namespace
+
+Trightsetupfrm::Trightsetupfrm()
+{
+    setObjectName(QStringLiteral("rightsetupfrm"));
+    createComponents();
+    connectHandlers();
+}
+
+void Trightsetupfrm::createComponents()
+{
+    P = named(new QWidget(this), "P");
+    P->resize(760, 500);
+    l_user = named(new QListWidget, "l_user");
+    l_qxmc = named(new QListWidget, "l_qxmc");
+    l_qxmc->setFlow(QListView::TopToBottom);
+    l_qxmc->setWrapping(true);
+    l_qxmc->setResizeMode(QListView::Adjust);
+    l_qxmc->setUniformItemSizes(true);
+    // Three columns of menu rows in the panel's fixed width.
+    l_qxmc->setGridSize(QSize(180, l_qxmc->fontMetrics().height() + 6));
+    bsSkinButton1 = named(new QPushButton(QStringLiteral("关闭")), "bsSkinButton1");
+    bsSkinButton2 = named(new QPushButton(QStringLiteral("刷新")), "bsSkinButton2");
+
+    auto *splitter = new QSplitter;
+    splitter->addWidget(groupAround(QStringLiteral("用户姓名"), l_user));
+    splitter->addWidget(groupAround(QStringLiteral("权限名称"), l_qxmc));
+    splitter->setSizes({160, 600});
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bsSkinButton2);
+    buttons->addWidget(bsSkinButton1);
+    auto *layout = new QVBoxLayout(P);
+    layout->addWidget(splitter);
+    layout->addLayout(buttons);
+}
+
+void Trightsetupfrm::connectHandlers()
+{
+    bind(bsSkinButton2, &QPushButton::clicked, &Trightsetupfrm::bsSkinButton2Click);
+    // Keyboard moves pick an operator as well as clicks do.
+    bind(l_user, &QListWidget::currentRowChanged, &Trightsetupfrm::l_userListBoxClick);
+    // A tick changes by the mouse or the space bar; both are the operator's click.
+    bind(l_qxmc, &QListWidget::itemChanged, &Trightsetupfrm::l_qxmcListBoxClick);
+    bind(bsSkinButton1, &QPushButton::clicked, &Trightsetupfrm::bsSkinButton1Click);
+}
+
+void Trightsetupfrm::openModule()
+{
+    bsSkinButton2Click();
+}
+
+void Trightsetupfrm::bsSkinButton2Click()
+{
+    fillOperators();
+    fillMenuRows();
+}
+
+void Trightsetupfrm::fillOperators()
+{
+    const QSignalBlocker blocker(l_user);
+    l_user->clear();
+    RunSql(*pQuery, QStringLiteral("SELECT 用户名,ID FROM B_操作用户 order by id"), true);
+    for (pQuery->first(); !pQuery->eof(); pQuery->next())
+        l_user->addItem(pQuery->fieldByName(QStringLiteral("用户名")).asString());
+    l_user->setCurrentRow(-1);
+}
+
+void Trightsetupfrm::fillMenuRows()
+{
+    const QSignalBlocker blocker(l_qxmc);
+    l_qxmc->clear();
+    RunSql(*pQuery,
+           QStringLiteral("SELECT 主序号, 子菜单 ,子序号, ID FROM  A_菜单权限 order by 主序号,子序号"),
+           true);
+    for (pQuery->first(); !pQuery->eof(); pQuery->next()) {
+        auto *item = new QListWidgetItem(menuItemText(*pQuery), l_qxmc);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void Trightsetupfrm::setTicked(QListWidgetItem *item, bool ticked)
+{
+    const QSignalBlocker blocker(l_qxmc);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void Trightsetupfrm::l_userListBoxClick()
+{
+    const QListWidgetItem *picked = l_user->currentItem();
+    if (!picked)
+        return;
+    for (int i = 0; i < l_qxmc->count(); ++i)
+        setTicked(l_qxmc->item(i), false);
+    RunSql(*pQuery,
+           QStringLiteral("select 子菜单,ID from A_菜单权限 where ")
+               + rights::holdsCondition(picked->text()),
+           true);
+    for (pQuery->first(); !pQuery->eof(); pQuery->next()) {
+        const QList<QListWidgetItem *> found =
+            l_qxmc->findItems(menuItemText(*pQuery), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!found.isEmpty())
+            setTicked(found.first(), true);
+    }
+}
+
+void Trightsetupfrm::l_qxmcListBoxClick(QListWidgetItem *item)
+{
+    const bool ticked = item->checkState() == Qt::Checked;
+    const QListWidgetItem *picked = l_user->currentItem();
+    if (!picked) {
+        setTicked(item, !ticked);
+        ShowTipBox(QStringLiteral("请旋转需要设置的用户姓名！"), ui::MbOk);
+        return;
+    }
+    const QString id = menuIdOf(item->text());
+    if (ticked)
+        RunSql(*pQuery, rights::grantStatement(picked->text(), id), false);
+    else
+        RunSql(*pQuery, rights::revokeStatement(picked->text(), id), false);
+}
+
+void Trightsetupfrm::bsSkinButton1Click()
+{
+    close();
+}
+
+void Trightsetupfrm::FormResize()
+{
+    centreInParent(P);
+}
+
+void Trightsetupfrm::resizeEvent(QResizeEvent *event)
+{
+    ModuleForm::resizeEvent(event);
+    FormResize();
+}
+
+WATER_MODULE(Trightsetupfrm, "权限设置")
