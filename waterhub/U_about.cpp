@@ -9,25 +9,34 @@
 
 Tfrm_about::Tfrm_about(QWidget *parent) : QDialog(parent)
 {
+    buildComponents();
+    layOutComponents();
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void Tfrm_about::buildComponents()
+{
     setObjectName(QStringLiteral("frm_about"));
     setWindowTitle(QStringLiteral("关于程序"));
-
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("aboutPicture"));
-    picture->setPixmap(artwork::aboutPicture());
-    auto *lines = new QLabel(QStringLiteral("<b>泺芫自来水管理系统</b> V1.0<br><br>"
-                                            "自来水公司的客户、水表、抄表与收费管理。<br>"
-                                            "用户新装、抄表计划、水量录入、坐收水费、<br>"
-                                            "财务报表与数据查询。"),
-                             this);
+    aboutPicture = new QLabel(this);
+    aboutPicture->setObjectName(QStringLiteral("aboutPicture"));
+    aboutPicture->setPixmap(artwork::aboutPicture());
+    aboutText = new QLabel(QStringLiteral("<b>泺芫自来水管理系统</b> V1.0<br><br>"
+                                          "自来水公司的客户、水表、抄表与收费管理。<br>"
+                                          "用户新装、抄表计划、水量录入、坐收水费、<br>"
+                                          "财务报表与数据查询。"),
+                           this);
+    aboutText->setObjectName(QStringLiteral("aboutText"));
     closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+}
 
+void Tfrm_about::layOutComponents()
+{
     auto *body = new QHBoxLayout;
-    body->addWidget(picture, 0, Qt::AlignTop);
+    body->addWidget(aboutPicture, 0, Qt::AlignTop);
     body->addSpacing(12);
-    body->addWidget(lines, 1);
+    body->addWidget(aboutText, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(closeButton);

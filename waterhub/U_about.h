@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 // The about box: the product's picture, a few lines about it and a button to close.
@@ -12,5 +13,11 @@ class Tfrm_about : public QDialog
 public:
     explicit Tfrm_about(QWidget *parent = nullptr);
 
+    QLabel *aboutPicture;
+    QLabel *aboutText;
     QPushButton *closeButton;
+
+private:
+    void buildComponents();
+    void layOutComponents();
 };

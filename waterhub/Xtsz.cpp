@@ -1,6 +1,7 @@
 #include "waterhub/Xtsz.h"
 
 #include "waterhub/Main.h"
+#include "waterhub/placement.h"
 
 #include "runtime/U_subsoft.h"
 
@@ -66,6 +67,12 @@ void Txtszfrm::layOutComponents()
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setFixedSize(360, 170);
+}
+
+void Txtszfrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    centreOnScreen(this);
     e_ip->setFocus();
 }
 

@@ -25,6 +25,10 @@ public:
     void bsSkinButton1Click();
     void bsSkinButton2Click();
 
+protected:
+    // Centred on the screen with the focus in e_ip; the main window is not shown yet.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildComponents();
     void layOutComponents();

@@ -95,6 +95,10 @@ TEST(StartUp, StateTableFromFirstConnectionToLogin)
     hubtest::RegisteredSet set(database.name());
     const DialogAction cancelSettings = [](QWidget *d) { click(d, "bsSkinButton2"); };
     const DialogAction cancelLogin = [](QWidget *d) { click(d, "bsSkinButton2"); };
+    const DialogAction cancelLoginListingTheSet = [&set](QWidget *d) {
+        EXPECT_GE(static_cast<Txtdlfrm *>(d)->c_sjk->findText(set.name()), 0);
+        click(d, "bsSkinButton2");
+    };
 
     const struct
     {
@@ -112,7 +116,7 @@ TEST(StartUp, StateTableFromFirstConnectionToLogin)
         {"failed, Yes, settings cancelled", false, {ui::IdYes}, {cancelSettings}, {"xtszfrm"},
          {kQuestion}, false},
         {"failed, Yes, settings right, login follows", false, {ui::IdYes},
-         {enterTestServer, cancelLogin}, {"xtszfrm", "xtdlfrm"}, {kQuestion, kSettingsFine}, false},
+         {enterTestServer, cancelLoginListingTheSet}, {"xtszfrm", "xtdlfrm"}, {kQuestion, kSettingsFine}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
