@@ -274,7 +274,8 @@ void TCusteditFrm::But_AAClick()
         return;
     }
     LogAndOpen(OperatorName, *pQuery,
-               kListSelect + searchCondition(condition, value) + QStringLiteral(" order by b.水表编号"));
+               kListSelect + searchCondition(condition, value)
+                   + QStringLiteral(" order by b.水表编号"));
     FillGridFromDataSet(*pQuery, SGrid_A);
     Sheet_AShow();
 }

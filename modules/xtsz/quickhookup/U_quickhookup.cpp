@@ -395,7 +395,8 @@ QString TQuickhookupFrm::saveStatement(const Entries &entries) const
             QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新打开本页面后选择水表！"))
         + QStringLiteral(";\n");
     return guards + orderStatements(entries) + receiptStatements(entries)
-        + accountStatements(entries) + archiveStatement(entries) + customernumbers::countStatement();
+        + accountStatements(entries) + archiveStatement(entries)
+        + customernumbers::countStatement();
 }
 
 // Steps 1 to 3: application, survey and payment of the order.

@@ -27,6 +27,8 @@ void PrintTo(const QString &value, std::ostream *out)
 namespace {
 
 const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+const char *const kDateEdits[] = {"DtEdit_AA", "DtEdit_BAA", "DtEdit_CAA", "DtEdit_DAA",
+                                  "DtEdit_EAA"};
 
 class QuickhookupTest : public ::testing::Test
 {
@@ -101,7 +103,7 @@ protected:
 
     void fillDates(const QString &date)
     {
-        for (const char *name : {"DtEdit_AA", "DtEdit_BAA", "DtEdit_CAA", "DtEdit_DAA", "DtEdit_EAA"})
+        for (const char *name : kDateEdits)
             set(name, date);
     }
 
@@ -144,7 +146,7 @@ TEST_F(QuickhookupTest, OpeningFillsTheListsTheFeeAndTheFirstNumbers)
         EXPECT_TRUE(box(name)->currentText().isEmpty());
     }
     EXPECT_TRUE(edit("Edit_BAD")->text().isEmpty()) << "no group chosen, nothing suggested";
-    for (const char *name : {"DtEdit_AA", "DtEdit_BAA", "DtEdit_CAA", "DtEdit_DAA", "DtEdit_EAA"})
+    for (const char *name : kDateEdits)
         EXPECT_EQ(edit(name)->text(), kToday) << name;
 }
 

@@ -225,9 +225,10 @@ TEST_F(SeqadjustTest, EmptyGroupShowsOneBlankRowAndSaveWritesNothing)
     EXPECT_EQ(cell(grid(), 1, 1), QString());
     EXPECT_EQ(cell(grid(), 4, 1), QStringLiteral("1"));
 
-    const QString logRows = scalar(database.checker(), QStringLiteral("select count(*) from C_操作日志"));
+    const QString countLog = QStringLiteral("select count(*) from C_操作日志");
+    const QString logRows = scalar(database.checker(), countLog);
     click("Bt_B");
-    EXPECT_EQ(scalar(database.checker(), QStringLiteral("select count(*) from C_操作日志")), logRows);
+    EXPECT_EQ(scalar(database.checker(), countLog), logRows);
     EXPECT_EQ(sequenceOf("100001"), QStringLiteral("7"));
 }
 
