@@ -80,6 +80,8 @@ collation-server=gbk_chinese_ci
 innodb_buffer_pool_size=256M
 innodb_flush_log_at_trx_commit=$flush
 max_connections=300
+# Program files travel through the upgrade store as hex literals.
+max_allowed_packet=256M
 CNF
 }
 

@@ -112,6 +112,9 @@ bool MariaDbConnection::open()
     mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(m_mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_optionsv(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+    // Program files of the upgrade store are read and written whole.
+    const unsigned long maxPacket = 256ul * 1024 * 1024;
+    mysql_optionsv(m_mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &maxPacket);
 
     const Endpoint endpoint = parseHost(m_host);
     ++m_roundTrips;
