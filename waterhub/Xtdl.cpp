@@ -48,7 +48,8 @@ void Txtdlfrm::buildComponents()
     setWindowTitle(QStringLiteral("登陆"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // The captions stand on the background picture.
-    setStyleSheet(m_mainFrm->styleSheet() + QStringLiteral("\nQLabel { background: transparent; }"));
+    setStyleSheet(m_mainFrm->styleSheet()
+                  + QStringLiteral("\nQLabel { background: transparent; }"));
 
     m_background = new QLabel(this);
     m_background->setPixmap(artwork::loginPicture());

@@ -134,13 +134,15 @@ TEST_F(LoginTest, OnlyThePickedOperatorWithItsPasswordLogsIn)
         {"hashed password", kAdmin, {}, kAdminPass, kAdmin},
         {"scrambled password of older sets", QStringLiteral("old"), {}, kOldPassword,
          QStringLiteral("old")},
-        {"blanks around the password", kAdmin, {}, QStringLiteral("  ") + kAdminPass + u' ', kAdmin},
+        {"blanks around the password", kAdmin, {}, QStringLiteral("  ") + kAdminPass + u' ',
+         kAdmin},
         {"wrong password", kAdmin, {}, kOldPassword, {}},
         {"empty password", kAdmin, {}, QString(), {}},
         {"blanks only", kAdmin, {}, QStringLiteral("   "), {}},
         {"empty stored password", QStringLiteral("blank"), {}, QStringLiteral(" "), {}},
         {"typed name with its own password", kAdmin, QStringLiteral("min"), kMinPassword, {}},
-        {"typed name, picked operator's password", kAdmin, QStringLiteral("min"), kAdminPass, kAdmin},
+        {"typed name, picked operator's password", kAdmin, QStringLiteral("min"), kAdminPass,
+         kAdmin},
         {"typed name, nothing picked", {}, kAdmin, kAdminPass, {}},
     };
     for (const auto &c : cases) {

@@ -395,7 +395,8 @@ TEST_F(MainWindowTest, LibrariesThatCannotBeUsedOpenNothingQuietly)
     // A real module next to the program folder, reachable only by leaving it.
     const QString outside = QStringLiteral("outside_%1.so").arg(QCoreApplication::applicationPid());
     hubtest::placeLibrary(folder.path(), QStringLiteral(TESTMODULE_PATH), "../" + outside);
-    const auto removeOutside = qScopeGuard([&] { QFile::remove(folder.path() + "/../" + outside); });
+    const auto removeOutside =
+        qScopeGuard([&] { QFile::remove(folder.path() + "/../" + outside); });
     const struct
     {
         const char *name;
@@ -404,7 +405,7 @@ TEST_F(MainWindowTest, LibrariesThatCannotBeUsedOpenNothingQuietly)
         {"library not delivered", QStringLiteral("\\xtsz\\masterinfo.dll")},
         {"no entry points", QStringLiteral("\\xtsz\\noentry.dll")},
         {"path leaving the program folder",
-         QStringLiteral("\\..\\") + QString(outside).replace(QStringLiteral(".so"), QStringLiteral(".dll"))},
+         QStringLiteral("\\..\\") + QString(outside).replace(".so", QStringLiteral(".dll"))},
         {"no path", QString()},
     };
     start();
@@ -492,8 +493,8 @@ TEST_F(ProbeTest, FailedReconnectionEndsTheProgram)
 {
     start();
     killConnection();
-    writeServerSettings(folder.settingsPath(QStringLiteral("dlinfo.dt")), serverHost(), serverUser(),
-                        QStringLiteral("no longer valid"));
+    writeServerSettings(folder.settingsPath(QStringLiteral("dlinfo.dt")), serverHost(),
+                        serverUser(), QStringLiteral("no longer valid"));
     responder.queueMessageAnswer(ui::IdYes);
 
     mainFrm->tJcljTimer();

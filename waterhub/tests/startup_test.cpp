@@ -116,7 +116,8 @@ TEST(StartUp, StateTableFromFirstConnectionToLogin)
         {"failed, Yes, settings cancelled", false, {ui::IdYes}, {cancelSettings}, {"xtszfrm"},
          {kQuestion}, false},
         {"failed, Yes, settings right, login follows", false, {ui::IdYes},
-         {enterTestServer, cancelLoginListingTheSet}, {"xtszfrm", "xtdlfrm"}, {kQuestion, kSettingsFine}, false},
+         {enterTestServer, cancelLoginListingTheSet}, {"xtszfrm", "xtdlfrm"},
+         {kQuestion, kSettingsFine}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +173,9 @@ TEST(StartUp, BadSkinSettingFallsBackToTheDefaultSkin)
         QString expectedSkin;
     } cases[] = {
         {"empty skin.dt",
-         [](ProgramFolder &f) { QFile(f.settingsPath(QStringLiteral("skin.dt"))).open(QIODevice::WriteOnly); },
+         [](ProgramFolder &f) {
+             QFile(f.settingsPath(QStringLiteral("skin.dt"))).open(QIODevice::WriteOnly);
+         },
          QStringLiteral("jszy.skn")},
         {"skin file missing", [](ProgramFolder &f) { f.setSkin(QStringLiteral("gone.skn")); },
          QStringLiteral("jszy.skn")},
@@ -252,8 +255,10 @@ TEST_F(SettingsDialogTest, SavesTrimmedValuesWithTheProtectedPassword)
     EXPECT_FALSE(saved->passwordWasPlain);
     const auto lines = readScrambledLines(folder.settingsPath(QStringLiteral("dlinfo.dt")));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(UnscrambleText(lines[2]).startsWith(QStringLiteral("PSWD;") + os::kProtectedMarker));
-    EXPECT_EQ(scalar(mainFrm->ADO, QStringLiteral("select database()")), QStringLiteral("zls_ts_0"));
+    EXPECT_TRUE(
+        UnscrambleText(lines[2]).startsWith(QStringLiteral("PSWD;") + os::kProtectedMarker));
+    EXPECT_EQ(scalar(mainFrm->ADO, QStringLiteral("select database()")),
+              QStringLiteral("zls_ts_0"));
 }
 
 TEST_F(SettingsDialogTest, FailedTestKeepsTheDialogAndCancelEnds)
