@@ -28,7 +28,8 @@ const QString kListWithLeadingSeparator = QStringLiteral("CONCAT(';', IFNULL(权
 
 QString holdsCondition(const QString &name)
 {
-    return QStringLiteral("(%1 REGEXP %2)").arg(kListWithLeadingSeparator, quoted(entryPattern(name)));
+    return QStringLiteral("(%1 REGEXP %2)")
+        .arg(kListWithLeadingSeparator, quoted(entryPattern(name)));
 }
 
 QString withoutEntriesExpression(const QString &name)

@@ -68,7 +68,8 @@ TEST_F(RightsListTest, HoldsOnlyWholeEntriesWithoutRegardToCase)
         {QStringLiteral("a.b\\c;"), QStringLiteral("a.b\\c"), true},
         {QStringLiteral("axb;"), QStringLiteral("a.b"), false},
         {QStringLiteral("张三 ;"), QStringLiteral("张三"), true},
-        {QStringLiteral("Ａdmin;"), QStringLiteral("ａdmin"), false}, // the collation folds ASCII only
+        // The collation folds the case of ASCII letters only.
+        {QStringLiteral("Ａdmin;"), QStringLiteral("ａdmin"), false},
         {QStringLiteral("admin"), QStringLiteral("admin"), false},     // no ";": not an entry
         {QString(), QStringLiteral("admin"), false},
     };

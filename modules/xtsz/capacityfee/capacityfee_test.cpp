@@ -93,7 +93,8 @@ TEST_F(CapacityfeeTest, ListsAreFilledInOrderAndStartEmpty)
     seed(QStringLiteral("insert into B_用水性质(用水性质) values ('商业'),('居民')"));
     seedTariffs();
     open();
-    const QStringList models{QStringLiteral("DN15"), QStringLiteral("DN20"), QStringLiteral("DN25")};
+    const QStringList models{QStringLiteral("DN15"), QStringLiteral("DN20"),
+                             QStringLiteral("DN25")};
     const QStringList categories{QStringLiteral("居民"), QStringLiteral("商业")};
     EXPECT_EQ(items("CmbBox_AB"), models);
     EXPECT_EQ(items("CmbBox_BB"), models);

@@ -113,7 +113,8 @@ TEST_F(OperatorsetupTest, OpensOnTheAddPageWithEveryGridListingTheOperators)
         EXPECT_EQ(cell(table, 1, 0) + u',' + cell(table, 2, 0) + u',' + cell(table, 3, 0),
                   QStringLiteral("序号,用户名,ID"));
         EXPECT_EQ(gridNames(grid),
-                  (QStringList{QStringLiteral("admin"), QStringLiteral("zhang"), QStringLiteral("li")}));
+                  (QStringList{QStringLiteral("admin"), QStringLiteral("zhang"),
+                               QStringLiteral("li")}));
     }
     EXPECT_EQ(control("et_mm1")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(rows(m_database.checker(), QStringLiteral("select * from C_操作日志")).isEmpty())
@@ -286,7 +287,8 @@ TEST_F(OperatorsetupTest, DeleteAsksAndRemovesTheOperatorsWholeEntries)
     click("bt_del");
     EXPECT_EQ(m_dialogs.messageTexts(), (QStringList{question, kDeleted}));
     EXPECT_EQ(gridNames("G1"),
-              (QStringList{QStringLiteral("admin"), QStringLiteral("dan"), QStringLiteral("系统管理")}));
+              (QStringList{QStringLiteral("admin"), QStringLiteral("dan"),
+                           QStringLiteral("系统管理")}));
     EXPECT_EQ(rightsOf(9), QStringLiteral("dan;"));
     EXPECT_EQ(rightsOf(10), QStringLiteral("admin;"));
     EXPECT_EQ(rightsOf(11), QStringLiteral("admin;"));

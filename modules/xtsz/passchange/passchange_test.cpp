@@ -26,7 +26,10 @@ protected:
         m_page = m_host.open(&m_database.connection(), operatorName);
         ASSERT_NE(widget<QWidget>(m_page, QStringLiteral("passchangefrm")), nullptr);
     }
-    QLineEdit *edit(const char *name) { return widget<QLineEdit>(m_page, QString::fromLatin1(name)); }
+    QLineEdit *edit(const char *name)
+    {
+        return widget<QLineEdit>(m_page, QString::fromLatin1(name));
+    }
     void addOperator(const QString &name, const QString &storedPassword)
     {
         exec(m_database.checker(), QStringLiteral("insert into B_操作用户(序号,用户名,密码) values(2,%1,%2)")

@@ -80,9 +80,12 @@ void TUsetypeFrm::createDeletePage()
     Sheet_C = entry.page;
     SGrid_C = entry.grid;
     entry.addField(QStringLiteral("用水性质："), Edit_CA = newEdit(entry.panel, "Edit_CA", true));
-    entry.addField(QStringLiteral("水费单价："), Edit_CB = newEdit(entry.panel, "Edit_CB", true), kPriceUnit);
-    entry.addField(QStringLiteral("排污水费："), Edit_CC = newEdit(entry.panel, "Edit_CC", true), kPriceUnit);
-    entry.addField(QStringLiteral("水资源费："), Edit_CD = newEdit(entry.panel, "Edit_CD", true), kPriceUnit);
+    entry.addField(QStringLiteral("水费单价："), Edit_CB = newEdit(entry.panel, "Edit_CB", true),
+                   kPriceUnit);
+    entry.addField(QStringLiteral("排污水费："), Edit_CC = newEdit(entry.panel, "Edit_CC", true),
+                   kPriceUnit);
+    entry.addField(QStringLiteral("水资源费："), Edit_CD = newEdit(entry.panel, "Edit_CD", true),
+                   kPriceUnit);
     Bt_CA = named(new QPushButton(QStringLiteral("删除"), entry.panel), "Bt_CA");
     Bt_CB = named(new QPushButton(QStringLiteral("关闭"), entry.panel), "Bt_CB");
     entry.addButtons({Bt_CA, Bt_CB});
@@ -135,8 +138,9 @@ void TUsetypeFrm::Bt_ABClick()
         return;
     }
     refill(QStringLiteral("insert into B_用水性质(用水性质,水费单价,排污水费,水资源费) values(")
-               + quoted(name) + u',' + quoted(trimmedText(Edit_AB)) + u',' + quoted(trimmedText(Edit_AC))
-               + u',' + quoted(trimmedText(Edit_AD)) + QStringLiteral(");") + kListSelect,
+               + quoted(name) + u',' + quoted(trimmedText(Edit_AB)) + u','
+               + quoted(trimmedText(Edit_AC)) + u',' + quoted(trimmedText(Edit_AD))
+               + QStringLiteral(");") + kListSelect,
            SGrid_A);
     clearEdits({Edit_AA, Edit_AB, Edit_AC, Edit_AD});
 }

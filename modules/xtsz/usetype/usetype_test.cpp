@@ -26,7 +26,10 @@ protected:
         ASSERT_NE(widget<QWidget>(m_page, QStringLiteral("UsetypeFrm")), nullptr);
     }
 
-    QLineEdit *edit(const char *name) { return widget<QLineEdit>(m_page, QString::fromLatin1(name)); }
+    QLineEdit *edit(const char *name)
+    {
+        return widget<QLineEdit>(m_page, QString::fromLatin1(name));
+    }
     QTableWidget *grid(const char *name)
     {
         return widget<QTableWidget>(m_page, QString::fromLatin1(name));
