@@ -95,7 +95,8 @@ TEST_F(UsetypeTest, OpensWithTheListAndItsCaption)
 
 TEST_F(UsetypeTest, AddRefusesOrStoresAsTheServerAllows)
 {
-    seed(QStringLiteral("('resident', 2.5, 0.8, 0.2)"));
+    // Stored with a trailing blank, as older data may be: the server still sees a duplicate.
+    seed(QStringLiteral("('resident ', 2.5, 0.8, 0.2)"));
     struct Case
     {
         const char *label;
