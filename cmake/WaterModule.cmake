@@ -20,7 +20,7 @@ function(add_water_module name)
     set(test_source ${CMAKE_CURRENT_SOURCE_DIR}/${name}_test.cpp)
     if(EXISTS ${test_source})
         add_water_test(${name}_test ${test_source})
-        add_dependencies(${name}_test ${name})
+        add_dependencies(${name}_test ${name} skins)
     endif()
 endfunction()
 
