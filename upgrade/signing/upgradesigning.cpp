@@ -99,7 +99,7 @@ std::unique_ptr<SigningKey> SigningKey::load(const QString &path, QString *error
     std::unique_ptr<SigningKey> key(new SigningKey);
     std::copy(bytes->cbegin(), bytes->cend(), key->m_secret.begin());
     wipe(*bytes);
-    // The stored public half must be the one the seed gives; anything else is a
+    // The stored public half must be the one the private half derives; anything else is a
     // damaged file whose signatures no workstation would accept.
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
     unsigned char secret[crypto_sign_SECRETKEYBYTES];

@@ -61,10 +61,10 @@ protected:
                     QStringLiteral("select 用水性质,水表型号,容量水费 from I_容量水费 "
                                    "order by 用水性质, 水表型号"));
     }
-    void seed(const QString &sql) { exec(m_database.checker(), sql); }
+    void given(const QString &sql) { exec(m_database.checker(), sql); }
     void seedTariffs()
     {
-        seed(QStringLiteral("insert into I_容量水费 values ('resident','DN20',5),('resident','DN25',8),"
+        given(QStringLiteral("insert into I_容量水费 values ('resident','DN20',5),('resident','DN25',8),"
                             "('商业','DN20',12.5)"));
     }
 
@@ -89,8 +89,8 @@ TEST_F(CapacityfeeTest, EmptyTablesGiveOneBlankItemAndOneBlankRow)
 
 TEST_F(CapacityfeeTest, ListsAreFilledInOrderAndStartEmpty)
 {
-    seed(QStringLiteral("insert into E_水表型号 values ('DN25'),('DN15'),('DN20')"));
-    seed(QStringLiteral("insert into B_用水性质(用水性质) values ('商业'),('居民')"));
+    given(QStringLiteral("insert into E_水表型号 values ('DN25'),('DN15'),('DN20')"));
+    given(QStringLiteral("insert into B_用水性质(用水性质) values ('商业'),('居民')"));
     seedTariffs();
     open();
     const QStringList models{QStringLiteral("DN15"), QStringLiteral("DN20"),

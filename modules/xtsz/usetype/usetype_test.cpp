@@ -63,7 +63,7 @@ protected:
                     QStringLiteral("select 用水性质,水费单价,排污水费,水资源费 from B_用水性质 "
                                    "order by 用水性质"));
     }
-    void seed(const QString &values)
+    void given(const QString &values)
     {
         exec(m_database.checker(),
              QStringLiteral("insert into B_用水性质 values ") + values);
@@ -96,7 +96,7 @@ TEST_F(UsetypeTest, OpensWithTheListAndItsCaption)
 TEST_F(UsetypeTest, AddRefusesOrStoresAsTheServerAllows)
 {
     // Stored with a trailing blank, as older data may be: the server still sees a duplicate.
-    seed(QStringLiteral("('resident ', 2.5, 0.8, 0.2)"));
+    given(QStringLiteral("('resident ', 2.5, 0.8, 0.2)"));
     struct Case
     {
         const char *label;
@@ -170,7 +170,7 @@ TEST_F(UsetypeTest, AddIsLoggedWithBarsForQuotes)
 
 TEST_F(UsetypeTest, ModifyChangesThePricesOfThePickedCategory)
 {
-    seed(QStringLiteral("('居民', 2.5, 0.8, 0.2), ('商业', 4, 1, 0.3)"));
+    given(QStringLiteral("('居民', 2.5, 0.8, 0.2), ('商业', 4, 1, 0.3)"));
     showPage("Sheet_B");
     ASSERT_EQ(gridRowCount(grid("SGrid_B")), 3);
 
@@ -193,7 +193,7 @@ TEST_F(UsetypeTest, ModifyChangesThePricesOfThePickedCategory)
 
 TEST_F(UsetypeTest, DeleteAsksAndEmptiesTheEditsWhateverTheAnswer)
 {
-    seed(QStringLiteral("('居民', 2.5, 0.8, 0.2), ('商业', 4, 1, 0.3)"));
+    given(QStringLiteral("('居民', 2.5, 0.8, 0.2), ('商业', 4, 1, 0.3)"));
     showPage("Sheet_C");
     struct Case
     {
