@@ -1,5 +1,8 @@
 #include "runtime/formhelpers.h"
 
+#include "runtime/U_subsoft.h"
+
+#include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
 
 #include <QComboBox>
@@ -12,6 +15,27 @@
 
 namespace {
 const char *const kHintProperty = "hint";
+}
+
+QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *box = named(new QComboBox(parent), name);
+    box->setEditable(true);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    return box;
+}
+
+void showTip(const QString &text)
+{
+    ShowTipBox(text, ui::MbOk);
 }
 
 void fillComboFromDataSet(db::Query &dataSet, QComboBox *box, const QString &fieldName)

@@ -24,6 +24,14 @@ Widget *named(Widget *widget, const char *objectName)
     return widget;
 }
 
+// A line edit or an editable combo box of an entry area, named as designed; a combo
+// box starts with its items and no current item.
+QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false);
+QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items = {});
+
+// The input-check message: text with the caption "提示" and an OK button.
+void showTip(const QString &text);
+
 // Makes the item list of box from one field of every row. The first row is read
 // before the end of the data is tested, so an empty result still gives one blank
 // item.

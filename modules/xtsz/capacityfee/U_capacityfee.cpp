@@ -28,18 +28,6 @@ QComboBox *newChoice(QWidget *parent, const char *name)
     return box;
 }
 
-QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false)
-{
-    auto *edit = named(new QLineEdit(parent), name);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-void tip(const QString &text)
-{
-    ShowMessageBox(text, QStringLiteral("提示"), ui::MbOk);
-}
-
 QString trimmedChoice(const QComboBox *box)
 {
     return box->currentText().trimmed();
@@ -169,7 +157,7 @@ void TCapacityfeeFrm::Sheet_AShow()
 void TCapacityfeeFrm::Bt_ABClick()
 {
     if (const QString missing = missingEntry(CmbBox_AA, CmbBox_AB, Edit_AA); !missing.isEmpty()) {
-        tip(missing);
+        showTip(missing);
         return;
     }
     const QString category = trimmedChoice(CmbBox_AA);
@@ -178,7 +166,7 @@ void TCapacityfeeFrm::Bt_ABClick()
                QStringLiteral("select 用水性质,水表型号,容量水费 from I_容量水费")
                    + pairCondition(category, model));
     if (!pQuery->isEmpty()) {
-        tip(QStringLiteral("该用水性质下水表型号的容量水费已经设置,请重新设置!"));
+        showTip(QStringLiteral("该用水性质下水表型号的容量水费已经设置,请重新设置!"));
         return;
     }
     refill(QStringLiteral("insert into I_容量水费(用水性质,水表型号,容量水费) values(")
@@ -209,7 +197,7 @@ void TCapacityfeeFrm::SGrid_BClick()
 void TCapacityfeeFrm::Bt_BBClick()
 {
     if (const QString missing = missingEntry(CmbBox_BA, CmbBox_BB, Edit_BA); !missing.isEmpty()) {
-        tip(missing);
+        showTip(missing);
         return;
     }
     refill(QStringLiteral("update I_容量水费 set 容量水费=") + quoted(trimmedText(Edit_BA))

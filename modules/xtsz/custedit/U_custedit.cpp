@@ -30,30 +30,16 @@ const QString kEmptyList = kListSelect + QStringLiteral(" and a.用户编号 is 
 const QStringList kChargeModes = {QStringLiteral("(基数+用水量)*用水单价"),
                                   QStringLiteral("用水量*用水单价"), QStringLiteral("基数*用水单价")};
 const QString kTip = QStringLiteral("提示");
-const QString kMarked = QStringLiteral("√");
-constexpr int kMarkColumn = 14;
 
-void tip(const QString &text)
+// The search and change pages line their boxes up at one width.
+QComboBox *wideCombo(QWidget *parent, const char *name, const QStringList &items = {})
 {
-    ShowMessageBox(text, kTip, ui::MbOk);
-}
-
-QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false)
-{
-    auto *edit = named(new QLineEdit(parent), name);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items = {})
-{
-    auto *box = named(new QComboBox(parent), name);
-    box->setEditable(true);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
+    auto *box = newCombo(parent, name, items);
     box->setMinimumWidth(150);
     return box;
 }
+const QString kMarked = QStringLiteral("√");
+constexpr int kMarkColumn = 14;
 
 QString trimmedText(const QComboBox *box)
 {
@@ -126,7 +112,7 @@ void TCusteditFrm::createSearchPage()
     Sheet_A = named(new QWidget(PageControl), "Sheet_A");
     SGrid_A = named(new ui::StringGrid(Sheet_A), "SGrid_A");
     auto *search = new QWidget(Sheet_A);
-    CmbBox_AA = newCombo(search, "CmbBox_AA",
+    CmbBox_AA = wideCombo(search, "CmbBox_AA",
                          {QStringLiteral("户主姓名"), QStringLiteral("水表编号"),
                           QStringLiteral("所属总表"), QStringLiteral("用户编号")});
     Edit_AA = newEdit(search, "Edit_AA");
@@ -158,12 +144,12 @@ void TCusteditFrm::createChangePage()
         {QStringLiteral("联系电话："), Edit_BE = newEdit(Pan_B, "Edit_BE")},
         {QStringLiteral("本组序号："), Edit_BF = newEdit(Pan_B, "Edit_BF")},
         {QStringLiteral("家庭住址："), Edit_BG = newEdit(Pan_B, "Edit_BG")},
-        {QStringLiteral("用水性质："), CmbBox_BH = newCombo(Pan_B, "CmbBox_BH")},
+        {QStringLiteral("用水性质："), CmbBox_BH = wideCombo(Pan_B, "CmbBox_BH")},
         {QStringLiteral("最小需量："), Edit_BI = newEdit(Pan_B, "Edit_BI")},
-        {QStringLiteral("所属总表："), CmbBox_BJ = newCombo(Pan_B, "CmbBox_BJ")},
-        {QStringLiteral("收费模式："), CmbBox_BK = newCombo(Pan_B, "CmbBox_BK", kChargeModes)},
+        {QStringLiteral("所属总表："), CmbBox_BJ = wideCombo(Pan_B, "CmbBox_BJ")},
+        {QStringLiteral("收费模式："), CmbBox_BK = wideCombo(Pan_B, "CmbBox_BK", kChargeModes)},
         {QStringLiteral("收费方式："),
-         CmbBox_BL = newCombo(Pan_B, "CmbBox_BL", {QStringLiteral("走收"), QStringLiteral("坐收")})},
+         CmbBox_BL = wideCombo(Pan_B, "CmbBox_BL", {QStringLiteral("走收"), QStringLiteral("坐收")})},
         {QStringLiteral("使用状态："), Edit_BM = newEdit(Pan_B, "Edit_BM", true)},
     };
     auto *grid = new QGridLayout(Pan_B);
@@ -187,7 +173,7 @@ void TCusteditFrm::createBatchPage()
 {
     Sheet_C = named(new QWidget(PageControl), "Sheet_C");
     auto *top = new QHBoxLayout;
-    CmbBox_CA = newCombo(Sheet_C, "CmbBox_CA");
+    CmbBox_CA = wideCombo(Sheet_C, "CmbBox_CA");
     Bt_CA = named(new QPushButton(QStringLiteral("确定"), Sheet_C), "Bt_CA");
     top->addWidget(new QLabel(QStringLiteral("批量修改信息总表："), Sheet_C));
     top->addWidget(CmbBox_CA);
@@ -195,9 +181,9 @@ void TCusteditFrm::createBatchPage()
     top->addStretch();
     SGrid_C = named(new ui::StringGrid(Sheet_C), "SGrid_C");
     auto *bottom = new QHBoxLayout;
-    CmbBox_CB = newCombo(Sheet_C, "CmbBox_CB", kChargeModes);
+    CmbBox_CB = wideCombo(Sheet_C, "CmbBox_CB", kChargeModes);
     Edit_CA = newEdit(Sheet_C, "Edit_CA");
-    CmbBox_CC = newCombo(Sheet_C, "CmbBox_CC");
+    CmbBox_CC = wideCombo(Sheet_C, "CmbBox_CC");
     Bt_CB = named(new QPushButton(QStringLiteral("批量修改"), Sheet_C), "Bt_CB");
     Bt_CC = named(new QPushButton(QStringLiteral("关闭"), Sheet_C), "Bt_CC");
     bottom->addWidget(new QLabel(QStringLiteral("收费模式："), Sheet_C));
@@ -270,7 +256,7 @@ void TCusteditFrm::But_AAClick()
     const QString condition = trimmedText(CmbBox_AA);
     const QString value = trimmedText(Edit_AA);
     if (condition.isEmpty()) {
-        tip(QStringLiteral("请选择需要查询的条件！"));
+        showTip(QStringLiteral("请选择需要查询的条件！"));
         return;
     }
     LogAndOpen(OperatorName, *pQuery,
@@ -309,13 +295,13 @@ void TCusteditFrm::Bt_BAClick()
 {
     const std::optional<QString> sequence = wholeNumber(trimmedText(Edit_BF));
     if (!sequence) {
-        tip(QStringLiteral("本组序号必须是整数！"));
+        showTip(QStringLiteral("本组序号必须是整数！"));
         Edit_BF->setFocus();
         return;
     }
     const std::optional<QString> baseVolume = wholeNumber(trimmedText(Edit_BI));
     if (!baseVolume) {
-        tip(QStringLiteral("最小需量必须是整数！"));
+        showTip(QStringLiteral("最小需量必须是整数！"));
         Edit_BI->setFocus();
         return;
     }
@@ -338,7 +324,7 @@ void TCusteditFrm::Bt_BAClick()
     LogAndOpen(OperatorName, *pQuery, statement);
     FillGridFromDataSet(*pQuery, SGrid_A);
     PageControl->setCurrentWidget(Sheet_A);
-    tip(QStringLiteral("客户信息数据已经成功修改，下次抄表时按照新信息计算!"));
+    showTip(QStringLiteral("客户信息数据已经成功修改，下次抄表时按照新信息计算!"));
 }
 
 // --- batch page -------------------------------------------------------------------
@@ -395,18 +381,18 @@ std::optional<QString> TCusteditFrm::checkedBatchValues(const QString &category,
                                                         const QString &mode, int meters)
 {
     if (category.isEmpty()) {
-        tip(QStringLiteral("请选择需要修改的用水性质！"));
+        showTip(QStringLiteral("请选择需要修改的用水性质！"));
         CmbBox_CC->setFocus();
         return std::nullopt;
     }
     if (mode.isEmpty()) {
-        tip(QStringLiteral("请选择需要修改的收费模式！"));
+        showTip(QStringLiteral("请选择需要修改的收费模式！"));
         CmbBox_CB->setFocus();
         return std::nullopt;
     }
     const std::optional<QString> baseVolume = wholeNumber(trimmedText(Edit_CA));
     if (!baseVolume) {
-        tip(QStringLiteral("最小需量必须是整数！"));
+        showTip(QStringLiteral("最小需量必须是整数！"));
         Edit_CA->setFocus();
         return std::nullopt;
     }

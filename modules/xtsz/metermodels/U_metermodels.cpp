@@ -17,11 +17,6 @@ namespace {
 const QString kListSelect = QStringLiteral("select * from E_水表型号 order by 水表型号");
 const QString kExists = QStringLiteral("你输入的水表型号已经存在,请重新输入水表型号!");
 
-void tip(const QString &text)
-{
-    ShowMessageBox(text, QStringLiteral("提示"), ui::MbOk);
-}
-
 // Empties the edit and the name it carries.
 void clearPick(QLineEdit *edit)
 {
@@ -135,12 +130,12 @@ void TMetermodelsFrm::But_AAClick()
 {
     const QString name = trimmedText(Edit_AA);
     if (name.isEmpty()) {
-        tip(QStringLiteral("水表型号没有输入，请输入再添加!"));
+        showTip(QStringLiteral("水表型号没有输入，请输入再添加!"));
         return;
     }
     if (modelExists(name)) {
         Edit_AA->clear();
-        tip(kExists);
+        showTip(kExists);
         return;
     }
     refill(QStringLiteral("insert into E_水表型号(水表型号) values(") + quoted(name)
@@ -165,17 +160,17 @@ void TMetermodelsFrm::But_BAClick()
     const QString newName = trimmedText(Edit_BA);
     const QString oldName = hint(Edit_BA);
     if (newName.isEmpty()) {
-        tip(QStringLiteral("请输入需要修改的水表型号！"));
+        showTip(QStringLiteral("请输入需要修改的水表型号！"));
         return;
     }
     if (oldName.isEmpty()) {
-        tip(QStringLiteral("请选择需要修改的水表型号！"));
+        showTip(QStringLiteral("请选择需要修改的水表型号！"));
         return;
     }
     // Models are keyed by name: a rename onto another model's name would merge the
     // two, and their meters with them.
     if (modelExists(newName, oldName)) {
-        tip(kExists);
+        showTip(kExists);
         return;
     }
     refill(QStringLiteral("update E_水表型号 set 水表型号=") + quoted(newName)

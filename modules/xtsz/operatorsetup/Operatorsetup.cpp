@@ -23,11 +23,6 @@ const QString kReservedName = QStringLiteral("系统管理");
 // The login's password box takes no more; a longer password could never be typed there.
 constexpr int kPasswordLength = 20;
 
-void tip(const QString &text)
-{
-    ShowTipBox(text, ui::MbOk);
-}
-
 QLineEdit *newPasswordEdit(const char *name)
 {
     auto *edit = named(new QLineEdit, name);
@@ -184,7 +179,7 @@ bool Toperatorsetupfrm::nameTaken(const QString &name, const QString &exceptId)
     RunSql(*pQuery, lookup, true);
     if (pQuery->isEmpty())
         return false;
-    tip(QStringLiteral("对不起，该用户已经添加，不可重复添加!"));
+    showTip(QStringLiteral("对不起，该用户已经添加，不可重复添加!"));
     return true;
 }
 
@@ -193,11 +188,11 @@ void Toperatorsetupfrm::bt_addClick()
     const QString name = trimmedText(et_xm1);
     const QString password = trimmedText(et_mm1);
     if (name == kReservedName) {
-        tip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行添加！"));
+        showTip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行添加！"));
         return;
     }
     if (const QString problem = nameProblem(name); !problem.isEmpty()) {
-        tip(problem);
+        showTip(problem);
         return;
     }
     if (nameTaken(name))
@@ -206,7 +201,7 @@ void Toperatorsetupfrm::bt_addClick()
                      + quoted(QString::number(G1->rowCount())) + u',' + quoted(name) + u','
                      + quoted(HashPassword(password)) + QStringLiteral(");") + kListSelect,
                  false);
-    tip(QStringLiteral("新用户添加成功，请设置用户的使用权限，否则该用户无可用功能！"));
+    showTip(QStringLiteral("新用户添加成功，请设置用户的使用权限，否则该用户无可用功能！"));
     clearEdits({et_xm1, et_mm1});
 }
 
@@ -229,14 +224,14 @@ void Toperatorsetupfrm::bt_modClick()
     const QString id = trimmedText(et_id);
     const QString oldName = hint(et_xm2);
     if (oldName == kReservedName && name != oldName) {
-        tip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行修改用户名！"));
+        showTip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行修改用户名！"));
         return;
     }
     // Nothing picked: there is no row to change, and saying it was changed would be wrong.
     if (id.isEmpty())
         return;
     if (const QString problem = nameProblem(name); !problem.isEmpty()) {
-        tip(problem);
+        showTip(problem);
         return;
     }
     // Rights are keyed by name: taking another operator's name would take its rights.
@@ -249,7 +244,7 @@ void Toperatorsetupfrm::bt_modClick()
     if (name != oldName)
         batch += staleRightsRemoval(oldName, id);
     runAndRefill(batch + kListSelect, true);
-    tip(QStringLiteral("用户信息修改成功，请重新设置用户权限！"));
+    showTip(QStringLiteral("用户信息修改成功，请重新设置用户权限！"));
     sht_modShow();
 }
 
@@ -290,7 +285,7 @@ void Toperatorsetupfrm::bt_delClick()
     const QString name = trimmedText(et_xm3);
     const QString id = trimmedText(et_id);
     if (name == kReservedName) {
-        tip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行删除操作！"));
+        showTip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行删除操作！"));
         return;
     }
     if (id.isEmpty())
@@ -302,7 +297,7 @@ void Toperatorsetupfrm::bt_delClick()
                      + QStringLiteral(" ;") + rights::revokeEverywhereStatement(name) + u';'
                      + kListSelect,
                  false);
-    tip(QStringLiteral("用户信息已经成功删除，请重新设置用户权限！"));
+    showTip(QStringLiteral("用户信息已经成功删除，请重新设置用户权限！"));
     sht_delShow();
 }
 

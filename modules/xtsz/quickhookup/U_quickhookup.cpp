@@ -32,27 +32,6 @@ constexpr int kPanelWidth = 760;
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 const char kFieldsProperty[] = "entryFields";
 
-void tip(const QString &text)
-{
-    ShowMessageBox(text, QStringLiteral("提示"), ui::MbOk);
-}
-
-QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false)
-{
-    auto *edit = named(new QLineEdit(parent), name);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items = {})
-{
-    auto *box = named(new QComboBox(parent), name);
-    box->setEditable(true);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    return box;
-}
-
 // A date entry box of the system: the mask yyyy/mm/dd, today's date at creation.
 QLineEdit *newDateEdit(QWidget *parent, const char *name)
 {
@@ -288,11 +267,11 @@ void TQuickhookupFrm::Bt_AAAClick()
         // Refused inside the batch (number or meter taken meanwhile): nothing written.
         if (!customernumbers::isRefusal(error))
             throw;
-        tip(error.message());
+        showTip(error.message());
         return;
     }
     const qint64 count = customernumbers::countFrom(*pQuery);
-    tip(QStringLiteral("客户信息已经成功保存！"));
+    showTip(QStringLiteral("客户信息已经成功保存！"));
     clearForNextCustomer();
     showNumbers(customernumbers::proposeNumberFromCount(OperatorName, *pQuery, count));
 }
@@ -371,7 +350,7 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
     for (const Rule &rule : rules) {
         const std::optional<QString> value = normalized(rule.kind, entries.value(rule.control));
         if (!value) {
-            tip(rule.message);
+            showTip(rule.message);
             rule.control->setFocus();
             return std::nullopt;
         }

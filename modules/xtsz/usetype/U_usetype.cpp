@@ -18,18 +18,6 @@ const QString kListSelect =
     QStringLiteral("select 用水性质,水费单价,排污水费,水资源费 from B_用水性质 order by 用水性质");
 const QString kPriceUnit = QStringLiteral("元/吨");
 
-QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false)
-{
-    auto *edit = named(new QLineEdit(parent), name);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-void tip(const QString &text)
-{
-    ShowMessageBox(text, QStringLiteral("提示"), ui::MbOk);
-}
-
 } // namespace
 
 TUsetypeFrm::TUsetypeFrm()
@@ -126,7 +114,7 @@ void TUsetypeFrm::Sheet_AShow()
 void TUsetypeFrm::Bt_ABClick()
 {
     if (anyEmpty({Edit_AA, Edit_AB, Edit_AC, Edit_AD})) {
-        tip(QStringLiteral("还有一些项目没有设置请设置后再添加！"));
+        showTip(QStringLiteral("还有一些项目没有设置请设置后再添加！"));
         return;
     }
     const QString name = trimmedText(Edit_AA);
@@ -134,7 +122,7 @@ void TUsetypeFrm::Bt_ABClick()
                QStringLiteral("select 用水性质,水费单价,排污水费,水资源费 from B_用水性质 where  用水性质=")
                    + quoted(name) + u' ');
     if (!pQuery->isEmpty()) {
-        tip(QStringLiteral("该用水性质已经设置,请重新设置!"));
+        showTip(QStringLiteral("该用水性质已经设置,请重新设置!"));
         return;
     }
     refill(QStringLiteral("insert into B_用水性质(用水性质,水费单价,排污水费,水资源费) values(")
@@ -159,7 +147,7 @@ void TUsetypeFrm::SGrid_BClick()
 void TUsetypeFrm::Bt_BBClick()
 {
     if (anyEmpty({Edit_BA, Edit_BB, Edit_BC, Edit_BD})) {
-        tip(QStringLiteral("还有一些项目没有设置请设置后再添加！"));
+        showTip(QStringLiteral("还有一些项目没有设置请设置后再添加！"));
         return;
     }
     refill(QStringLiteral("update B_用水性质 set 水费单价=") + quoted(trimmedText(Edit_BB))
