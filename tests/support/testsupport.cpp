@@ -65,16 +65,27 @@ void exec(db::Connection &connection, const QString &sql)
         ADD_FAILURE() << "statement failed: " << connection.lastError() << "\n" << text.constData();
 }
 
-QStringList rows(db::Connection &connection, const QString &sql)
+namespace {
+
+bool openOrFail(db::Query &query, const QString &sql)
 {
-    db::Query query(&connection);
     query.sql() << sql;
     try {
         query.open();
+        return true;
     } catch (const std::exception &error) {
         ADD_FAILURE() << "query failed: " << error.what() << "\n" << sql.toStdString();
-        return {};
+        return false;
     }
+}
+
+} // namespace
+
+QStringList rows(db::Connection &connection, const QString &sql)
+{
+    db::Query query(&connection);
+    if (!openOrFail(query, sql))
+        return {};
     QStringList result;
     for (query.first(); !query.eof(); query.next()) {
         QStringList values;
@@ -88,14 +99,7 @@ QStringList rows(db::Connection &connection, const QString &sql)
 QString scalar(db::Connection &connection, const QString &sql)
 {
     db::Query query(&connection);
-    query.sql() << sql;
-    try {
-        query.open();
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << "query failed: " << error.what() << "\n" << sql.toStdString();
-        return {};
-    }
-    if (query.eof())
+    if (!openOrFail(query, sql) || query.eof())
         return {};
     const QString value = query.field(0).asString();
     return value.isNull() ? QStringLiteral("") : value;

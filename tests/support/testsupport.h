@@ -17,8 +17,15 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 
 class QTabWidget;
+
+// Failure messages show texts as text, not as code units.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace testsupport {
 

@@ -16,11 +16,6 @@
 #include <optional>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace upgradetest {
 
 class UpgradeFixture : public ::testing::Test

@@ -13,12 +13,6 @@ class QComboBox;
 class QWidget;
 class TMainFrm;
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace hubtest {
 
 // A row of zls_ts_0.a_ztmc naming database under a name of its own, removed again

@@ -14,12 +14,6 @@
 
 using namespace testsupport;
 
-// Readable failures: texts as text, not as code units.
-void PrintTo(const QString &value, std::ostream *out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-
 namespace {
 
 class CusteditTest : public ::testing::Test

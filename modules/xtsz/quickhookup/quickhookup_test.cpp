@@ -18,12 +18,6 @@
 
 using namespace testsupport;
 
-// Readable failures: texts as text, not as code units.
-void PrintTo(const QString &value, std::ostream *out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-
 namespace {
 
 const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));

@@ -13,12 +13,6 @@
 
 using namespace testsupport;
 
-// Readable failures: texts as text, not as code units.
-void PrintTo(const QString &value, std::ostream *out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-
 namespace {
 
 class SeqadjustTest : public ::testing::Test
