@@ -409,6 +409,7 @@ QString columnDefinition(const QString &nameAndType)
     return name + u' ' + type + QStringLiteral(" NULL");
 }
 
+// The database name may come from a register row, which can hold any text.
 QString createTable(const QString &database, const QString &table, const QString &columns,
                     bool ifMissing = false)
 {
@@ -416,8 +417,9 @@ QString createTable(const QString &database, const QString &table, const QString
     for (const QString &column : splitColumns(columns))
         definitions << columnDefinition(column);
     return QStringLiteral("CREATE TABLE ")
-           + (ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString()) + database + u'.'
-           + quotedName(table) + u'(' + definitions.join(u',') + QStringLiteral(") ENGINE=InnoDB");
+           + (ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString()) + quotedName(database)
+           + u'.' + quotedName(table) + u'(' + definitions.join(u',')
+           + QStringLiteral(") ENGINE=InnoDB");
 }
 
 QString journalName(int year)
@@ -431,18 +433,35 @@ QStringList titleTableStatements(const QString &database, const QString &titlePr
     return {createTable(database, QStringLiteral("sysfilename"),
                         QStringLiteral("标题前缀 varchar(50)")),
             QStringLiteral("insert into %1.sysfilename(标题前缀) values(%2)")
-                .arg(database, quoted(titlePrefix))};
+                .arg(quotedName(database), quoted(titlePrefix))};
 }
 
 QString adminRowStatement(const QString &database, const QString &storedPassword)
 {
     return QStringLiteral("insert into  %1.B_操作用户(序号,用户名,密码) values('1','admin',%2)")
-        .arg(database, quoted(storedPassword));
+        .arg(quotedName(database), quoted(storedPassword));
 }
 
 QString registerTable(const Register &where)
 {
-    return where.database + QStringLiteral(".a_ztmc");
+    return quotedName(where.database) + QStringLiteral(".a_ztmc");
+}
+
+// Whether another register row names database: then a workstation that read the same
+// largest ID took the number first, and a new try numbers past it. A database of that
+// name that nobody registered is a leftover that a new try would meet again.
+bool registeredElsewhere(db::Query &query, const Register &where, const QString &database,
+                         qint64 registerId)
+{
+    try {
+        RunSql(query,
+               QStringLiteral("select count(*) N from %1 where 数据库=%2 and ID<>%3")
+                   .arg(registerTable(where), quoted(database), QString::number(registerId)),
+               true);
+        return query.fieldByName(QStringLiteral("N")).asInteger() > 0;
+    } catch (const db::DbError &) {
+        return false;
+    }
 }
 
 // Drops the database when it was made and removes the register row; false when a
@@ -453,7 +472,8 @@ bool undoCreation(db::Query &query, const Register &where, qint64 registerId,
     bool done = true;
     if (!madeDatabase.isEmpty()) {
         try {
-            RunSql(query, QStringLiteral("DROP DATABASE IF EXISTS ") + madeDatabase, false);
+            RunSql(query, QStringLiteral("DROP DATABASE IF EXISTS ") + quotedName(madeDatabase),
+                   false);
         } catch (const db::DbError &) {
             done = false;
         }
@@ -492,7 +512,7 @@ QString journalTableStatement(const QString &database, int year)
 QStringList menuRowStatements(const QString &database)
 {
     const QString insert
-        = QStringLiteral("insert into  ") + database
+        = QStringLiteral("insert into  ") + quotedName(database)
           + QStringLiteral(
               ".A_菜单权限(主菜单,主序号,MenuName,PopName,子菜单,子序号,权限人,filename) ");
     QStringList statements;
@@ -599,17 +619,18 @@ QString createAccountSet(db::Query &query, const QString &name, const QString &a
     stepped();
     bool databaseMade = false;
     try {
-        RunSql(query, QStringLiteral("CREATE DATABASE ") + database, false);
+        RunSql(query, QStringLiteral("CREATE DATABASE ") + quotedName(database), false);
         databaseMade = true;
         stepped();
         createTables(query, database, adminPassword, name.trimmed(), step);
     } catch (const std::exception &failure) {
         const auto *dbError = dynamic_cast<const db::DbError *>(&failure);
         const unsigned int code = dbError ? dbError->code() : 0;
+        const bool numberTaken = !databaseMade && code == kDatabaseExists
+                                 && registeredElsewhere(query, where, database, registerId);
         const bool undone
             = undoCreation(query, where, registerId, databaseMade ? database : QString());
-        throw CreationError(QString::fromStdString(failure.what()), code,
-                            !databaseMade && code == kDatabaseExists, !undone);
+        throw CreationError(QString::fromStdString(failure.what()), code, numberTaken, !undone);
     }
     return database;
 }

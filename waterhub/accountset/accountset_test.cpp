@@ -548,6 +548,28 @@ TEST(YearJournal, AMissingYearIsCreatedOnceWithTheJournalColumns)
     EXPECT_EQ(tablesOf(database.checker(), database.name()).size(), accountset::kTableCount + 2);
 }
 
+// The login hands over the database name of a register row, which may need quoting.
+TEST(YearJournal, ADatabaseNameOutsideTheNumberedFormIsQuoted)
+{
+    auto admin = connect();
+    const QString database = QStringLiteral("zls_test_%1-q").arg(getpid());
+    exec(*admin, QStringLiteral("CREATE DATABASE ") + quotedName(database));
+    db::Query query(admin.get());
+    const int year = QDate::currentDate().year() + 1;
+    try {
+        accountset::createTables(query, database, QStringLiteral("135790"));
+        accountset::ensureYearJournal(query, database, year);
+        EXPECT_TRUE(accountset::yearJournalExists(query, database, year));
+    } catch (const db::DbError &error) {
+        ADD_FAILURE() << error.message().toStdString();
+    }
+    EXPECT_EQ(tablesOf(*admin, database).size(), accountset::kTableCount + 2);
+    EXPECT_EQ(scalar(*admin, QStringLiteral("select count(*) from %1.A_菜单权限")
+                                 .arg(quotedName(database))),
+              u"68");
+    exec(*admin, QStringLiteral("DROP DATABASE ") + quotedName(database));
+}
+
 // --- The initial password setting -----------------------------------------------------
 
 TEST(InitialPassword, OnlySixDigitsAreAccepted)
@@ -843,6 +865,25 @@ TEST_F(CreationTest, ANumberTakenMeanwhileIsGivenBackAndTheNextTryWorks)
     QTest::mouseClick(form->bt_dl, Qt::LeftButton);
     EXPECT_EQ(m_responder.lastMessage(), QStringLiteral("账套创建成功！"));
     EXPECT_EQ(m_register.registered().last(), QStringLiteral("3|城北|") + m_register.numbered(2));
+}
+
+// A database of the chosen number that no register row names is a leftover, not
+// another workstation's: a new try would meet it again, so it is not offered.
+TEST_F(CreationTest, ALeftoverDatabaseOfTheNumberIsReportedAsSuch)
+{
+    const QString leftover = m_register.numbered(1);
+    exec(m_register.admin(), QStringLiteral("CREATE DATABASE ") + leftover);
+    exec(m_register.admin(), QStringLiteral("CREATE TABLE %1.mark (a int)").arg(leftover));
+    auto form = dialog();
+    create(*form, QStringLiteral("城北"));
+
+    const QString message = m_responder.lastMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("账套创建失败，本次创建已撤销。")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("重试"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("exists"))) << message.toStdString();
+    EXPECT_TRUE(m_register.registered().isEmpty());
+    EXPECT_EQ(tablesOf(m_register.admin(), leftover), QStringList{QStringLiteral("mark")});
 }
 
 namespace {
