@@ -1,6 +1,7 @@
 #include "waterhub/picklist.h"
 
-#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QTimer>
 
 PickList::PickList(QWidget *parent) : QComboBox(parent)
@@ -15,13 +16,20 @@ void PickList::showPopup()
 {
     m_listOpen = true;
     QComboBox::showPopup();
+    // The list also closes without hidePopup(), e.g. by a click outside it; only its
+    // own hiding tells every way apart from none.
+    if (!m_watchingList) {
+        view()->window()->installEventFilter(this);
+        m_watchingList = true;
+    }
 }
 
-void PickList::hidePopup()
+bool PickList::eventFilter(QObject *watched, QEvent *event)
 {
-    QComboBox::hidePopup();
     // The list reports the chosen item right after it closes, within the same event.
-    QTimer::singleShot(0, this, [this] { m_listOpen = false; });
+    if (event->type() == QEvent::Hide && watched == view()->window())
+        QTimer::singleShot(0, this, [this] { m_listOpen = false; });
+    return QComboBox::eventFilter(watched, event);
 }
 
 void PickList::itemActivated(int index)

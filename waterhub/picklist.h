@@ -13,7 +13,9 @@ public:
     explicit PickList(QWidget *parent = nullptr);
 
     void showPopup() override;
-    void hidePopup() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // An item was picked from the list (the index is valid).
@@ -23,4 +25,5 @@ private:
     void itemActivated(int index);
 
     bool m_listOpen = false;
+    bool m_watchingList = false;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/text/gbk.h"
 
+#include <QAbstractItemView>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +162,28 @@ TEST_F(LoginTest, OnlyThePickedOperatorWithItsPasswordLogsIn)
         else
             expectLoggedIn(c.loggedIn);
     }
+}
+
+// A list closed by a click elsewhere, not through the combo box, picks nothing: a name
+// typed afterwards must not count as picked from it.
+TEST_F(LoginTest, ListClosedWithoutAPickLetsNoTypedNameIn)
+{
+    hubtest::pickFromList(login->c_sjk, set->name());
+    hubtest::pickFromList(login->c_user, kAdmin);
+    login->c_user->showPopup();
+    login->c_user->view()->window()->close();
+    processEvents();
+    typeIntoOperatorBox(*login, QStringLiteral("min"));
+
+    EXPECT_EQ(login->pickedOperator(), kAdmin);
+    login->e_pswd->setText(kMinPassword);
+    login->bt_dl->click();
+    expectRefused();
+
+    responder.clear();
+    login->e_pswd->setText(kAdminPass);
+    login->bt_dl->click();
+    expectLoggedIn(kAdmin);
 }
 
 TEST_F(LoginTest, AnotherAccountSetSwitchesTheConnectionAndClearsThePick)
