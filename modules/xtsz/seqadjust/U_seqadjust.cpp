@@ -161,7 +161,10 @@ void TSeqadjustFrm::SGrid_ARowMoved(int fromIndex, int toIndex)
 
 void TSeqadjustFrm::SGrid_AClick()
 {
-    const int row = SGrid_A->currentRow();
+    // The header row is no customer: picking it would offer its captions as a position.
+    const int row = pickedRow(SGrid_A);
+    if (row < 0)
+        return;
     Edit_A->setText(SGrid_A->cell(1, row));
     Edit_B->setText(SGrid_A->cell(4, row));
     setHint(Edit_B, SGrid_A->cell(4, row));

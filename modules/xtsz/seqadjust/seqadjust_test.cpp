@@ -253,4 +253,15 @@ TEST_F(SeqadjustTest, PositionOutsideTheListIsRefusedAndTheListStays)
     }
 }
 
+TEST_F(SeqadjustTest, ClickOnTheHeaderRowPicksNothing)
+{
+    addFiveCustomers();
+    open();
+    list(QStringLiteral("东区"));
+    clickRow(3);
+    clickRow(0);
+    EXPECT_EQ(edit("Edit_A")->text(), QStringLiteral("100001"));
+    EXPECT_EQ(edit("Edit_B")->text(), QStringLiteral("3"));
+}
+
 } // namespace
