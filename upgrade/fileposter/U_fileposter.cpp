@@ -122,12 +122,14 @@ void Tfrm_scwj::FormCreate()
 
 void Tfrm_scwj::Button1Click()
 {
-    // Until a login succeeds no statement may run, not even on an earlier connection.
-    pQuery.setConnection(nullptr);
+    // Settings that cannot be read leave an earlier connection as it was.
     const auto settings = readServerSettings(os::settingsPath(QStringLiteral("dlinfo.dt")));
-    if (pAdo->isOpen())
-        pAdo->close();
     if (settings) {
+        // From here the earlier connection is gone; until this login succeeds no
+        // statement may run.
+        pQuery.setConnection(nullptr);
+        if (pAdo->isOpen())
+            pAdo->close();
         pAdo->setParameters(
             settings->server.toUtf8().constData(), settings->login.toUtf8().constData(),
             settings->password.toUtf8().constData(), m_storeDatabase.toUtf8().constData());

@@ -99,6 +99,37 @@ TEST_F(FileposterTest, LoginSaysWhetherTheStoreWasReached)
     }
 }
 
+// A press that cannot even read its settings changes nothing: the store reached by
+// the earlier login still takes an upload. A press that reaches for the server and
+// fails drops the earlier connection, so nothing is uploaded after "登陆失败".
+TEST_F(FileposterTest, FailedLoginKeepsOrDropsTheEarlierConnection)
+{
+    const QString settings = folder.settingsPath(QStringLiteral("dlinfo.dt"));
+    login(form);
+    QFile::remove(settings);
+    QTest::mouseClick(widget<QPushButton>(&form, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(responder.lastMessage(), QStringLiteral("登陆失败"));
+
+    writeFile(source("kept.dat"), "kept");
+    responder.clear();
+    responder.queueFileName(secretKeyPath());
+    responder.queueMessageAnswer(ui::IdOk);
+    responder.queueMessageAnswer(ui::IdNo);
+    upload(form, "zcx", "kept.dat", source("kept.dat"));
+    EXPECT_EQ(responder.messageTexts().value(0), QStringLiteral("文件已经成功上传数据库！"));
+    EXPECT_EQ(storeRows().size(), 1);
+
+    writeServerSettings(settings, serverHost(), serverUser(), "wrong");
+    responder.clear();
+    QTest::mouseClick(widget<QPushButton>(&form, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(responder.lastMessage(), QStringLiteral("登陆失败"));
+    responder.clear();
+    upload(form, "zcx", "dropped.dat", source("kept.dat"));
+    EXPECT_TRUE(responder.lastMessage().contains(QStringLiteral("登陆")))
+        << responder.lastMessage().toStdString();
+    EXPECT_EQ(storeRows().size(), 1);
+}
+
 TEST_F(FileposterTest, FilePickFillsPathAndNameButNotTheFolder)
 {
     auto *folderWord = widget<QLineEdit>(&form, "Et_A");
