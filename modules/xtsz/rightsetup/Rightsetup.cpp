@@ -7,6 +7,7 @@
 
 #include "platform/ui/dialogs.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -82,6 +83,13 @@ void Trightsetupfrm::connectHandlers()
     bind(bsSkinButton2, &QPushButton::clicked, &Trightsetupfrm::bsSkinButton2Click);
     // Keyboard moves pick an operator as well as clicks do.
     bind(l_user, &QListWidget::currentRowChanged, &Trightsetupfrm::l_userListBoxClick);
+    // A click on the operator already picked reads its rights again: after a failed
+    // write the marks may differ from the table, and this is how they are put right.
+    l_user->viewport()->installEventFilter(this);
+    bind(l_user, &QListWidget::itemClicked, [this](QListWidgetItem *item) {
+        if (l_user->row(item) == m_userRowAtPress)
+            l_userListBoxClick();
+    });
     // A tick changes by the mouse or the space bar; both are the operator's click.
     bind(l_qxmc, &QListWidget::itemChanged, &Trightsetupfrm::l_qxmcListBoxClick);
     bind(bsSkinButton1, &QPushButton::clicked, &Trightsetupfrm::bsSkinButton1Click);
@@ -177,6 +185,13 @@ void Trightsetupfrm::resizeEvent(QResizeEvent *event)
 {
     ModuleForm::resizeEvent(event);
     FormResize();
+}
+
+bool Trightsetupfrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == l_user->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_userRowAtPress = l_user->currentRow();
+    return ModuleForm::eventFilter(watched, event);
 }
 
 WATER_MODULE(Trightsetupfrm, "权限设置")

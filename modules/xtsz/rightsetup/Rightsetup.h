@@ -30,6 +30,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createComponents();
@@ -38,4 +39,7 @@ private:
     void fillMenuRows();
     // Ticks or unticks item without running the click handler.
     void setTicked(QListWidgetItem *item, bool ticked);
+
+    // The operator picked when the mouse went down on l_user.
+    int m_userRowAtPress = -1;
 };

@@ -108,6 +108,16 @@ TEST_F(RightsetupTest, PickingAnOperatorTicksTheRowsItHolds)
     EXPECT_TRUE(rows(m_database.checker(), QStringLiteral("select * from C_操作日志")).isEmpty());
 }
 
+TEST_F(RightsetupTest, ClickingThePickedOperatorAgainRereadsItsRights)
+{
+    pickOperator(QStringLiteral("wang"));
+    ASSERT_TRUE(ticked().isEmpty());
+    exec(m_database.checker(),
+         QStringLiteral("update A_菜单权限 set 权限人='admin;wang;' where ID=9"));
+    pickOperator(QStringLiteral("wang"));
+    EXPECT_EQ(ticked(), QStringList{QStringLiteral("用户设置(9)")});
+}
+
 TEST_F(RightsetupTest, AClickGrantsOrRevokesAtOnce)
 {
     exec(m_database.checker(),
