@@ -144,10 +144,21 @@ void Txtdlfrm::c_sjkCloseUp()
         pQuery.eof() ? QString() : pQuery.fieldByName(QStringLiteral("数据库")).asString();
     m_mainFrm->et_sjk->setText(database);
     // A failed switch shows itself through the operator query that follows.
-    ConnectDatabase(&m_mainFrm->ADO, database);
+    const bool switched = ConnectDatabase(&m_mainFrm->ADO, database);
     c_user->clear();
     clearPick();
-    LogAndRun(QString(), pQuery, QStringLiteral("select 用户名 from B_操作用户 order by 序号"), true);
+    try {
+        LogAndRun(QString(), pQuery, QStringLiteral("select 用户名 from B_操作用户 order by 序号"),
+                  true);
+    } catch (const db::DbError &) {
+        // Back to the register, or the connection would keep the unreachable set's
+        // settings and every later choice of this login would fail as well.
+        if (!switched) {
+            m_mainFrm->et_sjk->setText(QStringLiteral("zls_ts_0"));
+            ConnectDatabase(&m_mainFrm->ADO, QStringLiteral("zls_ts_0"));
+        }
+        throw;
+    }
     for (pQuery.first(); !pQuery.eof(); pQuery.next())
         c_user->addItem(pQuery.field(0).asString());
     c_user->setCurrentIndex(-1);

@@ -218,6 +218,27 @@ TEST_F(LoginTest, AnotherAccountSetSwitchesTheConnectionAndClearsThePick)
     expectLoggedIn(QStringLiteral("zhang"));
 }
 
+TEST_F(LoginTest, AnUnreachableAccountSetDoesNotBlockTheNextChoice)
+{
+    const QString missing = database->name() + QStringLiteral("_gone");
+    hubtest::RegisteredSet brokenSet(missing);
+    restart();
+
+    hubtest::pickFromList(login->c_sjk, brokenSet.name());
+    ASSERT_EQ(responder.messages().size(), 1);
+    EXPECT_NE(responder.lastMessage().indexOf(missing), -1) << responder.lastMessage().toStdString();
+    EXPECT_EQ(login->c_user->count(), 0);
+
+    responder.clear();
+    hubtest::pickFromList(login->c_sjk, set->name());
+    EXPECT_TRUE(responder.messages().isEmpty()) << responder.lastMessage().toStdString();
+    EXPECT_EQ(scalar(mainFrm->ADO, QStringLiteral("select database()")), database->name());
+    hubtest::pickFromList(login->c_user, kAdmin);
+    login->e_pswd->setText(kAdminPass);
+    login->bt_dl->click();
+    expectLoggedIn(kAdmin);
+}
+
 TEST_F(LoginTest, LoginMakesAMissingJournalOfTheYear)
 {
     const QString journal = YearTableName();
