@@ -62,17 +62,21 @@ int main(int argc, char **argv)
     };
 
     const double bareSelect = medianMicros([&](int) { sendBare(connection, query, select, true); });
+    const double plainSelect = medianMicros([&](int) { RunSql(query, select, true); });
     const double loggedSelect =
         medianMicros([&](int) { LogAndOpen(QStringLiteral("bench"), query, select); });
     const double bareUpdate =
         medianMicros([&](int i) { sendBare(connection, query, update(i), false); });
+    const double plainUpdate = medianMicros([&](int i) { RunSql(query, update(i), false); });
     const double loggedUpdate =
         medianMicros([&](int i) { LogAndExec(QStringLiteral("bench"), query, update(i)); });
 
-    std::printf("statement        bare(us)  logged(us)  ratio\n");
-    std::printf("select (1 row)   %8.1f  %10.1f  %5.2f\n", bareSelect, loggedSelect,
-                loggedSelect / bareSelect);
-    std::printf("update (1 row)   %8.1f  %10.1f  %5.2f\n", bareUpdate, loggedUpdate,
-                loggedUpdate / bareUpdate);
+    // "bare" is the statement alone; "unlogged" the same runner batch without the
+    // log row (transaction included), which isolates what the log itself costs.
+    std::printf("statement        bare(us)  unlogged(us)  logged(us)  logged/bare  logged/unlogged\n");
+    std::printf("select (1 row)   %8.1f  %12.1f  %10.1f  %11.2f  %15.2f\n", bareSelect, plainSelect,
+                loggedSelect, loggedSelect / bareSelect, loggedSelect / plainSelect);
+    std::printf("update (1 row)   %8.1f  %12.1f  %10.1f  %11.2f  %15.2f\n", bareUpdate, plainUpdate,
+                loggedUpdate, loggedUpdate / bareUpdate, loggedUpdate / plainUpdate);
     return 0;
 }
