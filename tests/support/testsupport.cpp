@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,33 @@ QWidget *ModuleHost::open(db::Connection *connection, const QString &operatorNam
     showFn(connection, page, name.constData());
     processEvents();
     return page;
+}
+
+void ModuleTest::openModule(const QString &library, const QString &formName)
+{
+    ASSERT_TRUE(m_host.load(library));
+    m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
+    ASSERT_NE(widget<QWidget>(m_page, formName), nullptr);
+}
+
+void ModuleTest::click(const char *buttonName)
+{
+    control<QPushButton>(buttonName)->click();
+    processEvents();
+}
+
+void ModuleTest::showPage(const char *pageName)
+{
+    control<QTabWidget>("PageControl")->setCurrentWidget(control<QWidget>(pageName));
+    processEvents();
+}
+
+void ModuleTest::clickRow(const char *gridName, int row, int column)
+{
+    auto *table = control<QTableWidget>(gridName);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(row, column)).center());
+    processEvents();
 }
 
 void processEvents()

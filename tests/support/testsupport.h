@@ -15,10 +15,13 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <memory>
 #include <ostream>
 
+class QLineEdit;
 class QTabWidget;
 
 // Failure messages show texts as text, not as code units.
@@ -176,5 +179,31 @@ private:
 
 // Lets deleteLater and queued work run.
 void processEvents();
+
+// The fixture of a module's test: a fresh account set, a program folder, answered
+// dialogs, and the module opened in a tab as admin; its controls found by name.
+class ModuleTest : public ::testing::Test
+{
+protected:
+    // Loads library (relative to the program folder) and opens it; fails the test
+    // unless a form named formName came up.
+    void openModule(const QString &library, const QString &formName);
+
+    template <typename T = QLineEdit>
+    T *control(const char *name)
+    {
+        return widget<T>(m_page, QString::fromLatin1(name));
+    }
+    void click(const char *buttonName);
+    void showPage(const char *pageName);
+    // A mouse click on the cell (column, row) of a grid.
+    void clickRow(const char *gridName, int row, int column = 1);
+
+    ProgramFolder m_folder;
+    DialogResponder m_dialogs;
+    TestDatabase m_database;
+    ModuleHost m_host;
+    QWidget *m_page = nullptr;
+};
 
 } // namespace testsupport

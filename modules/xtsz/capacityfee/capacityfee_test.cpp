@@ -16,19 +16,12 @@ namespace {
 
 const QString kDuplicate = QStringLiteral("该用水性质下水表型号的容量水费已经设置,请重新设置!");
 
-class CapacityfeeTest : public ::testing::Test
+class CapacityfeeTest : public ModuleTest
 {
 protected:
     void open()
     {
-        ASSERT_TRUE(m_host.load(QStringLiteral("xtsz/capacityfee.so")));
-        m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
-        ASSERT_NE(widget<QWidget>(m_page, QStringLiteral("CapacityfeeFrm")), nullptr);
-    }
-    template <typename T = QLineEdit>
-    T *control(const char *name)
-    {
-        return widget<T>(m_page, QString::fromLatin1(name));
+        openModule(QStringLiteral("xtsz/capacityfee.so"), QStringLiteral("CapacityfeeFrm"));
     }
     QComboBox *choice(const char *name) { return control<QComboBox>(name); }
     QStringList items(const char *name)
@@ -37,23 +30,6 @@ protected:
         for (int i = 0; i < choice(name)->count(); ++i)
             texts << choice(name)->itemText(i);
         return texts;
-    }
-    void click(const char *name)
-    {
-        control<QPushButton>(name)->click();
-        processEvents();
-    }
-    void showPage(const char *name)
-    {
-        control<QTabWidget>("PageControl")->setCurrentWidget(control<QWidget>(name));
-        processEvents();
-    }
-    void clickRow(const char *gridName, int row)
-    {
-        auto *table = control<QTableWidget>(gridName);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualItemRect(table->item(row, 1)).center());
-        processEvents();
     }
     QStringList tariffs()
     {
@@ -67,12 +43,6 @@ protected:
         given(QStringLiteral("insert into I_容量水费 values ('resident','DN20',5),('resident','DN25',8),"
                             "('商业','DN20',12.5)"));
     }
-
-    ProgramFolder m_folder;
-    DialogResponder m_dialogs;
-    TestDatabase m_database;
-    ModuleHost m_host;
-    QWidget *m_page = nullptr;
 };
 
 TEST_F(CapacityfeeTest, EmptyTablesGiveOneBlankItemAndOneBlankRow)

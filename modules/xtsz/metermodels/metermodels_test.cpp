@@ -15,7 +15,7 @@ namespace {
 
 const QString kExists = QStringLiteral("你输入的水表型号已经存在,请重新输入水表型号!");
 
-class MetermodelsTest : public ::testing::Test
+class MetermodelsTest : public ModuleTest
 {
 protected:
     void SetUp() override
@@ -27,37 +27,13 @@ protected:
                             "('M1','DN20'),('M2','dn20'),('M3','DN15')"));
         exec(m_database.checker(),
              QStringLiteral("insert into I_容量水费 values ('居民','DN20',5)"));
-        ASSERT_TRUE(m_host.load(QStringLiteral("xtsz/metermodels.so")));
-        m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
-        ASSERT_NE(widget<QWidget>(m_page, QStringLiteral("MetermodelsFrm")), nullptr);
-    }
-    template <typename T = QLineEdit>
-    T *control(const char *name)
-    {
-        return widget<T>(m_page, QString::fromLatin1(name));
-    }
-    void click(const char *name)
-    {
-        control<QPushButton>(name)->click();
-        processEvents();
-    }
-    void showPage(const char *name)
-    {
-        control<QTabWidget>("PageControl")->setCurrentWidget(control<QWidget>(name));
-        processEvents();
+        openModule(QStringLiteral("xtsz/metermodels.so"), QStringLiteral("MetermodelsFrm"));
     }
     // Brings the page to the front anew, which drops any pick.
     void reshowPage(const char *name)
     {
         showPage("Sheet_A");
         showPage(name);
-    }
-    void clickRow(const char *gridName, int row)
-    {
-        auto *table = control<QTableWidget>(gridName);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualItemRect(table->item(row, 1)).center());
-        processEvents();
     }
     QStringList models()
     {
@@ -77,12 +53,6 @@ protected:
             cells << cell(table, 1, row);
         return cells;
     }
-
-    ProgramFolder m_folder;
-    DialogResponder m_dialogs;
-    TestDatabase m_database;
-    ModuleHost m_host;
-    QWidget *m_page = nullptr;
 };
 
 TEST_F(MetermodelsTest, AddRefusesEmptyAndExistingNames)

@@ -20,40 +20,19 @@ const QString kAdded = QStringLiteral("新用户添加成功，请设置用户�
 const QString kModified = QStringLiteral("用户信息修改成功，请重新设置用户权限！");
 const QString kDeleted = QStringLiteral("用户信息已经成功删除，请重新设置用户权限！");
 
-class OperatorsetupTest : public ::testing::Test
+class OperatorsetupTest : public ModuleTest
 {
 protected:
     void open()
     {
-        ASSERT_TRUE(m_host.load(QStringLiteral("xtsz/operatorsetup.so")));
-        m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
-        ASSERT_NE(widget<QWidget>(m_page, QStringLiteral("operatorsetupfrm")), nullptr);
-    }
-    template <typename T = QLineEdit>
-    T *control(const char *name)
-    {
-        return widget<T>(m_page, QString::fromLatin1(name));
-    }
-    void click(const char *name)
-    {
-        control<QPushButton>(name)->click();
-        processEvents();
-    }
-    void showPage(const char *name)
-    {
-        control<QTabWidget>("PageControl")->setCurrentWidget(control<QWidget>(name));
-        processEvents();
+        openModule(QStringLiteral("xtsz/operatorsetup.so"), QStringLiteral("operatorsetupfrm"));
     }
     QPoint rowCentre(QTableWidget *table, int row)
     {
         return table->visualItemRect(table->item(row, 2)).center();
     }
-    void clickRow(const char *gridName, int row)
-    {
-        auto *table = control<QTableWidget>(gridName);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(table, row));
-        processEvents();
-    }
+    // Rows are picked by their name cell.
+    void clickRow(const char *gridName, int row) { ModuleTest::clickRow(gridName, row, 2); }
     // Adds operators after admin, with 序号 2, 3, ... and the password "pw".
     void seedOperators(std::initializer_list<const char *> names)
     {
@@ -93,12 +72,6 @@ protected:
             names << cell(table, 2, row);
         return names;
     }
-
-    ProgramFolder m_folder;
-    DialogResponder m_dialogs;
-    TestDatabase m_database;
-    ModuleHost m_host;
-    QWidget *m_page = nullptr;
 };
 
 TEST_F(OperatorsetupTest, OpensOnTheAddPageWithEveryGridListingTheOperators)

@@ -16,42 +16,16 @@ namespace {
 const QString kDuplicate = QStringLiteral("该用水性质已经设置,请重新设置!");
 const QString kMissing = QStringLiteral("还有一些项目没有设置请设置后再添加！");
 
-class UsetypeTest : public ::testing::Test
+class UsetypeTest : public ModuleTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_host.load(QStringLiteral("xtsz/usetype.so")));
-        m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
-        ASSERT_NE(widget<QWidget>(m_page, QStringLiteral("UsetypeFrm")), nullptr);
+        openModule(QStringLiteral("xtsz/usetype.so"), QStringLiteral("UsetypeFrm"));
     }
 
-    QLineEdit *edit(const char *name)
-    {
-        return widget<QLineEdit>(m_page, QString::fromLatin1(name));
-    }
-    QTableWidget *grid(const char *name)
-    {
-        return widget<QTableWidget>(m_page, QString::fromLatin1(name));
-    }
-    void click(const char *name)
-    {
-        widget<QPushButton>(m_page, QString::fromLatin1(name))->click();
-        processEvents();
-    }
-    void showPage(const char *name)
-    {
-        auto *pages = widget<QTabWidget>(m_page, QStringLiteral("PageControl"));
-        pages->setCurrentWidget(widget<QWidget>(m_page, QString::fromLatin1(name)));
-        processEvents();
-    }
-    void clickRow(const char *gridName, int row)
-    {
-        QTableWidget *table = grid(gridName);
-        const QRect rect = table->visualItemRect(table->item(row, 1));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
-        processEvents();
-    }
+    QLineEdit *edit(const char *name) { return control(name); }
+    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
     void fill(std::initializer_list<std::pair<const char *, QString>> texts)
     {
         for (const auto &[name, text] : texts)
@@ -75,12 +49,6 @@ protected:
             cells << cell(grid(gridName), col, row);
         return cells;
     }
-
-    ProgramFolder m_folder;
-    DialogResponder m_dialogs;
-    TestDatabase m_database;
-    ModuleHost m_host;
-    QWidget *m_page = nullptr;
 };
 
 TEST_F(UsetypeTest, OpensWithTheListAndItsCaption)
