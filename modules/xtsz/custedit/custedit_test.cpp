@@ -16,7 +16,7 @@ using namespace testsupport;
 
 namespace {
 
-class CusteditTest : public ::testing::Test
+class CusteditTest : public ModuleTest
 {
 protected:
     void SetUp() override
@@ -30,12 +30,10 @@ protected:
         addCustomer("300121", "赵六", {{"5x1", "东区一"}});
         exec(conn(), QStringLiteral("update G_抄表信息 set 用水性质='居民', 最小需量=3, "
                                     "收费模式='用水量*用水单价', 收费方式='坐收', 抄表状态='正常'"));
-        ASSERT_TRUE(host.load(QStringLiteral("xtsz/custedit.so")));
-        page = host.open(&conn(), QStringLiteral("admin"));
-        ASSERT_NE(pages(), nullptr);
+        openModule(QStringLiteral("xtsz/custedit.so"), QStringLiteral("PageControl"));
     }
 
-    db::MariaDbConnection &conn() { return database.connection(); }
+    db::MariaDbConnection &conn() { return m_database.connection(); }
 
     void addCustomer(const QString &number, const QString &name,
                      const QList<QPair<QString, QString>> &meters)
@@ -50,27 +48,10 @@ protected:
         }
     }
 
-    QTabWidget *pages() { return widget<QTabWidget>(page, QStringLiteral("PageControl")); }
-    QTableWidget *grid(const char *name) { return widget<QTableWidget>(page, QLatin1String(name)); }
-    QLineEdit *edit(const char *name) { return widget<QLineEdit>(page, QLatin1String(name)); }
-    QComboBox *box(const char *name) { return widget<QComboBox>(page, QLatin1String(name)); }
-    void click(const char *button)
-    {
-        widget<QPushButton>(page, QLatin1String(button))->click();
-        processEvents();
-    }
-    void clickRow(const char *gridName, int row)
-    {
-        QTableWidget *table = grid(gridName);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualItemRect(table->item(row, 1)).center());
-        processEvents();
-    }
-    void showPage(const char *name)
-    {
-        pages()->setCurrentWidget(widget<QWidget>(page, QLatin1String(name)));
-        processEvents();
-    }
+    QTabWidget *pages() { return control<QTabWidget>("PageControl"); }
+    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QLineEdit *edit(const char *name) { return control(name); }
+    QComboBox *box(const char *name) { return control<QComboBox>(name); }
 
     void search(const QString &condition, const QString &value)
     {
@@ -94,18 +75,12 @@ protected:
     // Sorted here: the server's order of 5_1 and 5x1 is the collation's.
     QStringList meters()
     {
-        QStringList all = rows(database.checker(),
+        QStringList all = rows(m_database.checker(),
                     QStringLiteral("select 水表编号, 用水性质, 最小需量, 所属总表, 收费模式, 收费方式 "
                                    "from G_抄表信息"));
         all.sort();
         return all;
     }
-
-    TestDatabase database;
-    ProgramFolder folder;
-    DialogResponder responder;
-    ModuleHost host;
-    QWidget *page = nullptr;
 };
 
 TEST_F(CusteditTest, OpeningFillsTheListsAndShowsTheEmptyList)
@@ -148,10 +123,10 @@ TEST_F(CusteditTest, SearchConditionsMatchAsTheyShould)
         EXPECT_TRUE(box("CmbBox_AA")->currentText().isEmpty());
         EXPECT_TRUE(edit("Edit_AA")->text().isEmpty());
     }
-    EXPECT_TRUE(responder.messages().isEmpty());
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
 
     search(QString(), QStringLiteral("01"));
-    EXPECT_EQ(responder.lastMessage(), QStringLiteral("请选择需要查询的条件！"));
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请选择需要查询的条件！"));
 }
 
 TEST_F(CusteditTest, ChangeWritesTheCustomerAndOnlyThePickedMeter)
@@ -172,10 +147,10 @@ TEST_F(CusteditTest, ChangeWritesTheCustomerAndOnlyThePickedMeter)
     box("CmbBox_BL")->setEditText(QStringLiteral("走收"));
     click("Bt_BA");
 
-    EXPECT_EQ(responder.messageTexts(),
+    EXPECT_EQ(m_dialogs.messageTexts(),
               QStringList({"你确实要保存该用户的信息吗?",
                            "客户信息数据已经成功修改，下次抄表时按照新信息计算!"}));
-    EXPECT_EQ(rows(database.checker(), QStringLiteral("select 户主姓名, 本组序号 from H_用户信息 "
+    EXPECT_EQ(rows(m_database.checker(), QStringLiteral("select 户主姓名, 本组序号 from H_用户信息 "
                                                       "where 用户编号='100001'")),
               QStringList({"张三丰|0"}));
     EXPECT_EQ(meters()[1], QStringLiteral("1001|居民|3|东区|用水量*用水单价|坐收"));
@@ -193,13 +168,13 @@ TEST_F(CusteditTest, ChangeIsRefusedOrCancelledWithoutWriting)
 
     edit("Edit_BI")->setText(QStringLiteral("2.5"));
     click("Bt_BA");
-    EXPECT_EQ(responder.messageTexts(), QStringList({"最小需量必须是整数！"}));
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"最小需量必须是整数！"}));
 
     edit("Edit_BI")->setText(QStringLiteral("7"));
-    responder.clear();
-    responder.queueMessageAnswer(2);
+    m_dialogs.clear();
+    m_dialogs.queueMessageAnswer(2);
     click("Bt_BA");
-    EXPECT_EQ(responder.messageTexts(), QStringList({"你确实要保存该用户的信息吗?"}));
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"你确实要保存该用户的信息吗?"}));
     EXPECT_EQ(meters(), before);
 }
 
@@ -219,9 +194,9 @@ TEST_F(CusteditTest, BatchChangeUpdatesOnlyMarkedRowsAndMarksAllAgain)
     box("CmbBox_CC")->setEditText(QStringLiteral("商业"));
     click("Bt_CB");
 
-    ASSERT_EQ(responder.messages().size(), 1);
-    EXPECT_TRUE(responder.lastMessage().contains(QStringLiteral("东区")));
-    EXPECT_TRUE(responder.lastMessage().contains(QStringLiteral("2块水表")));
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(QStringLiteral("东区")));
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(QStringLiteral("2块水表")));
     EXPECT_EQ(meters(), QStringList({"0102|居民|3|东区|用水量*用水单价|坐收",
                                      "1001|商业|10|东区|基数*用水单价|坐收",
                                      "2001|居民|3|东区一|用水量*用水单价|坐收",
@@ -248,28 +223,28 @@ TEST_F(CusteditTest, BatchChangeRefusesEmptyValuesAndWritesNothingWithoutMarks)
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.message);
-        responder.clear();
+        m_dialogs.clear();
         box("CmbBox_CB")->setEditText(QString::fromUtf8(c.mode));
         box("CmbBox_CC")->setEditText(QString::fromUtf8(c.category));
         click("Bt_CB");
-        EXPECT_EQ(responder.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
         EXPECT_EQ(meters(), before);
     }
 
     // Cancelled question: nothing written.
     box("CmbBox_CB")->setEditText(QStringLiteral("基数*用水单价"));
-    responder.clear();
-    responder.queueMessageAnswer(2);
+    m_dialogs.clear();
+    m_dialogs.queueMessageAnswer(2);
     click("Bt_CB");
-    EXPECT_EQ(responder.messages().size(), 1);
+    EXPECT_EQ(m_dialogs.messages().size(), 1);
     EXPECT_EQ(meters(), before);
 
     // No mark: only the list is refreshed, without a question.
     for (int row = 1; row < gridRowCount(grid("SGrid_C")); ++row)
         clickRow("SGrid_C", row);
-    responder.clear();
+    m_dialogs.clear();
     click("Bt_CB");
-    EXPECT_TRUE(responder.messages().isEmpty());
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
     EXPECT_EQ(meters(), before);
     EXPECT_EQ(column("SGrid_C", 14), QStringList({"√", "√", "√"}));
 }

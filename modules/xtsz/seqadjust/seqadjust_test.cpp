@@ -15,7 +15,7 @@ using namespace testsupport;
 
 namespace {
 
-class SeqadjustTest : public ::testing::Test
+class SeqadjustTest : public ModuleTest
 {
 protected:
     void SetUp() override
@@ -24,7 +24,7 @@ protected:
                                     "('东区','东区1'),('东区','东区2'),('西区','西区1')"));
     }
 
-    db::MariaDbConnection &conn() { return database.connection(); }
+    db::MariaDbConnection &conn() { return m_database.connection(); }
 
     void addCustomer(const QString &number, const QString &name, int sequence,
                      const QString &group, const QString &meter,
@@ -57,33 +57,22 @@ protected:
 
     void open()
     {
-        ASSERT_TRUE(host.load(QStringLiteral("xtsz/seqadjust.so")));
-        page = host.open(&conn(), QStringLiteral("admin"));
-        ASSERT_NE(grid(), nullptr);
+        openModule(QStringLiteral("xtsz/seqadjust.so"), QStringLiteral("SGrid_A"));
     }
 
-    QTableWidget *grid() { return widget<QTableWidget>(page, QStringLiteral("SGrid_A")); }
-    QLineEdit *edit(const char *name) { return widget<QLineEdit>(page, QLatin1String(name)); }
-    void click(const char *button)
-    {
-        widget<QPushButton>(page, QLatin1String(button))->click();
-        processEvents();
-    }
+    QTableWidget *grid() { return control<QTableWidget>("SGrid_A"); }
+    QLineEdit *edit(const char *name) { return control(name); }
 
     void list(const QString &group)
     {
-        auto *box = widget<QComboBox>(page, QStringLiteral("CmbBox_A"));
+        auto *box = widget<QComboBox>(m_page, QStringLiteral("CmbBox_A"));
         box->setCurrentIndex(box->findText(group));
         click("Bt_A");
     }
 
     QPoint cellCentre(int row) { return grid()->visualItemRect(grid()->item(row, 1)).center(); }
 
-    void clickRow(int row)
-    {
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cellCentre(row));
-        processEvents();
-    }
+    void clickRow(int row) { ModuleTest::clickRow("SGrid_A", row); }
 
     void moveTyped(int from, int to)
     {
@@ -103,15 +92,9 @@ protected:
 
     QString sequenceOf(const QString &number)
     {
-        return scalar(database.checker(),
+        return scalar(m_database.checker(),
                       QStringLiteral("select 本组序号 from H_用户信息 where 用户编号='%1'").arg(number));
     }
-
-    TestDatabase database;
-    ProgramFolder folder;
-    DialogResponder responder;
-    ModuleHost host;
-    QWidget *page = nullptr;
 };
 
 const QStringList kPositions = {"1", "2", "3", "4", "5"};
@@ -123,7 +106,7 @@ TEST_F(SeqadjustTest, ListsOpenMetersOfTheGroupInStoredOrderAsPositions)
     addCustomer("100007", "庚", 1, "西区", "M7");
     open();
 
-    auto *box = widget<QComboBox>(page, QStringLiteral("CmbBox_A"));
+    auto *box = widget<QComboBox>(m_page, QStringLiteral("CmbBox_A"));
     EXPECT_FALSE(box->isEditable());
     ASSERT_EQ(box->count(), 2) << "a group of two master meters is offered once";
     EXPECT_EQ(box->itemText(0), QStringLiteral("东区"));
@@ -169,11 +152,11 @@ TEST_F(SeqadjustTest, SaveWritesEveryListedPositionAndShowsTheStoredNumbers)
     click("Bt_B");
 
     const QStringList expected = {"100002|1", "100001|2", "100004|3", "100003|4", "100005|5"};
-    EXPECT_EQ(rows(database.checker(), QStringLiteral("select 用户编号, 本组序号 from H_用户信息 "
+    EXPECT_EQ(rows(m_database.checker(), QStringLiteral("select 用户编号, 本组序号 from H_用户信息 "
                                                       "order by 本组序号")),
               expected);
     EXPECT_EQ(column(1), QStringList({"100002", "100001", "100004", "100003", "100005"}));
-    EXPECT_TRUE(responder.messages().isEmpty()) << responder.lastMessage().toStdString();
+    EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
 }
 
 TEST_F(SeqadjustTest, DraggedRowMovesAndPositionsStay)
@@ -220,9 +203,9 @@ TEST_F(SeqadjustTest, EmptyGroupShowsOneBlankRowAndSaveWritesNothing)
     EXPECT_EQ(cell(grid(), 4, 1), QStringLiteral("1"));
 
     const QString countLog = QStringLiteral("select count(*) from C_操作日志");
-    const QString logRows = scalar(database.checker(), countLog);
+    const QString logRows = scalar(m_database.checker(), countLog);
     click("Bt_B");
-    EXPECT_EQ(scalar(database.checker(), countLog), logRows);
+    EXPECT_EQ(scalar(m_database.checker(), countLog), logRows);
     EXPECT_EQ(sequenceOf("100001"), QStringLiteral("7"));
 }
 
@@ -241,13 +224,13 @@ TEST_F(SeqadjustTest, PositionOutsideTheListIsRefusedAndTheListStays)
     for (const Case &c : {Case{"0", false}, Case{"6", false}, Case{"-3", false},
                           Case{"", true}, Case{"二", true}}) {
         SCOPED_TRACE(c.typed);
-        responder.clear();
+        m_dialogs.clear();
         clickRow(2);
         edit("Edit_B")->setText(QString::fromUtf8(c.typed));
         click("Bt_D");
-        ASSERT_EQ(responder.messages().size(), 1);
-        EXPECT_EQ(bool(responder.messages().first().flags & 0x10), c.conversionError)
-            << responder.lastMessage().toStdString();
+        ASSERT_EQ(m_dialogs.messages().size(), 1);
+        EXPECT_EQ(bool(m_dialogs.messages().first().flags & 0x10), c.conversionError)
+            << m_dialogs.lastMessage().toStdString();
         EXPECT_EQ(column(2), before);
         EXPECT_EQ(column(4), kPositions);
     }
