@@ -1,0 +1,50 @@
+#pragma once
+
+// Several workstations work on one account set. A change that relies on what a list
+// showed earlier (an order still at the stage shown, a bill still 未收, a meter still
+// 正品, a number not yet taken, a plan still 录入示数) re-checks it inside its own
+// batch: it locks the rows it relies on, and stops the batch with a refusal when they
+// changed. The runner rolls the whole batch back, so nothing of it is written.
+//
+// A batch built with these pieces looks like
+//     guard::lockInto("@wh_stage", "传票状态", "F_报装申请 where 传票号='XZ-100001-1'")
+//     + guard::refuseUnless("@wh_stage = '勘察'", "该传票已经被其他工作站处理，请刷新后重试！")
+//     + <the change> ...
+// and is run through guard::runGuarded().
+
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+
+#include <QString>
+
+namespace guard {
+
+// "select <expression> into <variable> from <fromWhere> for update;\n": reads one
+// value and locks the rows read until the batch ends. fromWhere is SQL text with every
+// value already quoted. A select that finds no row leaves the variable as it was, so
+// a guard should count (count(*)) or first reset the variable (resetVariable).
+QString lockInto(const QString &variable, const QString &expression, const QString &fromWhere);
+// "set <variable> = null;\n"
+QString resetVariable(const QString &variable);
+
+// "IF NOT (condition) THEN SIGNAL ...; END IF;\n": stops the batch unless condition
+// (SQL) holds. message is a fixed text of the program (at most 128 characters, never
+// operator input); the refusal carries it.
+QString refuseUnless(const QString &condition, const QString &message);
+
+// The error a guard raised: its message() is the guard's text.
+bool isRefusal(const db::DbError &error);
+// The server gave up the batch for a deadlock or a lock wait (1213, 1205): the whole
+// batch was rolled back and may simply be tried again.
+bool isLockConflict(const db::DbError &error);
+// The plain message shown for a lock conflict.
+QString lockConflictMessage();
+
+// Runs statement as one logged batch (LogAndOpen when open, else LogAndExec). A
+// refusal shows its own text, a lock conflict lockConflictMessage(), both through the
+// "提示" tip box, and the result is false with nothing written. Any other failure is
+// raised as db::DbError. True when the batch ran.
+bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
+                bool open = false);
+
+} // namespace guard
