@@ -29,4 +29,4 @@ export QT_QPA_PLATFORM=offscreen
 
 say "Running the tests"
 cd "$WATER_BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${WATER_JOBS:-$(nproc)}" "$@"

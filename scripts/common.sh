@@ -38,7 +38,7 @@ build_project() {
     if [ ! -f "$WATER_BUILD/build.ninja" ]; then
         cmake -S "$WATER_ROOT" -B "$WATER_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$WATER_BUILD" "${targets[@]}" -- -j"$(nproc)"
+    cmake --build "$WATER_BUILD" "${targets[@]}" -- -j"${WATER_JOBS:-$(nproc)}"
 }
 
 # --- private server --------------------------------------------------------------
