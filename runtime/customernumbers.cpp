@@ -1,6 +1,7 @@
 #include "runtime/customernumbers.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/guardedbatch.h"
 
 #include "platform/db/dberror.h"
 
@@ -9,9 +10,6 @@
 namespace customernumbers {
 
 namespace {
-
-// What the server reports for SIGNAL SQLSTATE '45000' without an own error number.
-constexpr unsigned int kSignalErrno = 1644;
 
 // Customer numbers held by an order or a customer, as whole numbers from `from` up.
 // Text that is no plain number cannot collide with a proposed number and is passed
@@ -81,12 +79,6 @@ qint64 proposeNumberFromCount(const QString &operatorName, db::Query &query, qin
     return firstFreeNumber(from, query);
 }
 
-QString refuseUnless(const QString &condition, const QString &message)
-{
-    return QStringLiteral("IF NOT (%1) THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = %2; END IF")
-        .arg(condition, quoted(message));
-}
-
 QString freeNumberGuard(const QString &customerNumber, const QString &voucher)
 {
     return QStringLiteral("select count(*) into @wh_taken_orders from F_报装申请 where 传票号 = %1 "
@@ -94,13 +86,8 @@ QString freeNumberGuard(const QString &customerNumber, const QString &voucher)
                           "select count(*) into @wh_taken_customers from H_用户信息 where "
                           "用户编号 = %2 for update;\n")
                .arg(quoted(voucher), quoted(customerNumber))
-        + refuseUnless(QStringLiteral("@wh_taken_orders + @wh_taken_customers = 0"),
-                       numberTakenMessage());
-}
-
-bool isRefusal(const db::DbError &error)
-{
-    return error.code() == kSignalErrno;
+        + guard::refuseUnless(QStringLiteral("@wh_taken_orders + @wh_taken_customers = 0"),
+                              numberTakenMessage());
 }
 
 QString numberTakenMessage()

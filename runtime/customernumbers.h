@@ -46,18 +46,11 @@ qint64 proposeNumber(const QString &operatorName, db::Query &query);
 qint64 proposeNumberFromCount(const QString &operatorName, db::Query &query, qint64 count);
 
 // Statements to put at the head of a save batch: they stop the batch with a refusal
-// (see isRefusal) when an order already holds the customer or voucher number, or a
+// (see guard::isRefusal) when an order already holds the customer or voucher number, or a
 // customer already holds the customer number. The rows read are locked until the
 // batch ends, so two workstations saving the same number are served one after the
 // other and the second is refused.
 QString freeNumberGuard(const QString &customerNumber, const QString &voucherNumber);
-
-// A guard of a save batch that stops it unless condition (SQL) holds; message is the
-// fixed text the refusal carries (at most 128 characters, no operator input).
-QString refuseUnless(const QString &condition, const QString &message);
-// The error a guard raised: its message() is the guard's text, to be shown as a
-// plain message rather than as a failure.
-bool isRefusal(const db::DbError &error);
 
 // The refusal text of freeNumberGuard.
 QString numberTakenMessage();

@@ -1,6 +1,7 @@
 #include "waterhub/accountset/accountset.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/journal.h"
 
 #include "platform/os/programfolder.h"
 
@@ -58,15 +59,6 @@ const char16_t kBillColumns[] =
     u"水表型号 varchar(20),收费方式 varchar(10),"
     u"抄表计划 varchar(16),收滞与否 tinyint,收滞日期 datetime,"
     u"当前日期 datetime,收滞金额 numeric(18,2)";
-
-const char16_t kJournalColumns[] =
-    u"类型 varchar(50),用户编号 varchar(16),"
-    u"户主姓名 varchar(30),收费人 varchar(16),"
-    u"结算方式 varchar(16),收费类型 varchar(16),收款金额 int,"
-    u"票据编号 varchar(16),票据状态 varchar(10),"
-    u"销账人 varchar(16),收款时间 datetime,"
-    u"收款交接 varchar(16),时间备注 datetime,备注 varchar(50),"
-    u"收费方式 varchar(16)";
 
 struct TableDefinition
 {
@@ -257,7 +249,7 @@ const TableDefinition kTables[] = {
      u"归档备注 varchar(50),归档日期 datetime,"
      u"传票状态 varchar(8),传票ID int identity"},
     {u"N_缴费查询", kBillColumns},
-    {nullptr, kJournalColumns},
+    {nullptr, nullptr},
     {u"T_开户费用",
      u"开户费用 decimal(18,2)"},
 };
@@ -495,7 +487,9 @@ QStringList tableStatements(const QString &database, int year)
 {
     QStringList statements;
     for (const TableDefinition &table : kTables) {
-        QString columns = QString::fromUtf16(table.columns);
+        // The journal, named after the year, takes the columns every year's journal has.
+        QString columns = table.columns ? QString::fromUtf16(table.columns)
+                                        : billing::journalColumns();
         if (table.moreColumns)
             columns += u',' + QString::fromUtf16(table.moreColumns);
         const QString name = table.name ? QString::fromUtf16(table.name) : journalName(year);
@@ -506,7 +500,7 @@ QStringList tableStatements(const QString &database, int year)
 
 QString journalTableStatement(const QString &database, int year)
 {
-    return createTable(database, journalName(year), QString::fromUtf16(kJournalColumns));
+    return createTable(database, journalName(year), billing::journalColumns());
 }
 
 QStringList menuRowStatements(const QString &database)
@@ -571,7 +565,7 @@ void ensureYearJournal(db::Query &query, const QString &database, int year)
         return;
     // Another workstation may log in at the same moment.
     RunSql(query,
-           createTable(database, journalName(year), QString::fromUtf16(kJournalColumns), true),
+           createTable(database, journalName(year), billing::journalColumns(), true),
            false);
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/customernumbers.h"
 #include "runtime/formhelpers.h"
+#include "runtime/guardedbatch.h"
 #include "runtime/moduleentry.h"
 
 #include "platform/db/dberror.h"
@@ -261,15 +262,9 @@ void TQuickhookupFrm::Bt_AAAClick()
     const std::optional<Entries> entries = checkedEntries();
     if (!entries)
         return;
-    try {
-        LogAndOpen(OperatorName, *pQuery, saveStatement(*entries));
-    } catch (const db::DbError &error) {
-        // Refused inside the batch (number or meter taken meanwhile): nothing written.
-        if (!customernumbers::isRefusal(error))
-            throw;
-        showTip(error.message());
+    // Refused inside the batch (number or meter taken meanwhile): nothing written.
+    if (!guard::runGuarded(OperatorName, *pQuery, saveStatement(*entries), true))
         return;
-    }
     const qint64 count = customernumbers::countFrom(*pQuery);
     showTip(QStringLiteral("客户信息已经成功保存！"));
     clearForNextCustomer();
@@ -367,12 +362,12 @@ QString TQuickhookupFrm::saveStatement(const Entries &entries) const
     const QString meter = quoted(entries.value(CmbBox_DAA));
     const QString guards =
         customernumbers::freeNumberGuard(entries.value(Edit_AB), entries.value(Edit_AA))
-        + QStringLiteral(";\nselect count(*) into @wh_meter_in_stock from E_水表信息 where 水表编号 = ")
-        + meter + QStringLiteral(" and 水表状态 = '正品' for update;\n")
-        + customernumbers::refuseUnless(
+        + guard::lockInto(QStringLiteral("@wh_meter_in_stock"), QStringLiteral("count(*)"),
+                          QStringLiteral("E_水表信息 where 水表编号 = ") + meter
+                              + QStringLiteral(" and 水表状态 = '正品'"))
+        + guard::refuseUnless(
             QStringLiteral("@wh_meter_in_stock > 0"),
-            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新打开本页面后选择水表！"))
-        + QStringLiteral(";\n");
+            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新打开本页面后选择水表！"));
     return guards + orderStatements(entries) + receiptStatements(entries)
         + accountStatements(entries) + archiveStatement(entries)
         + customernumbers::countStatement();

@@ -1,0 +1,71 @@
+#include "runtime/guardedbatch.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
+
+namespace guard {
+
+namespace {
+
+// What the server answers to SIGNAL, and to a batch it gave up for a lock.
+constexpr unsigned int kSignalErrno = 1644;
+constexpr unsigned int kLockWaitErrno = 1205;
+constexpr unsigned int kDeadlockErrno = 1213;
+
+} // namespace
+
+QString lockInto(const QString &variable, const QString &expression, const QString &fromWhere)
+{
+    return QStringLiteral("select %1 into %2 from %3 for update;\n")
+        .arg(expression, variable, fromWhere);
+}
+
+QString resetVariable(const QString &variable)
+{
+    return QStringLiteral("set %1 = null;\n").arg(variable);
+}
+
+QString refuseUnless(const QString &condition, const QString &message)
+{
+    // A condition that is NULL (a variable no row set) refuses too.
+    return QStringLiteral("IF NOT (coalesce((%1), false)) THEN SIGNAL SQLSTATE '45000' "
+                          "SET MESSAGE_TEXT = %2; END IF;\n")
+        .arg(condition, quoted(message));
+}
+
+bool isRefusal(const db::DbError &error)
+{
+    return error.code() == kSignalErrno;
+}
+
+bool isLockConflict(const db::DbError &error)
+{
+    return error.code() == kLockWaitErrno || error.code() == kDeadlockErrno;
+}
+
+QString lockConflictMessage()
+{
+    return QStringLiteral("其他工作站正在处理同一数据，本次操作没有保存任何内容，请稍后重试！");
+}
+
+bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
+                bool open)
+{
+    try {
+        if (open)
+            LogAndOpen(operatorName, query, statement);
+        else
+            LogAndExec(operatorName, query, statement);
+        return true;
+    } catch (const db::DbError &error) {
+        if (isRefusal(error))
+            showTip(error.message());
+        else if (isLockConflict(error))
+            showTip(lockConflictMessage());
+        else
+            throw;
+        return false;
+    }
+}
+
+} // namespace guard
