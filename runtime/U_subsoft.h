@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 class QMenu;
 class QWidget;
@@ -23,23 +24,40 @@ class StringGrid;
 
 // --- SQL text -------------------------------------------------------------------
 
+// Text the system's code page (GBK) cannot hold, an emoji or the euro sign: the
+// server would refuse it mid-batch with an obscure complaint about collations or the
+// log column, so it is refused before anything is sent. what() is the operator's
+// message (UTF-8) and names the character.
+class TextRefused : public std::invalid_argument
+{
+public:
+    explicit TextRefused(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
 // The one quoting helper: value as a string literal with its single quotes doubled.
-// Safe because every session runs with NO_BACKSLASH_ESCAPES.
+// Safe because every session runs with NO_BACKSLASH_ESCAPES. Raises TextRefused for
+// a value with a character GBK cannot hold.
 QString quoted(const QString &value);
-// An identifier in backquotes, backquotes doubled (names built from data).
+// An identifier in backquotes, backquotes doubled (names built from data). Raises
+// TextRefused like quoted().
 QString quotedName(const QString &name);
-// The marker that keeps the connection probe out of the operation log.
-inline constexpr char16_t kProbeMarker[] = u"后台查询是否连接正常";
+// Raises TextRefused when text holds a character GBK cannot hold. The runners check
+// every batch with it before sending, so text that bypassed quoted() is refused too.
+void refuseUnencodable(const QString &text);
+// The connection probe's statement, the one statement LogAndRun leaves out of the log.
+QString probeStatement();
 
 // --- Statement runners ----------------------------------------------------------
 // Each sends its statement as one batch inside a transaction: a batch that fails
 // part-way is rolled back and leaves no change. The logged runners put the log row
 // into the same batch (one round trip); when the batch fails the log row is still
-// stored. Failures raise db::DbError with the server's text.
+// stored. Failures raise db::DbError with the server's text; a batch holding text
+// GBK cannot hold raises TextRefused and is not sent.
 
 void LogAndOpen(const QString &operatorName, db::Query &query, const QString &statement);
 void LogAndExec(const QString &operatorName, db::Query &query, const QString &statement);
-// Logs unless the statement contains kProbeMarker.
+// Logs unless the statement is exactly probeStatement().
 void LogAndRun(const QString &operatorName, db::Query &query, const QString &statement,
                bool open);
 void PlainOpen(const QString &operatorName, db::Query &query, const QString &statement);

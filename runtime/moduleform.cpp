@@ -76,6 +76,9 @@ void ModuleForm::guarded(const std::function<void()> &handler)
 {
     try {
         handler();
+    } catch (const TextRefused &refusal) {
+        // The operator's own input: a hint what to change, not an error box.
+        ShowTipBox(refusal.message(), ui::MbOk);
     } catch (const db::DbError &error) {
         ui::showErrorBox(error.message());
     } catch (const std::exception &error) {

@@ -1,6 +1,9 @@
 #include "runtime/U_subsoft.h"
 
 #include "platform/db/dberror.h"
+#include "platform/text/gbk.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,7 @@ void sendQuietly(db::Connection *connection, const QString &sql)
 void runAtomic(db::Query &query, const QString &statement, bool open,
                const std::optional<QString> &operatorName)
 {
+    refuseUnencodable(statement);
     query.close();
     query.sql().clear();
     query.sql() << QStringLiteral("start transaction;");
@@ -58,10 +62,67 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
     }
 }
 
+// The first character of text that GBK cannot hold (a whole surrogate pair), or an
+// empty string when there is none. Plain ASCII, the bulk of every batch, is passed
+// over without a conversion.
+QString firstUnencodable(const QString &text)
+{
+    const auto ascii = [](QChar c) { return c.unicode() < 0x80; };
+    if (std::all_of(text.cbegin(), text.cend(), ascii)
+        || (text.isValidUtf16() && text::toGbk(text)))
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (ascii(text[i]))
+            continue;
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
+            ? 2 : 1;
+        const QString character = text.mid(i, length);
+        // A lone surrogate would reach the server as '?': refused as well.
+        if (character[0].isSurrogate() && length == 1)
+            return character;
+        if (!text::toGbk(character))
+            return character;
+        i += length - 1;
+    }
+    return {};
+}
+
 } // namespace
+
+TextRefused::TextRefused(const QString &message)
+    : std::invalid_argument(message.toUtf8().toStdString())
+{
+}
+
+void refuseUnencodable(const QString &text)
+{
+    const QString character = firstUnencodable(text);
+    if (character.isEmpty())
+        return;
+    const char32_t code = character.size() == 2
+        ? QChar::surrogateToUcs4(character[0], character[1])
+        : character[0].unicode();
+    // A lone surrogate cannot be shown; the code alone names it.
+    const QString shown = character.size() == 1 && character[0].isSurrogate()
+        ? QString()
+        : QStringLiteral("“%1”").arg(character);
+    throw TextRefused(
+        QStringLiteral("输入的文字中有字符%1（U+%2），系统的代码页（GBK）不能保存它，"
+                       "请删除或改写后重试！")
+            .arg(shown, QString::number(static_cast<uint>(code), 16)
+                                .rightJustified(4, u'0')
+                                .toUpper()));
+}
+
+QString probeStatement()
+{
+    return QStringLiteral("SELECT *FROM A_菜单权限 where 主菜单='后台查询是否连接正常'");
+}
 
 QString quoted(const QString &value)
 {
+    refuseUnencodable(value);
     QString text = value;
     text.replace(u'\'', QStringLiteral("''"));
     return u'\'' + text + u'\'';
@@ -69,6 +130,7 @@ QString quoted(const QString &value)
 
 QString quotedName(const QString &name)
 {
+    refuseUnencodable(name);
     QString text = name;
     text.replace(u'`', QStringLiteral("``"));
     return u'`' + text + u'`';
@@ -93,7 +155,9 @@ void LogAndExec(const QString &operatorName, db::Query &query, const QString &st
 
 void LogAndRun(const QString &operatorName, db::Query &query, const QString &statement, bool open)
 {
-    if (statement.contains(QStringView(kProbeMarker)))
+    // Only the probe's own text: a statement merely containing it (an operator named
+    // after it) is logged like any other.
+    if (statement == probeStatement())
         runAtomic(query, statement, open, std::nullopt);
     else
         runAtomic(query, statement, open, operatorName);

@@ -47,8 +47,10 @@ TEST_F(RunnersTest, LoggedSelectStoresOneLogRowAndReturnsTheRows)
 
 TEST_F(RunnersTest, WhichRunnersLog)
 {
-    const QString probe = QStringLiteral("select count(*) from t where name = '%1'")
-                              .arg(QStringView(kProbeMarker));
+    // The probe's text inside another statement (an operator named after it) is logged.
+    const QString probe = probeStatement();
+    const QString withProbeText =
+        QStringLiteral("select count(*) from t where name = %1").arg(quoted(probe));
     struct Case
     {
         const char *name;
@@ -56,8 +58,10 @@ TEST_F(RunnersTest, WhichRunnersLog)
         int logRows;
     };
     const Case cases[] = {
-        {"LogAndRun with the probe marker", [&] { LogAndRun(QStringLiteral("admin"), m_query, probe, true); }, 0},
-        {"LogAndOpen with the probe marker", [&] { LogAndOpen(QStringLiteral("admin"), m_query, probe); }, 1},
+        {"LogAndRun with the probe", [&] { LogAndRun(QStringLiteral("admin"), m_query, probe, true); }, 0},
+        {"LogAndRun with the probe's text inside", [&] { LogAndRun(QStringLiteral("admin"), m_query, withProbeText, true); }, 1},
+        {"LogAndRun with the probe and a blank", [&] { LogAndRun(QStringLiteral("admin"), m_query, probe + u' ', true); }, 1},
+        {"LogAndOpen with the probe", [&] { LogAndOpen(QStringLiteral("admin"), m_query, probe); }, 1},
         {"LogAndRun without the marker", [&] { LogAndRun(QStringLiteral("admin"), m_query, QStringLiteral("select 1"), true); }, 1},
         {"LogAndRun executing", [&] { LogAndRun(QStringLiteral("admin"), m_query, QStringLiteral("update t set id = id"), false); }, 1},
         {"PlainOpen", [&] { PlainOpen(QStringLiteral("admin"), m_query, QStringLiteral("select 1")); }, 0},
@@ -123,7 +127,6 @@ TEST_F(RunnersTest, ValuesReachTheServerOnlyAsLiterals)
         {QStringLiteral("a\\'; drop"), true},
         {QStringLiteral("50%_off"), true},
         {QStringLiteral("''''"), true},
-        {QStringLiteral("水😀"), false},
         {QStringLiteral("十一个中文字符不能放下"), false},
     };
     int id = 10;
@@ -145,6 +148,46 @@ TEST_F(RunnersTest, ValuesReachTheServerOnlyAsLiterals)
         }
     }
     EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t")), QStringLiteral("6"));
+}
+
+// Text GBK cannot hold is refused before anything is sent, with the character named.
+TEST_F(RunnersTest, TextTheCodePageCannotHoldIsRefusedBeforeSending)
+{
+    struct Case
+    {
+        QString value;
+        QString named;
+    };
+    const Case cases[] = {
+        {QStringLiteral("水😀表"), QStringLiteral("“😀”（U+1F600）")},
+        {QStringLiteral("价格€5"), QStringLiteral("“€”（U+20AC）")},
+        {QStringLiteral("Café ő"), QStringLiteral("“ő”（U+0151）")},
+        {QString(u'a') + QChar(0xD800), QStringLiteral("（U+D800）")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        try {
+            quoted(c.value);
+            FAIL() << "not refused";
+        } catch (const TextRefused &refusal) {
+            EXPECT_TRUE(refusal.message().contains(c.named)) << refusal.message().toStdString();
+        }
+        EXPECT_THROW(quotedName(c.value), TextRefused);
+    }
+    for (const QString held : {QStringLiteral("水表·中文（全角）—“引号”"), QStringLiteral("plain")})
+        EXPECT_NO_THROW(quoted(held));
+
+    // A batch that carries such text without quoted() is not sent by any runner: no
+    // change, no log row, no round trip.
+    const QString batch = QStringLiteral("update t set name = 'x' where id = 1; select 1 v -- 😀");
+    const long long trips = m_database.connection().roundTrips();
+    EXPECT_THROW(LogAndOpen(QStringLiteral("admin"), m_query, batch), TextRefused);
+    EXPECT_THROW(RunSql(m_query, batch, true), TextRefused);
+    EXPECT_THROW(LogAndOpen(QStringLiteral("管理😀"), m_query, QStringLiteral("select 1")),
+                 TextRefused);
+    EXPECT_EQ(m_database.connection().roundTrips(), trips);
+    EXPECT_EQ(logCount(), 0);
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select name from t where id = 1")), QStringLiteral("a"));
 }
 
 TEST_F(RunnersTest, ALongStatementRunsWithItsLogTextCut)
