@@ -8,6 +8,7 @@
 #include "waterhub/placement.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/indexes.h"
 #include "runtime/moduleform.h"
 
 #include "platform/db/dberror.h"
@@ -200,13 +201,16 @@ void Txtdlfrm::bt_dlClick()
     accept();
 }
 
-// The receipt journal of a year is made by the first login of that year. Without it
-// only the counter is hindered, so a failure is shown and the login goes on.
+// The receipt journal of a year is made by the first login of that year, and the
+// indexes an account set of an older version lacks by the first login after the
+// upgrade. Without them only the counter is hindered or the lists are slow, so a
+// failure is shown and the login goes on.
 void Txtdlfrm::ensureYearJournal()
 {
     try {
         accountset::ensureYearJournal(pQuery, m_mainFrm->et_sjk->text(),
                                       QDate::currentDate().year());
+        schema::ensureIndexes(pQuery, m_mainFrm->et_sjk->text());
     } catch (const db::DbError &error) {
         ui::showErrorBox(error.message());
     }

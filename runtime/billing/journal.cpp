@@ -1,6 +1,7 @@
 #include "runtime/billing/journal.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/indexes.h"
 
 #include <QStringList>
 
@@ -40,8 +41,8 @@ QString ensureJournal(db::Query &query, const QDate &date)
     }
     // Two workstations may meet here at the first payment of a year.
     RunSql(query,
-           QStringLiteral("CREATE TABLE IF NOT EXISTS %1(%2) ENGINE=InnoDB")
-               .arg(quotedName(journal), definitions.join(u',')),
+           QStringLiteral("CREATE TABLE IF NOT EXISTS %1(%2%3) ENGINE=InnoDB")
+               .arg(quotedName(journal), definitions.join(u','), schema::indexClauses(journal)),
            false);
     return journal;
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/indexes.h"
 
 #include "platform/os/programfolder.h"
 
@@ -411,7 +412,7 @@ QString createTable(const QString &database, const QString &table, const QString
     return QStringLiteral("CREATE TABLE ")
            + (ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString()) + quotedName(database)
            + u'.' + quotedName(table) + u'(' + definitions.join(u',')
-           + QStringLiteral(") ENGINE=InnoDB");
+           + schema::indexClauses(table) + QStringLiteral(") ENGINE=InnoDB");
 }
 
 QString journalName(int year)

@@ -2,6 +2,7 @@
 #include "waterhub/accountset/U_creatdb.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/indexes.h"
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
@@ -404,10 +405,12 @@ QString describeColumns(db::Connection &connection, const QString &database, con
         if (f[3] == u"auto_increment" && f[4] == u"PRI" && f[2] == u"NO")
             text += QStringLiteral(" identity");
         else {
+            // A column that leads a secondary index (MUL) is checked with the indexes.
+            const QString key = f[4] == u"MUL" ? QString() : f[4];
             if (f[2] != u"YES")
                 text += QStringLiteral(" not null");
-            if (!f[3].isEmpty() || !f[4].isEmpty())
-                text += QStringLiteral(" extra:") + f[3] + f[4];
+            if (!f[3].isEmpty() || !key.isEmpty())
+                text += QStringLiteral(" extra:") + f[3] + key;
         }
         if (f[6] != u"NULL")
             text += QStringLiteral(" default ") + f[6];
@@ -442,7 +445,39 @@ TEST(AccountSetSchema, EveryTableHasItsColumnsInOrderWithTheirTypes)
               QStringLiteral("标题前缀 varchar(50)"));
 }
 
-TEST(AccountSetSchema, TablesAreInnoDbWithNoKeyButTheIdentity)
+// table|index|columns of every index but the identity keys, in name order.
+QStringList secondaryIndexes(db::Connection &connection, const QString &database)
+{
+    return rows(connection,
+                QStringLiteral("select table_name, index_name, group_concat(column_name order by "
+                               "seq_in_index) from information_schema.statistics where "
+                               "table_schema=%1 and index_name<>'PRIMARY' and non_unique=1 "
+                               "group by table_name, index_name order by table_name, index_name")
+                    .arg(quoted(database)));
+}
+
+// The lookups of daily work, by the columns they look up; the journal's by its year.
+QStringList expectedIndexes(const QStringList &journals)
+{
+    QStringList expected = {
+        QStringLiteral("e_水表信息|ix_水表编号|水表编号"),
+        QStringLiteral("e_预存水费|ix_水表编号|水表编号"),
+        QStringLiteral("g_抄表信息|ix_所属总表|所属总表"),
+        QStringLiteral("g_抄表信息|ix_水表编号|水表编号"),
+        QStringLiteral("g_抄表信息|ix_用户编号|用户编号"),
+        QStringLiteral("h_用户信息|ix_供电户号|供电户号"),
+        QStringLiteral("h_用户信息|ix_用户编号|用户编号"),
+        QStringLiteral("k_欠费用户|ix_抄表计划_水表编号|抄表计划,水表编号"),
+        QStringLiteral("k_欠费用户|ix_用户编号|用户编号"),
+    };
+    for (const QString &journal : journals)
+        expected << journal.toLower() + QStringLiteral("|ix_备注|备注")
+                 << journal.toLower() + QStringLiteral("|ix_收款时间_收费人|收款时间,收费人");
+    expected.sort();
+    return expected;
+}
+
+TEST(AccountSetSchema, TablesAreInnoDbKeyedOnlyByTheIdentityAndIndexedForLookups)
 {
     TestDatabase database;
     EXPECT_EQ(tablesOf(database.checker(), database.name()).size(), accountset::kTableCount + 1);
@@ -451,11 +486,42 @@ TEST(AccountSetSchema, TablesAreInnoDbWithNoKeyButTheIdentity)
                                     "table_schema=%1 and engine<>'InnoDB'")
                          .arg(quoted(database.name()))),
               u"0");
+    // No unique key but the identity columns: the indexes only speed lookups up.
     EXPECT_EQ(rows(database.checker(),
                    QStringLiteral("select distinct index_name from information_schema.statistics "
-                                  "where table_schema=%1")
+                                  "where table_schema=%1 and non_unique=0")
                        .arg(quoted(database.name()))),
               QStringList{QStringLiteral("PRIMARY")});
+    QStringList sorted = secondaryIndexes(database.checker(), database.name());
+    sorted.sort();
+    EXPECT_EQ(sorted, expectedIndexes({journal()}));
+}
+
+// An account set made before the indexes existed gets them at the login, the
+// journals of earlier years included; an account set that has them is left alone.
+TEST(AccountSetSchema, MissingIndexesAreAddedAndPresentOnesKept)
+{
+    TestDatabase database;
+    auto &checker = database.checker();
+    const QString oldJournal = QStringLiteral("SF_2019");
+    exec(checker, QStringLiteral("create table %1 like %2").arg(oldJournal, journal()));
+    for (const QString &index : secondaryIndexes(checker, database.name())) {
+        const QStringList parts = index.split(u'|');
+        exec(checker, QStringLiteral("drop index %1 on %2")
+                          .arg(quotedName(parts[1]), quotedName(parts[0])));
+    }
+    // A table of the schema that an old account set may lack is passed over.
+    exec(checker, QStringLiteral("drop table E_预存水费"));
+    ASSERT_TRUE(secondaryIndexes(checker, database.name()).isEmpty());
+
+    db::Query query(&database.connection());
+    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 12);
+    QStringList expected = expectedIndexes({journal(), oldJournal});
+    expected.removeAll(QStringLiteral("e_预存水费|ix_水表编号|水表编号"));
+    QStringList sorted = secondaryIndexes(checker, database.name());
+    sorted.sort();
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 0);
 }
 
 TEST(AccountSetSchema, TablesAreCreatedInTheirOrder)

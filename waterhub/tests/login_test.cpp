@@ -239,10 +239,17 @@ TEST_F(LoginTest, AnUnreachableAccountSetDoesNotBlockTheNextChoice)
     expectLoggedIn(kAdmin);
 }
 
-TEST_F(LoginTest, LoginMakesAMissingJournalOfTheYear)
+// An account set of an older version: no journal of this year, no indexes.
+TEST_F(LoginTest, LoginMakesAMissingJournalOfTheYearAndMissingIndexes)
 {
     const QString journal = YearTableName();
+    const QString indexes = QStringLiteral(
+        "select concat(table_name, ':', index_name) from information_schema.statistics where "
+        "table_schema=database() and index_name<>'PRIMARY' order by 1");
+    const QStringList made = rows(database->checker(), indexes);
     exec(database->checker(), QStringLiteral("drop table if exists ") + journal);
+    exec(database->checker(), QStringLiteral("drop index ix_用户编号 on H_用户信息"));
+    exec(database->checker(), QStringLiteral("drop index ix_所属总表 on G_抄表信息"));
 
     EXPECT_TRUE(hubtest::logIn(*mainFrm, set->name(), kAdmin, kAdminPass));
 
@@ -251,6 +258,8 @@ TEST_F(LoginTest, LoginMakesAMissingJournalOfTheYear)
                                     "table_schema=database() and table_name='%1'")
                          .arg(journal.toLower())),
               QStringLiteral("1"));
+    EXPECT_TRUE(made.contains(QStringLiteral("h_用户信息:ix_用户编号")));
+    EXPECT_EQ(rows(database->checker(), indexes), made);
 }
 
 // The login hides itself while an account set is created and comes back after.

@@ -1,6 +1,7 @@
 #include "modules/xtsz/quickhookup/U_quickhookup.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/journal.h"
 #include "runtime/customernumbers.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -61,7 +62,7 @@ void setEntryText(QWidget *control, const QString &text)
 
 // What a save checks before anything is sent, so that the server never has to
 // refuse an entry half-way: the kinds and their normal forms.
-enum class Kind { Required, Amount, WholeNumber, Date };
+enum class Kind { Required, Amount, WholeYuan, WholeNumber, Date };
 
 std::optional<QString> normalized(Kind kind, const QString &text)
 {
@@ -70,6 +71,12 @@ std::optional<QString> normalized(Kind kind, const QString &text)
         return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     case Kind::Amount:
         return db::Decimal::parse(text) ? std::optional<QString>(text) : std::nullopt;
+    case Kind::WholeYuan: {
+        // An amount that goes into the receipt journal, which holds whole yuan.
+        const std::optional<db::Decimal> amount = db::Decimal::parse(text);
+        return amount && billing::isWholeYuan(*amount) ? std::optional<QString>(text)
+                                                        : std::nullopt;
+    }
     case Kind::WholeNumber: {
         static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
         if (text.isEmpty())
@@ -262,8 +269,10 @@ void TQuickhookupFrm::Bt_AAAClick()
     const std::optional<Entries> entries = checkedEntries();
     if (!entries)
         return;
+    // The journal is made before the batch: a table definition would commit it half-way.
+    const QString journal = billing::ensureJournal(*pQuery);
     // Refused inside the batch (number or meter taken meanwhile): nothing written.
-    if (!guard::runGuarded(OperatorName, *pQuery, saveStatement(*entries), true))
+    if (!guard::runGuarded(OperatorName, *pQuery, saveStatement(*entries, journal), true))
         return;
     const qint64 count = customernumbers::countFrom(*pQuery);
     showTip(QStringLiteral("客户信息已经成功保存！"));
@@ -323,6 +332,9 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
         QString message;
     };
     const Rule rules[] = {
+        // The next reading plan cannot bill an account without them.
+        {CmbBox_AA, Kind::Required, QStringLiteral("请选择用水性质！")},
+        {CmbBox_AB, Kind::Required, QStringLiteral("请选择收费模式！")},
         {DtEdit_AA, Kind::Date, QStringLiteral("请输入正确的申请日期！")},
         {CmbBox_BAA, Kind::Required, QStringLiteral("请选择所属总表！")},
         {Edit_BAD, Kind::WholeNumber, QStringLiteral("本组序号必须是整数！")},
@@ -332,6 +344,7 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
         {Edit_CAE, Kind::Amount, QStringLiteral("材料费用必须是数字！")},
         {Edit_CAF, Kind::Amount, QStringLiteral("其他费用必须是数字！")},
         {Edit_CAG, Kind::Amount, QStringLiteral("预收费用必须是数字！")},
+        {Edit_CAG, Kind::WholeYuan, QStringLiteral("预收费用必须是整元金额（不能有角分）！")},
         {DtEdit_CAA, Kind::Date, QStringLiteral("请输入正确的缴费日期！")},
         {CmbBox_DAA, Kind::Required, QStringLiteral("请选择水表编号！")},
         {DtEdit_DAA, Kind::Date, QStringLiteral("请输入正确的施工日期！")},
@@ -357,7 +370,7 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
 // The whole installation in one batch, which the runner makes all-or-nothing. It
 // starts by locking and checking what other workstations may have taken since the
 // page was filled: the numbers and the meter.
-QString TQuickhookupFrm::saveStatement(const Entries &entries) const
+QString TQuickhookupFrm::saveStatement(const Entries &entries, const QString &journal) const
 {
     const QString meter = quoted(entries.value(CmbBox_DAA));
     const QString guards =
@@ -368,7 +381,7 @@ QString TQuickhookupFrm::saveStatement(const Entries &entries) const
         + guard::refuseUnless(
             QStringLiteral("@wh_meter_in_stock > 0"),
             QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新打开本页面后选择水表！"));
-    return guards + orderStatements(entries) + receiptStatements(entries)
+    return guards + orderStatements(entries) + receiptStatements(entries, journal)
         + accountStatements(entries) + archiveStatement(entries)
         + customernumbers::countStatement();
 }
@@ -395,18 +408,22 @@ QString TQuickhookupFrm::orderStatements(const Entries &entries) const
         + QStringLiteral(",缴费日期=") + q(DtEdit_CAA) + QStringLiteral(",传票状态='施工'") + order;
 }
 
-// Steps 4 and 5: the whole amount received goes into the year's journal.
-QString TQuickhookupFrm::receiptStatements(const Entries &entries) const
+// Steps 4 and 5: the whole amount received goes into the year's journal, as one row
+// with its final values. The cashier is the one picked, not necessarily the operator.
+QString TQuickhookupFrm::receiptStatements(const Entries &entries, const QString &journal) const
 {
-    const QString voucher = entries.value(Edit_AA);
-    const QString journal = YearTableName();
-    return QStringLiteral("insert into %1 (类型,用户编号,户主姓名,收费人,收款金额,收款时间) "
-                          "select 传票号,用户编号,申请户主,收费人员,预收费用,缴费日期 from F_报装申请 "
-                          "where 传票号=%2;\n")
-               .arg(journal, quoted(voucher))
-        + QStringLiteral("update %1 set 类型='已收',收费方式='坐收',结算方式='现金',收费类型='新装',"
-                         "备注=%2 where 类型=%3;\n")
-              .arg(journal, quoted(QStringLiteral("新装") + voucher), quoted(voucher));
+    billing::JournalRow row;
+    row.kind = QStringLiteral("已收");
+    row.customerNumber = entries.value(Edit_AB);
+    row.holderName = entries.value(Edit_AC);
+    row.cashier = entries.value(CmbBox_CAA);
+    row.settlement = QStringLiteral("现金");
+    row.chargeType = QStringLiteral("新装");
+    row.amount = *db::Decimal::parse(entries.value(Edit_CAG));
+    row.receivedAt = entries.value(DtEdit_CAA);
+    row.remark = QStringLiteral("新装") + entries.value(Edit_AA);
+    row.method = QStringLiteral("坐收");
+    return billing::journalInsert(journal, row);
 }
 
 // Steps 6 to 13: the meter leaves stock, the reading account, the customer and the

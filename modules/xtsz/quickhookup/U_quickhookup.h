@@ -94,9 +94,9 @@ private:
     void fillLists();
     void showNumbers(qint64 customerNumber);
     std::optional<Entries> checkedEntries();
-    QString saveStatement(const Entries &entries) const;
+    QString saveStatement(const Entries &entries, const QString &journal) const;
     QString orderStatements(const Entries &entries) const;
-    QString receiptStatements(const Entries &entries) const;
+    QString receiptStatements(const Entries &entries, const QString &journal) const;
     QString accountStatements(const Entries &entries) const;
     QString archiveStatement(const Entries &entries) const;
     void clearForNextCustomer();

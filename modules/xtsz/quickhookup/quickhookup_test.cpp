@@ -221,10 +221,20 @@ TEST_F(QuickhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
         const char *value;
         const char *message;
     } cases[] = {
+        {"CmbBox_AA", "", "请选择用水性质！"},
+        {"CmbBox_AB", " ", "请选择收费模式！"},
         {"CmbBox_DAA", "", "请选择水表编号！"},
         {"CmbBox_BAA", " ", "请选择所属总表！"},
         {"Edit_CAE", "", "材料费用必须是数字！"},
         {"Edit_CAG", "两百", "预收费用必须是数字！"},
+        // The journal holds whole yuan; the server would round 100.50 to 101.
+        {"Edit_CAG", "100.50", "预收费用必须是整元金额（不能有角分）！"},
+        {"Edit_CAG", "0.01", "预收费用必须是整元金额（不能有角分）！"},
+        // Text the code page cannot hold never reaches the server.
+        {"Edit_AC", "王😀",
+         "输入的文字中有字符“😀”（U+1F600），系统的代码页（GBK）不能保存它，请删除或改写后重试！"},
+        {"Edit_EAF", "€100",
+         "输入的文字中有字符“€”（U+20AC），系统的代码页（GBK）不能保存它，请删除或改写后重试！"},
         {"Edit_BAD", "1.5", "本组序号必须是整数！"},
         {"Edit_BAE", "x", "最小需量必须是整数！"},
         {"DtEdit_BAA", "", "请输入正确的勘查时间！"},
@@ -243,6 +253,22 @@ TEST_F(QuickhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(written(), before);
         EXPECT_EQ(numbersShown(), QStringLiteral("XZ-100001-1/100001"));
     }
+}
+
+// A session open across New Year: the first payment of the year makes the journal.
+TEST_F(QuickhookupTest, ThePaymentMakesTheYearsJournalWhenItIsMissing)
+{
+    exec(checker(), QStringLiteral("drop table ") + YearTableName());
+    open();
+    fillCustomer(QStringLiteral("SB001"));
+    set("Edit_CAG", QStringLiteral("101"));
+    save();
+    ASSERT_EQ(responder.messageTexts(), QStringList({"客户信息已经成功保存！"}));
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 类型,户主姓名,收款金额,收款时间,备注 from %1")
+                                  .arg(YearTableName())),
+              QStringList({"已收|王小二|101|" + kToday + "|新装XZ-100001-1"}));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 预存金额 from E_预存水费")),
+              QStringLiteral("-79"));
 }
 
 TEST_F(QuickhookupTest, WithoutAnOpeningFeeNothingIsSaved)

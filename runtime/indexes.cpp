@@ -1,0 +1,135 @@
+#include "runtime/indexes.h"
+
+#include "runtime/U_subsoft.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace schema {
+
+namespace {
+
+// Lookups of the daily work: a customer's or a meter's bills, reading account,
+// customer row, meter and prepaid balance; a group's accounts; the open bills of a
+// plan; a cashier's day and a receipt's voucher in the journal.
+const Index kAccountSetIndexes[] = {
+    {QStringLiteral("K_欠费用户"), {QStringLiteral("用户编号")}},
+    {QStringLiteral("K_欠费用户"), {QStringLiteral("抄表计划"), QStringLiteral("水表编号")}},
+    {QStringLiteral("G_抄表信息"), {QStringLiteral("水表编号")}},
+    {QStringLiteral("G_抄表信息"), {QStringLiteral("用户编号")}},
+    {QStringLiteral("G_抄表信息"), {QStringLiteral("所属总表")}},
+    {QStringLiteral("H_用户信息"), {QStringLiteral("用户编号")}},
+    {QStringLiteral("H_用户信息"), {QStringLiteral("供电户号")}},
+    {QStringLiteral("E_水表信息"), {QStringLiteral("水表编号")}},
+    {QStringLiteral("E_预存水费"), {QStringLiteral("水表编号")}},
+};
+
+const QRegularExpression &journalPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^SF_[0-9]{4}$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+QString columnList(const QStringList &columns)
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names << quotedName(column);
+    return u'(' + names.join(u',') + u')';
+}
+
+} // namespace
+
+QString indexName(const QStringList &columns)
+{
+    return QStringLiteral("ix_") + columns.join(u'_');
+}
+
+QString indexClause(const QStringList &columns)
+{
+    return QStringLiteral("INDEX ") + quotedName(indexName(columns)) + u' ' + columnList(columns);
+}
+
+QString createIndexStatement(const QString &table, const QStringList &columns,
+                             const QString &database)
+{
+    const QString where =
+        (database.isEmpty() ? QString() : quotedName(database) + u'.') + quotedName(table);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quotedName(indexName(columns))
+        + QStringLiteral(" ON ") + where + u' ' + columnList(columns);
+}
+
+QList<Index> accountSetIndexes()
+{
+    return QList<Index>(std::begin(kAccountSetIndexes), std::end(kAccountSetIndexes));
+}
+
+QList<Index> journalIndexes(const QString &journal)
+{
+    return {{journal, {QStringLiteral("收款时间"), QStringLiteral("收费人")}},
+            {journal, {QStringLiteral("备注")}}};
+}
+
+QString indexClauses(const QString &table)
+{
+    QList<Index> indexes =
+        journalPattern().match(table).hasMatch() ? journalIndexes(table) : accountSetIndexes();
+    QString clauses;
+    for (const Index &index : indexes) {
+        if (index.table.compare(table, Qt::CaseInsensitive) == 0)
+            clauses += QStringLiteral(",") + indexClause(index.columns);
+    }
+    return clauses;
+}
+
+QStringList journalIndexStatements(const QString &journal, const QString &database)
+{
+    QStringList statements;
+    for (const Index &index : journalIndexes(journal))
+        statements << createIndexStatement(index.table, index.columns, database);
+    return statements;
+}
+
+QList<Index> missingIndexes(db::Query &query, const QString &database)
+{
+    // Names are kept in lower case on this server (lower_case_table_names=1); a table
+    // without any index still comes with a row (index name null).
+    RunSql(query,
+           QStringLiteral("select t.table_name T, s.index_name I from information_schema.tables t "
+                          "left join information_schema.statistics s on "
+                          "s.table_schema=t.table_schema and s.table_name=t.table_name "
+                          "where t.table_schema=%1")
+               .arg(quoted(database.toLower())),
+           true);
+    QHash<QString, QSet<QString>> present;
+    for (query.first(); !query.eof(); query.next()) {
+        QSet<QString> &names = present[query.fieldByName(QStringLiteral("T")).asString().toLower()];
+        const QString index = query.fieldByName(QStringLiteral("I")).asString();
+        if (!index.isEmpty())
+            names.insert(index.toLower());
+    }
+    QList<Index> wanted = accountSetIndexes();
+    for (auto table = present.cbegin(); table != present.cend(); ++table) {
+        if (journalPattern().match(table.key()).hasMatch())
+            wanted += journalIndexes(table.key().toUpper());
+    }
+    QList<Index> missing;
+    for (const Index &index : wanted) {
+        const auto table = present.constFind(index.table.toLower());
+        if (table != present.cend() && !table->contains(indexName(index.columns).toLower()))
+            missing << index;
+    }
+    return missing;
+}
+
+int ensureIndexes(db::Query &query, const QString &database)
+{
+    const QList<Index> missing = missingIndexes(query, database);
+    for (const Index &index : missing)
+        RunSql(query, createIndexStatement(index.table, index.columns, database), false);
+    return missing.size();
+}
+
+} // namespace schema
