@@ -5,7 +5,8 @@ WATER_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WATER_BUILD=${WATER_BUILD:-$WATER_ROOT/build}
 WATER_DIST=$WATER_BUILD/dist
 WATER_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libmariadb-dev mariadb-server \
-mariadb-client libsodium-dev zlib1g-dev libgtest-dev fonts-wqy-microhei"
+mariadb-client libsodium-dev zlib1g-dev libgtest-dev fonts-wqy-microhei \
+qt6-translations-l10n"
 
 say() { printf '==> %s\n' "$*"; }
 

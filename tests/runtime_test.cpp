@@ -1,16 +1,21 @@
 // The runtime's helpers: scrambled text, the journal name, passwords, the server
-// settings file and the connection, grids and their export.
+// settings file and the connection, grids and their export, Qt's own texts.
 
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/qttranslations.h"
 
 #include "platform/os/secretstore.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/stringgrid.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,27 @@ TEST(ScrambledText, ShiftsEachByteByTwiceItsPlace)
     EXPECT_FALSE(ScrambleText(QStringLiteral("😀")));
     // A reader stops at the first zero byte, as stored files always did.
     EXPECT_EQ(UnscrambleText(QByteArray("adg\0zz", 6)), QStringLiteral("abc"));
+}
+
+// Qt's standard buttons read as the messages name them (点击[是]).
+TEST(QtTranslations, StandardButtonsReadInChinese)
+{
+    ASSERT_TRUE(installQtTranslations());
+    QMessageBox box;
+    const struct
+    {
+        QMessageBox::StandardButton button;
+        const char *text;
+    } cases[] = {{QMessageBox::Yes, "是"}, {QMessageBox::No, "否"},
+                 {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}};
+    for (const auto &c : cases) {
+        box.setStandardButtons(c.button);
+        // The mnemonic, where Qt adds one, follows in brackets: "是(&Y)".
+        const QString text = box.button(c.button)->text();
+        EXPECT_EQ(text.section(u'(', 0, 0), QString::fromUtf8(c.text)) << text.toStdString();
+    }
+    for (QTranslator *translator : qApp->findChildren<QTranslator *>())
+        QCoreApplication::removeTranslator(translator);
 }
 
 TEST(YearTableName, FollowsTheCalendarYear)

@@ -4,6 +4,8 @@
 #include "waterhub/Main.h"
 #include "waterhub/startup.h"
 
+#include "runtime/qttranslations.h"
+
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("waterhub"));
+    installQtTranslations();
     try {
         TMainFrm mainFrm;
         if (!runStartUpSequence(mainFrm))

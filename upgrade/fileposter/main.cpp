@@ -1,5 +1,7 @@
 #include "upgrade/fileposter/U_fileposter.h"
 
+#include "runtime/qttranslations.h"
+
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    installQtTranslations();
     try {
         Tfrm_scwj frm_scwj;
         frm_scwj.show();

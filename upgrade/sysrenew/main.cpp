@@ -1,5 +1,7 @@
 #include "upgrade/sysrenew/U_sysrenew.h"
 
+#include "runtime/qttranslations.h"
+
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("系统升级"));
+    installQtTranslations();
     try {
         Tfrm_sysrenew frm_sysrenew;
         frm_sysrenew.show();
