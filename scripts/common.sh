@@ -110,8 +110,12 @@ server_init() {
     server_start "$dir"
     local root_password
     root_password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
-    server_client "$dir" -e "ALTER USER root@localhost IDENTIFIED BY '$root_password'"
+    # Sent on standard input and kept in the owner-only root.cnf: never on a command
+    # line, where any user of the machine could read it from the process list.
+    printf "ALTER USER root@localhost IDENTIFIED BY '%s';\n" "$root_password" \
+        | server_client "$dir"
     printf 'password=%s\n' "$root_password" >>"$dir/root.cnf"
+    unset root_password
     # Only root on the socket and the system's own login may reach this server.
     server_client "$dir" -N -e "SELECT CONCAT('DROP USER \`', User, '\`@\`', Host, '\`;')
         FROM mysql.user WHERE NOT (User='root' AND Host='localhost')

@@ -99,6 +99,20 @@ TEST(ProgramPaths, MapStoredPathsAndRefuseWhatLeavesTheFolder)
                             "..", "\\xtsz\\..\\..\\secret"})
         EXPECT_FALSE(os::mapProgramPath(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(os::settingsPath(QStringLiteral("skin.dt")), root + QStringLiteral("/sjsz/skin.dt"));
+
+    // Links are followed before the path is judged: out is refused, in is kept.
+    QTemporaryDir outside;
+    QFile outsideModule(outside.path() + QStringLiteral("/x.so"));
+    ASSERT_TRUE(outsideModule.open(QIODevice::WriteOnly));
+    QDir(root).mkpath(QStringLiteral("xtsz"));
+    QFile module(root + QStringLiteral("/xtsz/real.so"));
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(outside.path(), root + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/x.so"), root + QStringLiteral("/xtsz/out.so")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/xtsz/real.so"), root + QStringLiteral("/xtsz/in.so")));
+    for (const char *bad : {"\\out\\x.dll", "\\out\\deeper\\x.dll", "\\xtsz\\out.dll"})
+        EXPECT_FALSE(os::mapProgramPath(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(os::mapProgramPath(QStringLiteral("\\xtsz\\in.dll")), root + QStringLiteral("/xtsz/in.so"));
 }
 
 TEST(SecretStore, ProtectsForThisUserOnly)

@@ -112,8 +112,7 @@ bool MariaDbConnection::open()
     mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(m_mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_optionsv(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
-    // Program files of the upgrade store are read and written whole.
-    const unsigned long maxPacket = 256ul * 1024 * 1024;
+    const unsigned long maxPacket = kMaxPacketBytes;
     mysql_optionsv(m_mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &maxPacket);
 
     const Endpoint endpoint = parseHost(m_host);

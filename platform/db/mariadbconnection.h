@@ -16,6 +16,10 @@ namespace db {
 class MariaDbConnection final : public Connection
 {
 public:
+    // The largest packet this client sends or takes: program files of the upgrade
+    // store are read and written whole.
+    static constexpr unsigned long kMaxPacketBytes = 256ul * 1024 * 1024;
+
     MariaDbConnection();
     ~MariaDbConnection() override;
     MariaDbConnection(const MariaDbConnection &) = delete;

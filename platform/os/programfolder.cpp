@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace os {
@@ -43,6 +44,18 @@ std::optional<QString> mapProgramPath(const QString &storedPath)
     const QString full = QDir::cleanPath(root + u'/' + relative);
     if (!full.startsWith(root + u'/'))
         return std::nullopt;
+    // The words of the path may stay inside while a link among them leads out: what
+    // exists of the path must resolve inside the program folder too.
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    QString existing = full;
+    while (!QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink() && existing != root)
+        existing = QFileInfo(existing).path();
+    if (existing != root) {
+        const QString resolved = QFileInfo(existing).canonicalFilePath();
+        if (canonicalRoot.isEmpty() || resolved.isEmpty()
+            || !resolved.startsWith(canonicalRoot + u'/'))
+            return std::nullopt;
+    }
     return full;
 }
 

@@ -16,7 +16,8 @@ QString settingsPath(const QString &name);
 
 // Maps a stored module or program path to a file of the program folder:
 // "\csgl\volentry.dll" -> "<folder>/csgl/volentry.so", "sysrenew.exe" -> "<folder>/sysrenew".
-// nullopt when the path would leave the program folder (absolute, "..", or empty).
+// nullopt when the path would leave the program folder (absolute, "..", or empty) or
+// when what exists of it resolves, through links, to a place outside the folder.
 std::optional<QString> mapProgramPath(const QString &storedPath);
 
 // Starts a program of the program folder by its stored name ("sysrenew.exe"),

@@ -1,8 +1,10 @@
 #include "upgrade/fileposter/U_fileposter.h"
 
+#include "upgrade/signing/upgradeplaces.h"
 #include "upgrade/signing/upgradesigning.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/mariadbconnection.h"
 #include "platform/os/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "runtime/U_subsoft.h"
@@ -21,6 +23,9 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <errmsg.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +55,31 @@ QByteArray readWholeFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
     return content;
+}
+
+// The server ends a batch larger than this with the docs' message and drops the
+// connection; the uploader says so before sending instead.
+const QString kPacketTooBig = QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes");
+
+// The upload batch as the bytes sent. The content goes in as a hex literal written
+// straight into the batch, so the file is held once as read and once as hex, never
+// as UTF-16 text: about three times its size, not thirty.
+QByteArray uploadBatch(const QByteArray &head, const QByteArray &content, const QByteArray &tail)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    QByteArray batch;
+    batch.reserve(head.size() + 2 * content.size() + tail.size());
+    batch.append(head);
+    const qsizetype hexStart = batch.size();
+    batch.resize(hexStart + 2 * content.size());
+    char *out = batch.data() + hexStart;
+    for (const char byte : content) {
+        const auto value = static_cast<unsigned char>(byte);
+        *out++ = kDigits[value >> 4];
+        *out++ = kDigits[value & 0x0F];
+    }
+    batch.append(tail);
+    return batch;
 }
 
 } // namespace
@@ -157,23 +187,31 @@ void Tfrm_scwj::BitBtn1Click()
     const QString fileName = Et_B->text();
     const QString path = Et_C->text();
     try {
-        const QByteArray content = readWholeFile(path);
+        QByteArray content = readWholeFile(path);
         requireLogin();
+        if (!placeAccepted(folder, fileName))
+            return;
         const upgrade::SigningKey *key = signingKey();
         if (!key)
             return;
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+        const QString signature = key->sign(folder, fileName, stamp, content);
         // The delete and the insert go in one transaction, so a failed insert
         // never leaves the pair without its row.
-        RunSql(pQuery,
-               QStringLiteral("delete from A_系统升级 where wjj = ") + quoted(folder)
-                   + QStringLiteral(" and wjm = ") + quoted(fileName) + QStringLiteral(";\n")
-                   + QStringLiteral("insert into A_系统升级(bb, wjj, wjm, wj, sig) values(")
-                   + quoted(stamp) + QStringLiteral(", ") + quoted(folder) + QStringLiteral(", ")
-                   + quoted(fileName) + QStringLiteral(", X'")
-                   + QString::fromLatin1(content.toHex()) + QStringLiteral("', ")
-                   + quoted(key->sign(folder, fileName, stamp, content)) + u')',
-               false);
+        const QByteArray head =
+            (QStringLiteral("start transaction;\ndelete from A_系统升级 where wjj = ") + quoted(folder)
+             + QStringLiteral(" and wjm = ") + quoted(fileName)
+             + QStringLiteral(";\ninsert into A_系统升级(bb, wjj, wjm, wj, sig) values(")
+             + quoted(stamp) + QStringLiteral(", ") + quoted(folder) + QStringLiteral(", ")
+             + quoted(fileName) + QStringLiteral(", X'"))
+                .toUtf8();
+        const QByteArray tail = (QStringLiteral("', ") + quoted(signature)
+                                 + QStringLiteral(");\ncommit"))
+                                    .toUtf8();
+        requireRoomFor(head.size() + 2 * content.size() + tail.size(), path);
+        QByteArray batch = uploadBatch(head, content, tail);
+        content = QByteArray();
+        sendUpload(batch);
     } catch (const std::exception &error) {
         ui::showErrorBox(QString::fromUtf8(error.what()));
         return;
@@ -207,7 +245,59 @@ void Tfrm_scwj::requireLogin() const
         throw db::DbError(QStringLiteral("尚未登陆升级数据库，请先登陆"));
 }
 
-// Asked for once per run; the key stays in wiped memory, never on the form.
+// A row the launcher would pass over is of no use on any workstation; the
+// administrator hears why before storing it and may still go on.
+bool Tfrm_scwj::placeAccepted(const QString &folder, const QString &fileName)
+{
+    const QString reason = upgrade::refusedPlace(folder, fileName);
+    if (reason.isEmpty())
+        return true;
+    return askYesNo(QStringLiteral("%1，工作站的升级程序不会安装这个文件。仍要上传吗？").arg(reason))
+           == ui::IdYes;
+}
+
+// The whole batch travels as one packet; the server's limit and the client's are
+// both checked before anything is sent.
+void Tfrm_scwj::requireRoomFor(qint64 batchSize, const QString &path)
+{
+    RunSql(pQuery, QStringLiteral("select @@max_allowed_packet"), true);
+    qint64 limit = pQuery.field(0).asString().toLongLong();
+    pQuery.close();
+    limit = std::min<qint64>(limit, db::MariaDbConnection::kMaxPacketBytes);
+    if (m_packetLimit > 0)
+        limit = std::min(limit, m_packetLimit);
+    // The packet is the batch and one byte that says what it is.
+    if (batchSize + 1 <= limit)
+        return;
+    fail(QStringLiteral("%1\n文件 %2 太大：上传它需要 %3 字节的语句（文件大小的两倍多），"
+                        "服务器只接受 %4 字节。请调大服务器的 max_allowed_packet 后再上传。")
+             .arg(kPacketTooBig, path)
+             .arg(batchSize + 1)
+             .arg(limit));
+}
+
+// Sends the batch as it is. On a failure the transaction is rolled back (a later
+// "start transaction" would otherwise commit the delete), unless the connection is
+// gone, where the server has rolled it back itself and a rollback would only wait.
+void Tfrm_scwj::sendUpload(const QByteArray &batch)
+{
+    db::Connection *connection = pQuery.connection();
+    pQuery.close();
+    if (connection->execute(batch.constData(), static_cast<unsigned long>(batch.size()), nullptr,
+                            nullptr))
+        return;
+    const db::DbError error(QString::fromUtf8(connection->lastError()),
+                            connection->lastErrorCode());
+    if (error.code() != CR_SERVER_GONE_ERROR && error.code() != CR_SERVER_LOST) {
+        static constexpr char kRollback[] = "rollback";
+        connection->execute(kRollback, sizeof kRollback - 1, nullptr, nullptr);
+    }
+    throw error;
+}
+
+// Asked for once per run; the key stays in wiped memory, never on the form. Only a
+// key kept from other users and matching the public key of this program folder is
+// taken: signatures of any other key no workstation installs.
 const upgrade::SigningKey *Tfrm_scwj::signingKey()
 {
     if (m_signingKey)
@@ -216,9 +306,22 @@ const upgrade::SigningKey *Tfrm_scwj::signingKey()
         ui::openFileName(QStringLiteral("选择升级签名私钥文件"), QString(), QString());
     if (path.isEmpty())
         return nullptr;
+    const QFileInfo info(path);
+    if (info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        fail(QStringLiteral("签名私钥文件 %1 其他用户也能读取，不能使用。请把它改为只有本人可读"
+                            "（chmod 600），并考虑换一对新密钥。")
+                 .arg(path));
     QString error;
-    m_signingKey = upgrade::SigningKey::load(path, &error);
-    if (!m_signingKey)
+    auto key = upgrade::SigningKey::load(path, &error);
+    if (!key)
         fail(QStringLiteral("无法使用签名私钥 %1：%2").arg(path, error));
+    const QString publicPath = os::settingsPath(QString::fromUtf16(upgrade::kPublicKeyFileName));
+    const auto publicKey = upgrade::readPublicKey(publicPath);
+    if (!publicKey)
+        fail(QStringLiteral("公钥文件 %1 不存在或已损坏，无法核对签名私钥。").arg(publicPath));
+    if (*publicKey != key->publicKey())
+        fail(QStringLiteral("签名私钥 %1 与公钥文件 %2 不是一对：工作站不会安装用它签名的文件。")
+                 .arg(path, publicPath));
+    m_signingKey = std::move(key);
     return m_signingKey.get();
 }

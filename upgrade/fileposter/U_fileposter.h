@@ -44,12 +44,20 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
+    // Lowers the largest batch the uploader sends below what the server and the
+    // client allow (tests, which cannot change the server's limit).
+    void limitPacketSize(qint64 bytes) { m_packetLimit = bytes; }
+
 private:
     void buildComponents();
     void connectSignals();
     void requireLogin() const;
+    bool placeAccepted(const QString &folder, const QString &fileName);
+    void requireRoomFor(qint64 batchSize, const QString &path);
+    void sendUpload(const QByteArray &batch);
     const upgrade::SigningKey *signingKey();
 
     QString m_storeDatabase;
     std::unique_ptr<upgrade::SigningKey> m_signingKey;
+    qint64 m_packetLimit = 0;
 };

@@ -1,5 +1,6 @@
 #include "upgrade/sysrenew/U_sysrenew.h"
 
+#include "upgrade/signing/upgradeplaces.h"
 #include "upgrade/signing/upgradesigning.h"
 
 #include "platform/db/dberror.h"
@@ -29,37 +30,80 @@
 
 namespace {
 
-// A file or folder name that stays where it is put: no separator, no drive, no
-// control character, and not empty, "." or "..".
-bool isPlainName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    return true;
-}
-
-// The levels under the program folder that a folder word names: "zcx" (exactly, and
-// the empty word) is the program folder itself, "\" separates levels. nullopt for a
-// word that would leave the program folder or names no folder.
-std::optional<QStringList> folderLevels(const QString &folderWord)
-{
-    if (folderWord == QLatin1String("zcx") || folderWord.isEmpty())
-        return QStringList();
-    const QStringList levels = folderWord.split(u'\\');
-    for (const QString &level : levels) {
-        if (!isPlainName(level))
-            return std::nullopt;
-    }
-    return levels;
-}
-
 bool isInside(const QString &path, const QString &root)
 {
     return path == root || path.startsWith(root + u'/');
+}
+
+// The folder the levels name under root, every level resolved through its links and
+// kept inside root before the next one is looked at, so that a link leading out is
+// refused before anything is made behind it. Missing levels are made only when
+// create is set. nullopt when a level leads out or is missing or cannot be made.
+std::optional<QString> confinedFolder(const QString &root, const QStringList &levels, bool create)
+{
+    QString current = root;
+    for (const QString &level : levels) {
+        const QString next = current + u'/' + level;
+        const QFileInfo info(next);
+        if (!info.exists()) {
+            // A dangling link is not a missing folder: making one through it
+            // would make it wherever the link points.
+            if (!create || info.isSymLink() || !QDir(current).mkdir(level))
+                return std::nullopt;
+        }
+        const QFileInfo made(next);
+        const QString canonical = made.canonicalFilePath();
+        if (canonical.isEmpty() || !made.isDir() || !isInside(canonical, root))
+            return std::nullopt;
+        current = canonical;
+    }
+    return current;
+}
+
+// The file a name stands for in a confined folder: a link is followed and must stay
+// inside root too. nullopt for a link leading out or nowhere.
+std::optional<QString> confinedFile(const QString &root, const QString &folder,
+                                    const QString &fileName)
+{
+    const QString path = folder + u'/' + fileName;
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !isInside(canonical, root))
+        return std::nullopt;
+    return canonical;
+}
+
+// The place a folder word and a file name stand for, without making anything.
+std::optional<QString> existingPlace(const QString &root, const QString &folderWord,
+                                     const QString &fileName)
+{
+    const auto levels = upgrade::folderLevels(folderWord);
+    if (!levels || !upgrade::isPlainName(fileName))
+        return std::nullopt;
+    const auto folder = confinedFolder(root, *levels, false);
+    return folder ? confinedFile(root, *folder, fileName) : std::nullopt;
+}
+
+// The newest stamp recorded for the file at target. Every record is looked at, not
+// only the row's own folder word and name: "zcx" and the empty word, or a folder
+// and a link to it, are two words for one file, and an older file signed under the
+// other word must not roll it back either.
+std::optional<QString> installedStamp(const text::IniFile &stamps, const QString &root,
+                                      const QString &target)
+{
+    std::optional<QString> newest;
+    for (const QString &section : stamps.sections()) {
+        for (const QString &key : stamps.keys(section)) {
+            const QString stamp = stamps.readString(section, key);
+            if (!upgrade::isStamp(stamp) || (newest && stamp <= *newest))
+                continue;
+            if (existingPlace(root, section, key) == target)
+                newest = stamp;
+        }
+    }
+    return newest;
 }
 
 bool looksLikeProgram(const QByteArray &content)
@@ -105,7 +149,11 @@ std::optional<QStringList> readListLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringList lines = text::fromGbkLossy(file.readAll()).split(u'\n');
+    QByteArray content = file.readAll();
+    // Editors on the workstations may save the list as UTF-8 with a byte-order mark.
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    QStringList lines = text::fromGbkLossy(content).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString &line : lines) {
@@ -268,8 +316,8 @@ std::optional<Tfrm_sysrenew::StoredFile> Tfrm_sysrenew::fetchRow(qint64 id)
 // rest of the list is still installed.
 void Tfrm_sysrenew::installFile(const StoredFile &file, text::IniFile &stamps)
 {
-    const auto levels = folderLevels(file.folder);
-    if (!levels || !isPlainName(file.fileName))
+    const auto levels = upgrade::folderLevels(file.folder);
+    if (!levels || !upgrade::isPlainName(file.fileName))
         return;
     if (!m_publicKey
         || !upgrade::verifySignature(*m_publicKey, file.folder, file.fileName, file.stamp,
@@ -279,17 +327,18 @@ void Tfrm_sysrenew::installFile(const StoredFile &file, text::IniFile &stamps)
     const QString root = QFileInfo(os::programFolder()).canonicalFilePath();
     if (root.isEmpty())
         return;
-    const QString folder = levels->isEmpty() ? root : root + u'/' + levels->join(u'/');
-    if (!QDir().mkpath(folder))
+    const auto folder = confinedFolder(root, *levels, true);
+    if (!folder)
         return;
-    // A folder that is a link out of the program folder is as far out as "..".
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || !isInside(canonicalFolder, root))
+    const auto target = confinedFile(root, *folder, file.fileName);
+    if (!target || isLauncherFile(*target))
         return;
-    const QString target = canonicalFolder + u'/' + file.fileName;
-    if (isLauncherFile(target))
+    // A signed row stays valid for ever: replayed after a newer upload it must not
+    // roll the file back. A stamp that cannot be ordered cannot be shown newer.
+    if (const auto installed = installedStamp(stamps, root, *target);
+        installed && (!upgrade::isStamp(file.stamp) || file.stamp < *installed))
         return;
-    if (!file.content.isEmpty() && !replaceFile(target, file.content))
+    if (!file.content.isEmpty() && !replaceFile(*target, file.content))
         return;
     stamps.writeString(file.folder, file.fileName, file.stamp);
 }

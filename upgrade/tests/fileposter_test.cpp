@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -20,6 +21,8 @@ using namespace testsupport;
 using namespace upgradetest;
 
 namespace {
+
+const QByteArray kProgramBuild = QByteArrayLiteral("\177ELF build");
 
 QByteArray everyByte()
 {
@@ -254,6 +257,170 @@ TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
         EXPECT_EQ(fileContent(sourceFile), std::optional<QByteArray>("new build"));
         responder.clear();
     }
+}
+
+// A key is taken only when it signs for the workstations and no one else can read
+// it; after a refusal the next upload asks again and the right key then works.
+TEST_F(FileposterTest, RefusesAKeyOfAnotherPairOrThatOthersCanRead)
+{
+    QTemporaryDir keys;
+    QString error;
+    ASSERT_TRUE(upgrade::makeKeyPair(keys.filePath("other.key"), keys.filePath("other.pub"), &error))
+        << error.toStdString();
+    const QString shared = keys.filePath("shared.key");
+    const auto withPermissions = [&](QFileDevice::Permissions extra) {
+        QFile::remove(shared);
+        QFile::copy(secretKeyPath(), shared);
+        QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | extra);
+    };
+    const auto publicKey = fileContent(publicKeyPath());
+    const struct
+    {
+        const char *name;
+        std::function<void()> prepare;
+        QString key;
+        QString messagePart;
+    } cases[] = {
+        {"key of another pair", [] {}, keys.filePath("other.key"), "不是一对"},
+        {"readable by the group", [&] { withPermissions(QFileDevice::ReadGroup); }, shared,
+         "其他用户"},
+        {"readable by everyone", [&] { withPermissions(QFileDevice::ReadOther); }, shared,
+         "其他用户"},
+        {"no public key to check against", [&] { QFile::remove(publicKeyPath()); }, secretKeyPath(),
+         "upgradekey.pub"},
+    };
+    login(form);
+    writeFile(source("waterhub"), kProgramBuild);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        responder.clear();
+        responder.queueFileName(c.key);
+        upload(form, "zcx", "waterhub", source("waterhub"));
+        ASSERT_EQ(responder.messages().size(), 1);
+        EXPECT_TRUE(responder.lastMessage().contains(c.messagePart))
+            << responder.lastMessage().toStdString();
+        EXPECT_TRUE(storeRows().isEmpty());
+        writeFile(publicKeyPath(), *publicKey);
+    }
+    responder.clear();
+    responder.queueFileName(secretKeyPath());
+    responder.queueMessageAnswer(ui::IdOk);
+    responder.queueMessageAnswer(ui::IdNo);
+    upload(form, "zcx", "waterhub", source("waterhub"));
+    EXPECT_EQ(responder.messageTexts().value(0), QStringLiteral("文件已经成功上传数据库！"));
+    EXPECT_EQ(storeRows().size(), 1);
+}
+
+// The uploader warns before storing a row that the launcher would pass over; the
+// administrator decides.
+TEST_F(FileposterTest, WarnsAboutAPlaceTheLauncherRefuses)
+{
+    const struct
+    {
+        const char *name;
+        QString folderWord;
+        QString fileName;
+    } cases[] = {
+        {"parent folder", "..", "x.so"},
+        {"path as folder word", "sbgl/x", "x.so"},
+        {"empty level", "a\\\\b", "x.so"},
+        {"drive", "C:\\tmp", "x.so"},
+        {"empty file name", "zcx", ""},
+        {"launcher itself", "zcx", "sysrenew"},
+        {"trusted public key", "sjsz", "upgradekey.pub"},
+    };
+    login(form);
+    writeFile(source("x.so"), "module");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.clear();
+        responder.queueMessageAnswer(ui::IdNo);
+        upload(form, c.folderWord, c.fileName, source("x.so"));
+        ASSERT_EQ(responder.messages().size(), 1);
+        EXPECT_EQ(responder.messages()[0].flags, ui::MbYesNo);
+        EXPECT_TRUE(responder.lastMessage().contains(QStringLiteral("不会安装")))
+            << responder.lastMessage().toStdString();
+        EXPECT_TRUE(storeRows().isEmpty());
+    }
+    // Going on anyway stores the row as typed.
+    responder.clear();
+    responder.queueMessageAnswer(ui::IdYes);
+    responder.queueFileName(secretKeyPath());
+    responder.queueMessageAnswer(ui::IdOk);
+    responder.queueMessageAnswer(ui::IdNo);
+    upload(form, "..", "x.so", source("x.so"));
+    ASSERT_EQ(storeRows().size(), 1);
+    EXPECT_TRUE(storeRows()[0].contains("|..|x.so|")) << storeRows()[0].toStdString();
+}
+
+// A batch larger than the packet limit is not sent: the message the administrator's
+// notes name, the store unchanged, the connection still good for a smaller file.
+TEST_F(FileposterTest, FileOverThePacketLimitGetsTheServersMessage)
+{
+    form.limitPacketSize(4096);
+    login(form);
+    writeFile(source("big.so"), QByteArray(2100, 'x')); // over 4200 bytes as hex
+    responder.queueFileName(secretKeyPath());
+    upload(form, "sbgl", "big.so", source("big.so"));
+    ASSERT_EQ(responder.messages().size(), 1);
+    EXPECT_TRUE(responder.lastMessage().contains(
+        QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes")))
+        << responder.lastMessage().toStdString();
+    EXPECT_TRUE(storeRows().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(source("big.so")));
+
+    writeFile(source("small.so"), QByteArray(1500, 'x'));
+    responder.clear();
+    responder.queueMessageAnswer(ui::IdOk);
+    responder.queueMessageAnswer(ui::IdNo);
+    upload(form, "sbgl", "small.so", source("small.so"));
+    EXPECT_EQ(responder.messageTexts().value(0), QStringLiteral("文件已经成功上传数据库！"));
+    EXPECT_EQ(storeRows().size(), 1);
+}
+
+// The file is held as read and as its hex literal, nothing more: a 100 MB program
+// once took 3 GB. The peak is measured from the kernel's high-water mark, reset
+// just before the upload.
+TEST_F(FileposterTest, UploadHoldsAboutThreeTimesTheFileSize)
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the peak memory of the process cannot be reset here";
+    const auto memoryKb = [](const char *name) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(name))
+                return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1LL;
+    };
+    constexpr qint64 kSize = 32 * 1024 * 1024;
+    login(form);
+    {
+        QByteArray content(kSize, '\0');
+        for (qint64 i = 0; i < kSize; i += 4096)
+            content[i] = static_cast<char>(i >> 12);
+        writeFile(source("large.so"), content);
+    }
+    // The key is loaded before the measured upload, so only the upload counts.
+    writeFile(source("tiny.so"), "tiny");
+    responder.queueFileName(secretKeyPath());
+    upload(form, "sbgl", "tiny.so", source("tiny.so"));
+    responder.clear();
+
+    clearRefs.write("5");
+    clearRefs.close();
+    const qint64 before = memoryKb("VmRSS:");
+    upload(form, "sbgl", "large.so", source("large.so"));
+    const qint64 peak = memoryKb("VmHWM:");
+    ASSERT_EQ(responder.messageTexts().value(0), QStringLiteral("文件已经成功上传数据库！"));
+    EXPECT_LE((peak - before) * 1024, kSize * 7 / 2)
+        << "peak grew by " << (peak - before) / 1024 << " MB for a 32 MB file";
+    EXPECT_EQ(scalar(store.checker(),
+                     QStringLiteral("select length(wj) from A_系统升级 where wjm = 'large.so'")),
+              QString::number(kSize));
 }
 
 TEST_F(FileposterTest, EmptyingTheStoreAsksFirst)

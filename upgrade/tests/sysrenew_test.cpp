@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -39,9 +40,9 @@ protected:
         int progressValue = -1;
     };
 
-    void writeList(const QStringList &lines)
+    void writeList(const QStringList &lines, const QByteArray &start = {})
     {
-        QByteArray text;
+        QByteArray text = start;
         for (const QString &line : lines)
             text += line.toLatin1() + "\r\n";
         writeFile(folder.settingsPath(QStringLiteral("dqsj.dt")), text);
@@ -206,20 +207,124 @@ TEST_F(SysrenewTest, InstallsGoodRowsAndPassesOverRefusedOnes)
                     .isEmpty());
 }
 
+// A signed row stays valid for ever, so the stamps decide: a row older than the
+// file installed (under any word that names the same file) is passed over.
+TEST_F(SysrenewTest, RefusesARowOlderThanTheInstalledFile)
+{
+    const QString newer = QStringLiteral("250601000000");
+    const QString older = QStringLiteral("250101000000");
+    QDir().mkpath(at("sbgl"));
+    ASSERT_TRUE(QFile::link(at("sbgl"), at("mods")));
+    const struct
+    {
+        const char *name;
+        QString recordedWord; // empty name: nothing recorded
+        QString recordedName;
+        QString rowWord;
+        QString rowName;
+        QString rowStamp;
+        bool installed;
+    } cases[] = {
+        {"replayed older row", "zcx", "a.dat", "zcx", "a.dat", older, false},
+        {"newer row", "zcx", "b.dat", "zcx", "b.dat", newer, true},
+        {"same stamp again", "zcx", "c.dat", "zcx", "c.dat", newer, true},
+        {"older under the empty word", "zcx", "d.dat", "", "d.dat", older, false},
+        {"older through a folder link", "sbgl", "e.dat", "mods", "e.dat", older, false},
+        {"stamp that cannot be ordered", "zcx", "f.dat", "zcx", "f.dat", "latest", false},
+        {"older than another file", "zcx", "g.dat", "zcx", "h.dat", older, true},
+        {"nothing recorded", "", "", "zcx", "i.dat", "old", true},
+    };
+    text::IniFile stamps(folder.settingsPath(QStringLiteral("sysrenew.dt")));
+    QStringList ids;
+    for (const auto &c : cases) {
+        if (!c.recordedName.isEmpty()) {
+            stamps.writeString(c.recordedWord, c.recordedName, c.rowStamp == newer ? older : newer);
+            const QString dir = c.recordedWord == "zcx" ? QString() : c.recordedWord + u'/';
+            writeFile(at(dir + c.recordedName), "installed");
+        }
+        ids << QString::number(addRow(c.rowWord, c.rowName, c.rowStamp, "from the store"));
+    }
+    // Where the newer row is listed first, the older one after it changes nothing.
+    const qint64 replay = addRow("zcx", "j.dat", older, "older build");
+    ids << QString::number(addRow("zcx", "j.dat", newer, "newer build")) << QString::number(replay);
+    writeList(ids);
+
+    runLauncher();
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = c.rowWord == "mods" ? QStringLiteral("sbgl/") : QString();
+        EXPECT_EQ(fileContent(at(dir + c.rowName)),
+                  std::optional<QByteArray>(c.installed ? "from the store" : "installed"));
+        EXPECT_EQ(stamp(c.rowWord, c.rowName) == c.rowStamp, c.installed);
+    }
+    EXPECT_EQ(fileContent(at("j.dat")), std::optional<QByteArray>("newer build"));
+    EXPECT_EQ(stamp("zcx", "j.dat"), newer);
+}
+
+// A link inside the program folder that leads out is as far out as "..": nothing is
+// written through it, and no folder is made behind it.
+TEST_F(SysrenewTest, LinksLeadingOutAreRefusedBeforeAnythingIsMade)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath("target.dat"), "outside");
+    ASSERT_TRUE(QFile::link(outside.path(), at("out")));
+    ASSERT_TRUE(QFile::link(outside.filePath("gone"), at("gone")));
+    ASSERT_TRUE(QFile::link(outside.filePath("target.dat"), at("linked.dat")));
+    QDir().mkpath(at("xtsz"));
+    writeFile(at("xtsz/real.so"), "old module");
+    ASSERT_TRUE(QFile::link(at("xtsz/real.so"), at("xtsz/alias.so")));
+    const struct
+    {
+        const char *name;
+        QString folderWord;
+        QString fileName;
+        bool recorded;
+    } cases[] = {
+        {"folder link", "out", "target.dat", false},
+        {"level made behind a folder link", "out\\new", "x.dat", false},
+        {"dangling folder link", "gone", "x.dat", false},
+        {"level under a dangling link", "gone\\deeper", "x.dat", false},
+        {"file link", "zcx", "linked.dat", false},
+        {"file link that stays inside", "xtsz", "alias.so", true},
+    };
+    QStringList ids;
+    for (const auto &c : cases)
+        ids << QString::number(addRow(c.folderWord, c.fileName, "250101000000", "new"));
+    writeList(ids);
+
+    runLauncher();
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stamp(c.folderWord, c.fileName) != "<none>", c.recorded);
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("target.dat")});
+    EXPECT_EQ(fileContent(outside.filePath("target.dat")), std::optional<QByteArray>("outside"));
+    // The link inside is followed: the file it names is the one replaced.
+    EXPECT_EQ(fileContent(at("xtsz/real.so")), std::optional<QByteArray>("new"));
+    EXPECT_TRUE(QFileInfo(at("xtsz/alias.so")).isSymLink());
+}
+
 TEST_F(SysrenewTest, FollowsTheListInOrderAndSkipsUnknownIdsAndBlankLines)
 {
-    const qint64 first = addRow("zcx", "order.txt", "250101000001", "first");
-    const qint64 second = addRow("zcx", "order.txt", "250101000002", "second");
+    // Listed in the other order than their ids; the later in the list is the newer.
+    const qint64 first = addRow("zcx", "order.txt", "250101000002", "first");
+    const qint64 second = addRow("zcx", "order.txt", "250101000001", "second");
     const qint64 newProgram = addRow("zcx", "fileposter", "250101000003", kProgram);
+    // Saved by an editor that starts UTF-8 with a byte-order mark.
     writeList({QString::number(second), QString(), QString::number(second + 1000) + "  ",
-               QString::number(first), QStringLiteral(" %1").arg(newProgram)});
+               QString::number(first), QStringLiteral(" %1").arg(newProgram)},
+              "\xEF\xBB\xBF");
 
     const Outcome outcome = runLauncher();
 
     EXPECT_EQ(fileContent(at("order.txt")), std::optional<QByteArray>("first"));
-    EXPECT_EQ(stamp("zcx", "order.txt"), "250101000001");
+    EXPECT_EQ(stamp("zcx", "order.txt"), "250101000002");
     EXPECT_EQ(outcome.progressValue, 5);
     EXPECT_EQ(outcome.started, QStringList{QStringLiteral("waterhub.exe")});
+    EXPECT_TRUE(responder.messages().isEmpty()) << responder.lastMessage().toStdString();
     // A program new to the workstation can be run.
     EXPECT_TRUE(QFileInfo(at("fileposter")).isExecutable());
 }

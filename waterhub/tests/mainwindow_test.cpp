@@ -397,6 +397,9 @@ TEST_F(MainWindowTest, LibrariesThatCannotBeUsedOpenNothingQuietly)
     hubtest::placeLibrary(folder.path(), QStringLiteral(TESTMODULE_PATH), "../" + outside);
     const auto removeOutside =
         qScopeGuard([&] { QFile::remove(folder.path() + "/../" + outside); });
+    // Links inside the program folder that lead to it.
+    ASSERT_TRUE(QFile::link(folder.path() + "/../" + outside, folder.path() + "/xtsz/linked.so"));
+    ASSERT_TRUE(QFile::link(folder.path() + "/..", folder.path() + "/ext"));
     const struct
     {
         const char *name;
@@ -407,6 +410,9 @@ TEST_F(MainWindowTest, LibrariesThatCannotBeUsedOpenNothingQuietly)
         {"path leaving the program folder",
          QStringLiteral("\\..\\") + QString(outside).replace(".so", QStringLiteral(".dll"))},
         {"no path", QString()},
+        {"library link leading out", QStringLiteral("\\xtsz\\linked.dll")},
+        {"folder link leading out",
+         QStringLiteral("\\ext\\") + QString(outside).replace(".so", QStringLiteral(".dll"))},
     };
     start();
     for (const auto &c : cases) {
