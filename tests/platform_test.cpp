@@ -108,11 +108,14 @@ TEST(ProgramPaths, MapStoredPathsAndRefuseWhatLeavesTheFolder)
     QFile module(root + QStringLiteral("/xtsz/real.so"));
     ASSERT_TRUE(module.open(QIODevice::WriteOnly));
     ASSERT_TRUE(QFile::link(outside.path(), root + QStringLiteral("/out")));
-    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/x.so"), root + QStringLiteral("/xtsz/out.so")));
-    ASSERT_TRUE(QFile::link(root + QStringLiteral("/xtsz/real.so"), root + QStringLiteral("/xtsz/in.so")));
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/x.so"),
+                            root + QStringLiteral("/xtsz/out.so")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/xtsz/real.so"),
+                            root + QStringLiteral("/xtsz/in.so")));
     for (const char *bad : {"\\out\\x.dll", "\\out\\deeper\\x.dll", "\\xtsz\\out.dll"})
         EXPECT_FALSE(os::mapProgramPath(QString::fromLatin1(bad))) << bad;
-    EXPECT_EQ(os::mapProgramPath(QStringLiteral("\\xtsz\\in.dll")), root + QStringLiteral("/xtsz/in.so"));
+    EXPECT_EQ(os::mapProgramPath(QStringLiteral("\\xtsz\\in.dll")),
+              root + QStringLiteral("/xtsz/in.so"));
 }
 
 TEST(SecretStore, ProtectsForThisUserOnly)

@@ -59,7 +59,8 @@ QByteArray readWholeFile(const QString &path)
 
 // The server ends a batch larger than this with the docs' message and drops the
 // connection; the uploader says so before sending instead.
-const QString kPacketTooBig = QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes");
+const QString kPacketTooBig =
+    QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes");
 
 // The upload batch as the bytes sent. The content goes in as a hex literal written
 // straight into the batch, so the file is held once as read and once as hex, never
@@ -194,7 +195,8 @@ void Tfrm_scwj::BitBtn1Click()
         const upgrade::SigningKey *key = signingKey();
         if (!key)
             return;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
         const QString signature = key->sign(folder, fileName, stamp, content);
         // The delete and the insert go in one transaction, so a failed insert
         // never leaves the pair without its row.

@@ -265,7 +265,8 @@ TEST_F(FileposterTest, RefusesAKeyOfAnotherPairOrThatOthersCanRead)
 {
     QTemporaryDir keys;
     QString error;
-    ASSERT_TRUE(upgrade::makeKeyPair(keys.filePath("other.key"), keys.filePath("other.pub"), &error))
+    ASSERT_TRUE(
+        upgrade::makeKeyPair(keys.filePath("other.key"), keys.filePath("other.pub"), &error))
         << error.toStdString();
     const QString shared = keys.filePath("shared.key");
     const auto withPermissions = [&](QFileDevice::Permissions extra) {
@@ -286,8 +287,8 @@ TEST_F(FileposterTest, RefusesAKeyOfAnotherPairOrThatOthersCanRead)
          "其他用户"},
         {"readable by everyone", [&] { withPermissions(QFileDevice::ReadOther); }, shared,
          "其他用户"},
-        {"no public key to check against", [&] { QFile::remove(publicKeyPath()); }, secretKeyPath(),
-         "upgradekey.pub"},
+        {"no public key to check against", [&] { QFile::remove(publicKeyPath()); },
+         secretKeyPath(), "upgradekey.pub"},
     };
     login(form);
     writeFile(source("waterhub"), kProgramBuild);

@@ -238,7 +238,8 @@ TEST_F(SysrenewTest, RefusesARowOlderThanTheInstalledFile)
     QStringList ids;
     for (const auto &c : cases) {
         if (!c.recordedName.isEmpty()) {
-            stamps.writeString(c.recordedWord, c.recordedName, c.rowStamp == newer ? older : newer);
+            const QString recorded = c.rowStamp == newer ? older : newer;
+            stamps.writeString(c.recordedWord, c.recordedName, recorded);
             const QString dir = c.recordedWord == "zcx" ? QString() : c.recordedWord + u'/';
             writeFile(at(dir + c.recordedName), "installed");
         }
@@ -246,7 +247,8 @@ TEST_F(SysrenewTest, RefusesARowOlderThanTheInstalledFile)
     }
     // Where the newer row is listed first, the older one after it changes nothing.
     const qint64 replay = addRow("zcx", "j.dat", older, "older build");
-    ids << QString::number(addRow("zcx", "j.dat", newer, "newer build")) << QString::number(replay);
+    ids << QString::number(addRow("zcx", "j.dat", newer, "newer build"))
+        << QString::number(replay);
     writeList(ids);
 
     runLauncher();
