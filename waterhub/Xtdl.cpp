@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -144,6 +145,7 @@ void Txtdlfrm::c_sjkCloseUp()
     const QString database =
         pQuery.eof() ? QString() : pQuery.fieldByName(QStringLiteral("数据库")).asString();
     m_mainFrm->et_sjk->setText(database);
+    m_openedSet.clear();
     // A failed switch shows itself through the operator query that follows.
     const bool switched = ConnectDatabase(&m_mainFrm->ADO, database);
     c_user->clear();
@@ -163,6 +165,7 @@ void Txtdlfrm::c_sjkCloseUp()
     for (pQuery.first(); !pQuery.eof(); pQuery.next())
         c_user->addItem(pQuery.field(0).asString());
     c_user->setCurrentIndex(-1);
+    m_openedSet = c_sjk->itemText(index);
 }
 
 void Txtdlfrm::c_userCloseUp()
@@ -186,6 +189,14 @@ void Txtdlfrm::c_userCloseUp()
 
 void Txtdlfrm::bt_dlClick()
 {
+    // Typing into the edit part changes the text but not the set: the operator would
+    // land in other books than the ones named on the screen.
+    if (!m_pickedOperator.isEmpty() && c_sjk->currentText().trimmed() != m_openedSet) {
+        ShowTipBox(QStringLiteral("请从列表中选择登陆账套！"), ui::MbOk);
+        showOpenedSet();
+        e_pswd->clear();
+        return;
+    }
     const QString typed = e_pswd->text().trimmed();
     if (typed.isEmpty() || m_pickedOperator.isEmpty()
         || !CheckPassword(typed, m_storedPassword)) {
@@ -223,7 +234,18 @@ void Txtdlfrm::bsSkinButton1Click()
         Tfrm_creatdb creation(&m_mainFrm->ADO, c_sjk, this);
         creation.exec();
     }
+    // The creation refills the list, which leaves its first set showing; the
+    // connection is still on the set picked before.
+    showOpenedSet();
     show();
+}
+
+void Txtdlfrm::showOpenedSet()
+{
+    const QSignalBlocker blocker(c_sjk);
+    const int shown = c_sjk->findText(m_openedSet, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    c_sjk->setCurrentIndex(shown);
+    c_sjk->setEditText(m_openedSet);
 }
 
 void Txtdlfrm::bsSkinButton2Click()

@@ -14,7 +14,8 @@ class TMainFrm;
 // The login: the operator picks an account set (the main window's connection moves to
 // its database), picks an operator of that set from the list and types its password.
 // Only the operator picked from the list can log in; text typed into the operator box
-// never stands for one.
+// never stands for one. Likewise the account-set box always comes back to the set the
+// connection is on, and the login refuses while it shows another.
 //
 // Run it with runModal() rather than exec(): it hides itself while an account set is
 // created, and hiding a dialog ends exec().
@@ -40,6 +41,9 @@ public:
     void bsSkinButton2Click();
 
     QString pickedOperator() const { return m_pickedOperator; }
+    // The account set whose database the connection is on, as picked; empty until one
+    // is picked.
+    QString openedAccountSet() const { return m_openedSet; }
 
 protected:
     // FormShow: centred, focus in the account-set list.
@@ -52,9 +56,11 @@ private:
     void FormCreate();
     void clearPick();
     void ensureYearJournal();
+    void showOpenedSet();
 
     TMainFrm *m_mainFrm;
     QLabel *m_background;
+    QString m_openedSet;
     QString m_pickedOperator;
     QString m_storedPassword;
 };

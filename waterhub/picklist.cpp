@@ -2,7 +2,33 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+// The keys by which a closed combo box moves to another item. Alt+Down opens the list
+// and Ctrl goes to the edit part; in the edit part Home and End move the cursor.
+bool stepsThroughItems(const QKeyEvent &event, bool editable)
+{
+    if (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return !editable;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 PickList::PickList(QWidget *parent) : QComboBox(parent)
 {
@@ -30,6 +56,20 @@ bool PickList::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Hide && watched == view()->window())
         QTimer::singleShot(0, this, [this] { m_listOpen = false; });
     return QComboBox::eventFilter(watched, event);
+}
+
+void PickList::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+void PickList::keyPressEvent(QKeyEvent *event)
+{
+    if (stepsThroughItems(*event, isEditable())) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void PickList::itemActivated(int index)

@@ -2,6 +2,7 @@
 
 #include "waterhub/Main.h"
 #include "waterhub/Xtdl.h"
+#include "waterhub/accountset/U_creatdb.h"
 #include "waterhub/picklist.h"
 #include "waterhub/startup.h"
 #include "waterhub/tests/hubtest.h"
@@ -12,15 +13,20 @@
 #include "platform/text/gbk.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace testsupport;
@@ -98,7 +104,7 @@ protected:
         EXPECT_EQ(mainFrm->p_user->text(), name);
         EXPECT_EQ(mainFrm->p_connet->text(), QStringLiteral("连接服务器正常"));
         EXPECT_TRUE(mainFrm->tJclj->isActive());
-        EXPECT_TRUE(responder.messages().isEmpty());
+        EXPECT_TRUE(responder.messages().isEmpty()) << responder.lastMessage().toStdString();
     }
 
     void expectRefused()
@@ -283,4 +289,101 @@ TEST_F(LoginTest, AccountSetCreationHidesTheLoginMeanwhile)
     EXPECT_FALSE(loginVisibleDuringCreation);
     EXPECT_EQ(creationCaption, QStringLiteral("创建账套"));
     EXPECT_EQ(mainFrm->startState(), QStringLiteral("CONNETED"));
+}
+
+// The account-set box must name the books the operator lands in: nothing but a pick
+// from its list changes it, and the login refuses while its text names another set.
+TEST_F(LoginTest, TheSetShownIsTheSetOpened)
+{
+    hubtest::RegisteredSet neighbour(database->name() + QStringLiteral("_x"));
+    auto wheel = [](QWidget *box, int delta) {
+        const QPointF at(box->width() / 2, box->height() / 2);
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(Txtdlfrm &)> disturb;
+        bool refusedFirst;
+    } cases[] = {
+        {"wheel up", [&](Txtdlfrm &l) { wheel(l.c_sjk, 120); }, false},
+        {"wheel down", [&](Txtdlfrm &l) { wheel(l.c_sjk, -120); }, false},
+        // The neighbour stands after the set, so each of these would step onto it.
+        {"arrow down", [](Txtdlfrm &l) { QTest::keyClick(l.c_sjk, Qt::Key_Down); }, false},
+        {"page down", [](Txtdlfrm &l) { QTest::keyClick(l.c_sjk, Qt::Key_PageDown); }, false},
+        {"another set's name typed",
+         [&](Txtdlfrm &l) {
+             l.c_sjk->lineEdit()->selectAll();
+             l.c_sjk->lineEdit()->insert(neighbour.name());
+             QTest::keyClick(l.c_sjk->lineEdit(), Qt::Key_Return);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ASSERT_GE(login->c_sjk->count(), 2);
+        hubtest::pickFromList(login->c_sjk, set->name());
+        hubtest::pickFromList(login->c_user, kAdmin);
+        c.disturb(*login);
+        processEvents();
+
+        if (!c.refusedFirst)
+            EXPECT_EQ(login->c_sjk->currentText(), set->name());
+        login->e_pswd->setText(kAdminPass);
+        login->bt_dl->click();
+        if (c.refusedFirst) {
+            EXPECT_EQ(responder.messageTexts(), QStringList{"请从列表中选择登陆账套！"});
+            EXPECT_EQ(login->c_sjk->currentText(), set->name());
+            EXPECT_EQ(mainFrm->startState(), QStringLiteral("CONNETED"));
+            responder.clear();
+            login->e_pswd->setText(kAdminPass);
+            login->bt_dl->click();
+        }
+        expectLoggedIn(kAdmin);
+        EXPECT_EQ(scalar(mainFrm->ADO, QStringLiteral("select database()")), database->name());
+    }
+}
+
+// Creating a set refills the list; the box still names the set in use, and the login
+// opens that one.
+TEST_F(LoginTest, AfterCreatingASetTheSetShownIsOpened)
+{
+    QFile passwordFile(folder.settingsPath(QLatin1String(accountset::kInitialPasswordFile)));
+    ASSERT_TRUE(passwordFile.open(QIODevice::WriteOnly));
+    passwordFile.write("864209");
+    passwordFile.close();
+    const QString created = QStringLiteral("登陆后建_%1").arg(QCoreApplication::applicationPid());
+    const auto dropCreated = qScopeGuard([&] {
+        auto admin = connect(QStringLiteral("zls_ts_0"));
+        for (const QString &made : rows(*admin, QStringLiteral("select 数据库 from a_ztmc where "
+                                                               "账套名称=%1")
+                                                    .arg(quoted(created))))
+            exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS ") + made);
+        exec(*admin, QStringLiteral("delete from a_ztmc where 账套名称=%1").arg(quoted(created)));
+    });
+
+    hubtest::pickFromList(login->c_sjk, set->name());
+    hubtest::pickFromList(login->c_user, kAdmin);
+    hubtest::onNextModal([&](QWidget *dialog) {
+        auto *creation = static_cast<Tfrm_creatdb *>(dialog);
+        creation->setStepPause(0);
+        creation->et_zt->setText(created);
+        // Other test programs may number at the same moment: one more try then.
+        for (int attempt = 0; attempt < 3 && creation->isVisible(); ++attempt)
+            creation->bt_dl->click();
+    });
+    login->bsSkinButton1->click();
+
+    ASSERT_EQ(responder.lastMessage(), QStringLiteral("账套创建成功！"));
+    ASSERT_NE(login->c_sjk->findText(created), -1);
+    EXPECT_EQ(login->c_sjk->currentText(), set->name());
+    responder.clear();
+    login->e_pswd->setText(kAdminPass);
+    login->bt_dl->click();
+    expectLoggedIn(kAdmin);
+    EXPECT_EQ(mainFrm->et_sjk->text(), database->name());
+    EXPECT_EQ(scalar(mainFrm->ADO, QStringLiteral("select database()")), database->name());
 }
