@@ -33,6 +33,11 @@ void sendQuietly(db::Connection *connection, const QString &sql)
                         nullptr);
 }
 
+bool sessionAlive(const db::Connection *connection)
+{
+    return connection && connection->isOpen();
+}
+
 // One batch: [log row,] statement, inside a transaction. On failure the transaction
 // is rolled back and, for a logged run, the log row is stored on its own.
 void runAtomic(db::Query &query, const QString &statement, bool open,
@@ -54,6 +59,11 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
         // Code 0 is the client's own complaint (no result set) about a batch that
         // ran to its end and committed: nothing to undo, the log row is stored.
         if (error.code() == 0)
+            throw;
+        // A lost or hung session was dropped by the driver, and the server undoes
+        // what it left open. Sending more would only connect anew and wait once more
+        // for a server that has gone, so the caller gets the driver's message now.
+        if (!sessionAlive(query.connection()))
             throw;
         sendQuietly(query.connection(), QStringLiteral("rollback"));
         if (operatorName)

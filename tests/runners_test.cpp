@@ -265,4 +265,45 @@ TEST_F(RunnersTest, TheNextStatementReopensAClosedOrFailedConnection)
     testsupport::exec(connection, QStringLiteral("DROP DATABASE %1").arg(later));
 }
 
+// A session the server has dropped fails once, with the driver's message: nothing
+// more is sent on it (no rollback, no log row by way of a new session, each of which
+// would wait out the time-outs again on a hung server); the next statement reconnects.
+TEST_F(RunnersTest, ALostSessionFailsOnceAndTheNextStatementReconnects)
+{
+    auto &connection = m_database.connection();
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"LogAndOpen",
+         [&] { LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("select * from t")); }},
+        {"LogAndExec",
+         [&] { LogAndExec(QStringLiteral("admin"), m_query, QStringLiteral("delete from t")); }},
+        {"RunSql", [&] { RunSql(m_query, QStringLiteral("delete from t"), false); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString session = scalar(connection, QStringLiteral("select connection_id()"));
+        testsupport::exec(checker(), QStringLiteral("kill connection ") + session);
+        const int logRows = logCount();
+        const long long trips = connection.roundTrips();
+
+        try {
+            c.run();
+            ADD_FAILURE() << "no failure";
+        } catch (const db::DbError &error) {
+            EXPECT_TRUE(error.code() == 2006 || error.code() == 2013) << error.what();
+        }
+        EXPECT_EQ(connection.roundTrips() - trips, 1);
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(logCount(), logRows);
+        EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t")), "2");
+
+        LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("select count(*) from t"));
+        EXPECT_EQ(m_query.field(0).asString(), QStringLiteral("2"));
+        EXPECT_EQ(logCount(), logRows + 1);
+    }
+}
+
 } // namespace

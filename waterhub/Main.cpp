@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/skin.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -461,6 +462,13 @@ QStringList TMainFrm::loadedLibraries() const
 void TMainFrm::tJcljTimer()
 {
     tJclj->stop();
+    // A box still open (often a module's report of this same lost connection) is
+    // answered first: the question must not stand on top of it, and a probe of a hung
+    // server behind it would freeze the window once more. The next round probes.
+    if (QApplication::activeModalWidget()) {
+        tJclj->start();
+        return;
+    }
     try {
         LogAndRun(p_user->text(), HtQuery, kProbeStatement, true);
         p_connet->setText(kConnectionFine);

@@ -39,7 +39,9 @@ public:
     // Sends one batch (UTF-8 text, one round trip) and reads every result.
     // The first result that has columns goes to sink (when given); the others are
     // drained. A closed connection is opened first with the kept settings.
-    // keptResult is set when a result with columns was seen.
+    // keptResult is set when a result with columns was seen. A failure that lost the
+    // session (server gone, or silent past the read limit) leaves the connection
+    // closed: isOpen() is then false until the next statement connects anew.
     virtual bool execute(const char *sql, unsigned long length, ResultSink *sink,
                          bool *keptResult) = 0;
     virtual const char *lastError() const = 0;

@@ -220,9 +220,13 @@ bool MariaDbConnection::fail(unsigned int code, const std::string &message)
 bool MariaDbConnection::failFromServer()
 {
     fail(mysql_errno(m_mysql), mysql_error(m_mysql));
-    // A lost session is closed so that the next statement connects again with the
-    // same settings instead of failing for good.
-    if (m_errorCode == CR_SERVER_GONE_ERROR || m_errorCode == CR_SERVER_LOST)
+    // A lost session (gone, or silent past the read limit) is closed at once: the
+    // caller can tell that nothing more can be sent on it, and the next statement
+    // connects again with the same settings instead of failing for good.
+    const bool lost = m_errorCode == CR_SERVER_GONE_ERROR || m_errorCode == CR_SERVER_LOST
+        || m_errorCode == CR_ERR_NET_READ || m_errorCode == CR_ERR_NET_WRITE
+        || mysql_get_socket(m_mysql) == MARIADB_INVALID_SOCKET;
+    if (lost)
         close();
     return false;
 }

@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -493,6 +494,33 @@ TEST_F(ProbeTest, LostConnectionAsksToReconnect)
             EXPECT_EQ(mainFrm->p_connet->text(), kFine);
         }
     }
+}
+
+// A box still open (here a module's error box about the same lost connection) gets
+// no question stacked on it; the probe waits for the next round.
+TEST_F(ProbeTest, NoQuestionOnTopOfAnOpenBox)
+{
+    start();
+    killConnection();
+    QMessageBox errorBox(QMessageBox::Critical, QStringLiteral("模块"),
+                         QStringLiteral("Lost connection to server during query"),
+                         QMessageBox::Ok, mainFrm.get());
+    errorBox.setWindowModality(Qt::ApplicationModal);
+    errorBox.show();
+    processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &errorBox);
+
+    mainFrm->tJcljTimer();
+    EXPECT_TRUE(responder.messages().isEmpty());
+    EXPECT_TRUE(mainFrm->tJclj->isActive());
+    EXPECT_EQ(mainFrm->p_connet->text(), kFine);
+
+    errorBox.close();
+    processEvents();
+    responder.queueMessageAnswer(ui::IdNo);
+    mainFrm->tJcljTimer();
+    EXPECT_EQ(responder.messageTexts(), QStringList{kReconnect});
+    EXPECT_EQ(mainFrm->p_connet->text(), kLost);
 }
 
 TEST_F(ProbeTest, FailedReconnectionEndsTheProgram)
