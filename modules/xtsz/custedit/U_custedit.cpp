@@ -293,6 +293,12 @@ void TCusteditFrm::Sheet_BShow()
 
 void TCusteditFrm::Bt_BAClick()
 {
+    // Without a customer picked the updates would match no row, and saying the data
+    // was changed would be wrong.
+    if (trimmedText(Edit_BA).isEmpty() && trimmedText(Edit_BB).isEmpty()) {
+        showTip(QStringLiteral("请先在查找页选择需要修改的客户！"));
+        return;
+    }
     const std::optional<QString> sequence = wholeNumber(trimmedText(Edit_BF));
     if (!sequence) {
         showTip(QStringLiteral("本组序号必须是整数！"));

@@ -162,6 +162,18 @@ TEST_F(CusteditTest, ChangeWritesTheCustomerAndOnlyThePickedMeter)
 
 TEST_F(CusteditTest, ChangeIsRefusedOrCancelledWithoutWriting)
 {
+    // The change page straight from the empty list: nobody picked.
+    const QStringList untouched = meters();
+    pages()->setCurrentWidget(pages()->findChild<QWidget *>(QStringLiteral("Sheet_B")));
+    processEvents();
+    ASSERT_TRUE(edit("Edit_BB")->text().isEmpty());
+    edit("Edit_BC")->setText(QStringLiteral("无名"));
+    click("Bt_BA");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"请先在查找页选择需要修改的客户！"}));
+    EXPECT_EQ(meters(), untouched);
+    m_dialogs.clear();
+    pages()->setCurrentWidget(pages()->findChild<QWidget *>(QStringLiteral("Sheet_A")));
+
     search(QStringLiteral("水表编号"), QStringLiteral("0102"));
     clickRow("SGrid_A", 1);
     const QStringList before = meters();

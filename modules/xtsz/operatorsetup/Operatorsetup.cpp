@@ -195,6 +195,12 @@ void Toperatorsetupfrm::bt_addClick()
         showTip(problem);
         return;
     }
+    // The login never accepts an empty password: such an operator could never log in.
+    if (password.isEmpty()) {
+        showTip(QStringLiteral("密码不能为空！"));
+        et_mm1->setFocus();
+        return;
+    }
     if (nameTaken(name))
         return;
     runAndRefill(QStringLiteral("insert into B_操作用户(序号,用户名,密码) values(")
@@ -223,7 +229,8 @@ void Toperatorsetupfrm::bt_modClick()
     const QString password = trimmedText(et_mm2);
     const QString id = trimmedText(et_id);
     const QString oldName = hint(et_xm2);
-    if (oldName == kReservedName && name != oldName) {
+    // The reserved operator keeps its name, and no other operator may take it.
+    if (name != oldName && (oldName == kReservedName || name == kReservedName)) {
         showTip(QStringLiteral("对不起，系统管理属于系统必有用户，不可进行修改用户名！"));
         return;
     }

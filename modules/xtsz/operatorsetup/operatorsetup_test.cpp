@@ -115,6 +115,8 @@ TEST_F(OperatorsetupTest, AddChecksTheNameAndStoresAHashedPassword)
          false, {}},
         {"a name that would split into two rights entries", QStringLiteral("bob;admin"),
          QStringLiteral("x"), QStringLiteral("用户名不能包含分号(;)！"), false, {}},
+        {"no password: the login would never let it in", QStringLiteral("zhao"),
+         QStringLiteral("  "), QStringLiteral("密码不能为空！"), false, {}},
         {"a name longer than the column", QStringLiteral("abcdefghijklmnopqrstu"),
          QStringLiteral("x"), {}, true, {}},
         {"a new operator comes last", QStringLiteral(" wang "), QStringLiteral(" secret "),
@@ -204,6 +206,21 @@ TEST_F(OperatorsetupTest, ModifyRenamesAndSetsPasswords)
     EXPECT_TRUE(isPasswordHash(password(QStringLiteral("li"))));
     EXPECT_TRUE(CheckPassword(QStringLiteral("new"), password(QStringLiteral("li"))));
     EXPECT_FALSE(CheckPassword(QStringLiteral("old"), password(QStringLiteral("li"))));
+}
+
+// Where no operator holds the reserved name yet, no other may be renamed onto it.
+TEST_F(OperatorsetupTest, NoRenameOntoTheReservedOperator)
+{
+    seedOperators({"zhang"});
+    open();
+    showPage("sht_mod");
+    clickRow("G2", 2);
+    control("et_xm2")->setText(QStringLiteral(" 系统管理 "));
+    click("bt_mod");
+
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              QStringList{"对不起，系统管理属于系统必有用户，不可进行修改用户名！"});
+    EXPECT_EQ(operators(), (QStringList{"1|admin", "2|zhang"}));
 }
 
 TEST_F(OperatorsetupTest, ARenameLeavesNoRightsBehindUnderTheOldName)

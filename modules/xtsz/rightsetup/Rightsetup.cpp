@@ -12,11 +12,17 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The rights list shows its menu rows in this many columns, flowing down each.
+constexpr int kMenuColumns = 3;
 
 // A menu row as the check list shows it: its caption and, in parentheses, its ID.
 QString menuItemText(const db::Query &row)
@@ -60,14 +66,23 @@ void Trightsetupfrm::createComponents()
     l_qxmc->setWrapping(true);
     l_qxmc->setResizeMode(QListView::Adjust);
     l_qxmc->setUniformItemSizes(true);
-    // Three columns of menu rows in the panel's fixed width.
-    l_qxmc->setGridSize(QSize(180, l_qxmc->fontMetrics().height() + 6));
+    // A list flowing down wraps into as many columns as its height needs. It is made
+    // tall enough for three and scrolls up and down inside m_menuArea, so no column
+    // hides to the right.
+    l_qxmc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l_qxmc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_menuArea = new QScrollArea;
+    m_menuArea->setWidgetResizable(true);
+    m_menuArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_menuArea->setFrameShape(QFrame::NoFrame);
+    m_menuArea->setWidget(l_qxmc);
+    m_menuArea->viewport()->installEventFilter(this);
     bsSkinButton1 = named(new QPushButton(QStringLiteral("关闭")), "bsSkinButton1");
     bsSkinButton2 = named(new QPushButton(QStringLiteral("刷新")), "bsSkinButton2");
 
     auto *splitter = new QSplitter;
     splitter->addWidget(groupAround(QStringLiteral("用户姓名"), l_user));
-    splitter->addWidget(groupAround(QStringLiteral("权限名称"), l_qxmc));
+    splitter->addWidget(groupAround(QStringLiteral("权限名称"), m_menuArea));
     splitter->setSizes({160, 600});
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -128,6 +143,19 @@ void Trightsetupfrm::fillMenuRows()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    layOutMenuColumns();
+}
+
+void Trightsetupfrm::layOutMenuColumns()
+{
+    const int rowHeight = l_qxmc->fontMetrics().height() + 6;
+    const int rows = std::max(1, (l_qxmc->count() + kMenuColumns - 1) / kMenuColumns);
+    const int frame = 2 * l_qxmc->frameWidth();
+    const int width = m_menuArea->viewport()->width() - frame;
+    l_qxmc->setGridSize(QSize(std::max(1, width / kMenuColumns), rowHeight));
+    // The list wraps before a row that would reach its last pixel; half a row more
+    // keeps the last row in its column and cannot hold another.
+    l_qxmc->setFixedHeight(rows * rowHeight + rowHeight / 2 + frame);
 }
 
 void Trightsetupfrm::setTicked(QListWidgetItem *item, bool ticked)
@@ -189,6 +217,8 @@ void Trightsetupfrm::resizeEvent(QResizeEvent *event)
 
 bool Trightsetupfrm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_menuArea->viewport() && event->type() == QEvent::Resize)
+        layOutMenuColumns();
     if (watched == l_user->viewport() && event->type() == QEvent::MouseButtonPress)
         m_userRowAtPress = l_user->currentRow();
     return ModuleForm::eventFilter(watched, event);

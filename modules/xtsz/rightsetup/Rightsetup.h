@@ -5,6 +5,7 @@
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 
 // 权限设置: which operator sees which item of the menu bar. Every tick or untick is
 // written at once; runs without the operation log.
@@ -37,9 +38,12 @@ private:
     void connectHandlers();
     void fillOperators();
     void fillMenuRows();
+    // Sizes the rights list to three columns of the area's width.
+    void layOutMenuColumns();
     // Ticks or unticks item without running the click handler.
     void setTicked(QListWidgetItem *item, bool ticked);
 
+    QScrollArea *m_menuArea = nullptr;
     // The operator picked when the mouse went down on l_user.
     int m_userRowAtPress = -1;
 };

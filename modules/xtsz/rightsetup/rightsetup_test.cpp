@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,28 @@ TEST_F(RightsetupTest, ListsOperatorsAndEveryMenuRowUnticked)
     EXPECT_EQ(firstItems, (QStringList{QStringLiteral("修改密码(1)"), QStringLiteral("-(19)"),
                                        QStringLiteral("蔚蓝天空(2)"), QStringLiteral("金属时代(3)")}));
     EXPECT_TRUE(ticked().isEmpty());
+}
+
+// Every menu row stands in one of three columns, read downwards, whatever the tab's
+// size: none hides behind a scroll bar to the right.
+TEST_F(RightsetupTest, MenuRowsStandInThreeColumns)
+{
+    for (const QSize size : {QSize(1000, 700), QSize(1400, 500), QSize(820, 900)}) {
+        SCOPED_TRACE(size.width());
+        m_host.tabs()->resize(size);
+        processEvents();
+        QSet<int> columns;
+        for (int i = 0; i < m_menu->count(); ++i) {
+            const QRect rect = m_menu->visualItemRect(m_menu->item(i));
+            columns.insert(rect.x());
+            EXPECT_LE(rect.right(), m_menu->viewport()->width()) << i;
+            EXPECT_LE(rect.bottom(), m_menu->viewport()->height()) << i;
+        }
+        EXPECT_EQ(columns.size(), 3);
+        EXPECT_EQ(m_menu->visualItemRect(m_menu->item(0)).x(),
+                  m_menu->visualItemRect(m_menu->item(1)).x());
+        EXPECT_GT(m_menu->visualItemRect(m_menu->item(m_menu->count() - 1)).x(), 0);
+    }
 }
 
 TEST_F(RightsetupTest, PickingAnOperatorTicksTheRowsItHolds)
