@@ -1,0 +1,134 @@
+#include "modules/cwgl/depositstats/U_depositstats.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
+#include "runtime/moduleentry.h"
+#include "runtime/reportgrid.h"
+
+#include "platform/ui/stringgrid.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kExportFilter = QStringLiteral("All files (*.xls)");
+constexpr int kGroupTotalColumn = 2;
+constexpr int kBalanceColumn = 3;
+
+// A balance row meets the reading account of its own meter only: matched by customer
+// alone, a customer with two meters would count each balance twice, once under the
+// group of each meter.
+const QString kBalancesJoined =
+    QStringLiteral("E_预存水费 AS a INNER JOIN G_抄表信息 AS b ON a.用户编号 = b.用户编号 "
+                   "AND a.水表编号 = b.水表编号 INNER JOIN H_用户信息 AS c ON a.用户编号 = c.用户编号 ");
+
+void layOutEmpty(ui::StringGrid *grid, const QStringList &headers)
+{
+    grid->setColCount(headers.size() + 1);
+    grid->setRowCount(2);
+    grid->setColumnWidth(0, 10);
+    for (int col = 1; col <= headers.size(); ++col) {
+        grid->setColumnWidth(col, 70);
+        grid->setCell(col, 0, headers[col - 1]);
+    }
+}
+
+ui::StringGrid *addList(QWidget *parent, QHBoxLayout *row, const QString &caption,
+                        const char *gridName)
+{
+    auto *box = new QGroupBox(caption, parent);
+    auto *grid = named(new ui::StringGrid(box), gridName);
+    (new QVBoxLayout(box))->addWidget(grid);
+    row->addWidget(box, 1);
+    return grid;
+}
+
+} // namespace
+
+TDepositstatsFrm::TDepositstatsFrm()
+{
+    setObjectName(QStringLiteral("DepositstatsFrm"));
+    PageControl = named(new QTabWidget(this), "PageControl");
+    (new QVBoxLayout(this))->addWidget(PageControl);
+    createPage();
+    connectHandlers();
+}
+
+void TDepositstatsFrm::createPage()
+{
+    Sht_A = named(new QWidget(PageControl), "Sht_A");
+    auto *lists = new QHBoxLayout;
+    SGrid_A = addList(Sht_A, lists, QStringLiteral("总表统计表"), "SGrid_A");
+    SGrid_B = addList(Sht_A, lists, QStringLiteral("余额统计明细"), "SGrid_B");
+    layOutEmpty(SGrid_A, {QStringLiteral("所属总表"), QStringLiteral("预存总额")});
+    layOutEmpty(SGrid_B, {QStringLiteral("用户编号"), QStringLiteral("户主姓名"),
+                          QStringLiteral("预存金额"), QStringLiteral("本组序号")});
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Bt_A = named(new QPushButton(QStringLiteral("收费汇总"), Sht_A), "Bt_A"));
+    buttons->addWidget(Bt_B = named(new QPushButton(QStringLiteral("导出统计表"), Sht_A), "Bt_B"));
+    buttons->addWidget(bsSkinButton1 = named(new QPushButton(QStringLiteral("导出明细表"), Sht_A),
+                                             "bsSkinButton1"));
+    buttons->addWidget(Bt_C = named(new QPushButton(QStringLiteral("关闭"), Sht_A), "Bt_C"));
+
+    auto *layout = new QVBoxLayout(Sht_A);
+    layout->addLayout(lists, 1);
+    layout->addLayout(buttons);
+    PageControl->addTab(Sht_A, QStringLiteral("余额统计"));
+}
+
+void TDepositstatsFrm::connectHandlers()
+{
+    bind(Bt_A, &QPushButton::clicked, &TDepositstatsFrm::Bt_AClick);
+    bind(SGrid_A, &ui::StringGrid::cellClicked, &TDepositstatsFrm::SGrid_AClick);
+    bind(Bt_B, &QPushButton::clicked, &TDepositstatsFrm::Bt_BClick);
+    bind(bsSkinButton1, &QPushButton::clicked, &TDepositstatsFrm::bsSkinButton1Click);
+    bind(Bt_C, &QPushButton::clicked, &TDepositstatsFrm::Bt_CClick);
+}
+
+void TDepositstatsFrm::Bt_AClick()
+{
+    LogAndOpen(OperatorName, *pQuery,
+               QStringLiteral("SELECT b.所属总表,SUM(a.预存金额) AS 预存总额  FROM  ") + kBalancesJoined
+                   + QStringLiteral("GROUP BY b.所属总表 ORDER BY b.所属总表"));
+    FillGridFromDataSet(*pQuery, SGrid_A);
+    const db::Decimal total = columnTotal(SGrid_A, kGroupTotalColumn);
+    appendTotalRow(SGrid_A, {{1, QStringLiteral("合计")}, {kGroupTotalColumn, total.toString()}});
+}
+
+void TDepositstatsFrm::SGrid_AClick()
+{
+    const int row = pickedRow(SGrid_A);
+    if (row < 0)
+        return;
+    LogAndOpen(OperatorName, *pQuery,
+               QStringLiteral("SELECT a.用户编号, c.户主姓名, a.预存金额, c.本组序号, b.所属总表 FROM ")
+                   + kBalancesJoined + QStringLiteral("WHERE (b.所属总表 = ")
+                   + quoted(SGrid_A->cell(1, row))
+                   + QStringLiteral(")  ORDER BY b.所属总表, c.本组序号"));
+    FillGridFromDataSet(*pQuery, SGrid_B);
+    const db::Decimal total = columnTotal(SGrid_B, kBalanceColumn);
+    appendTotalRow(SGrid_B, {{1, QStringLiteral("合计")}, {kBalanceColumn, total.toString()}});
+}
+
+void TDepositstatsFrm::Bt_BClick()
+{
+    exportGridThroughDialog(SGrid_A, kExportFilter);
+}
+
+void TDepositstatsFrm::bsSkinButton1Click()
+{
+    exportGridThroughDialog(SGrid_B, kExportFilter);
+}
+
+void TDepositstatsFrm::Bt_CClick()
+{
+    close();
+}
+
+WATER_MODULE(TDepositstatsFrm, "预存余额统计")
