@@ -173,29 +173,41 @@ TEST_F(ChargewriteoffTest, CollectivePageTurnsRowsIntoPostedReceipts)
 
 TEST_F(ChargewriteoffTest, RefusesABadDateAndReportsAMissingJournal)
 {
+    // A receipt without an amount cannot be totalled, so its list cannot be posted.
+    exec(m_database.checker(),
+         QStringLiteral("insert into SF_2023 (类型,户主姓名,收费人,收款时间,收款交接,收费方式) "
+                        "values ('已收','无额','李四','2023/03/01','未入账','坐收')"));
     const struct
     {
         const char *label;
         QString day;
+        QString cashier;
         QString message; // empty: the error box
     } cases[] = {
-        {"no such day", QStringLiteral("2023/02/30"), QStringLiteral("请输入正确的收费日期！")},
-        {"half a date", QStringLiteral("2023/0"), QStringLiteral("请输入正确的收费日期！")},
-        {"a year without journal", QStringLiteral("2019/03/01"), {}},
+        {"no such day", QStringLiteral("2023/02/30"), QStringLiteral("admin"),
+         QStringLiteral("请输入正确的收费日期！")},
+        {"half a date", QStringLiteral("2023/0"), QStringLiteral("admin"),
+         QStringLiteral("请输入正确的收费日期！")},
+        {"a year without journal", QStringLiteral("2019/03/01"), QStringLiteral("admin"), {}},
+        {"an empty amount", QString::fromUtf16(kDay1), QStringLiteral("李四"), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         m_dialogs.clear();
-        query('A', c.day, QStringLiteral("admin"));
+        query('A', c.day, c.cashier);
         ASSERT_EQ(m_dialogs.messages().size(), 1);
         if (c.message.isEmpty())
             EXPECT_TRUE(m_dialogs.messages().first().flags & 0x10);
         else
             EXPECT_EQ(m_dialogs.lastMessage(), c.message);
+        EXPECT_EQ(label("Lab_XzjeA"), QStringLiteral("销账总金额：0"));
         m_dialogs.clear();
         click("Bt_AB");
         EXPECT_EQ(m_dialogs.messageTexts(), QStringList{kQueryFirst});
     }
+    EXPECT_EQ(scalar(m_database.checker(),
+                     QStringLiteral("select count(*) from SF_2023 where 收款交接='已入账'")),
+              QStringLiteral("0"));
 }
 
 } // namespace
