@@ -112,23 +112,32 @@ QStringList IniFile::keys(const QString &section) const
     return names;
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::set(const QString &section, const QString &key, const QString &value)
 {
     Section *s = findSection(section);
     if (!s) {
         m_sections.push_back({section, {}});
         s = &m_sections.back();
     }
-    bool found = false;
     for (Entry &entry : s->entries) {
         if (entry.key.compare(key, Qt::CaseInsensitive) == 0) {
             entry.value = value;
-            found = true;
-            break;
+            return;
         }
     }
-    if (!found)
-        s->entries.push_back({key, value});
+    s->entries.push_back({key, value});
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    set(section, key, value);
+    return save();
+}
+
+bool IniFile::writeStrings(const QList<Value> &values)
+{
+    for (const Value &v : values)
+        set(v.section, v.key, v.value);
     return save();
 }
 

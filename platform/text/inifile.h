@@ -28,10 +28,20 @@ public:
     // Each write rewrites the file (atomically); false when it cannot be written.
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
+    // Many keys in one rewrite of the file, each as writeString would set it.
+    struct Value
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+    bool writeStrings(const QList<Value> &values);
     bool deleteKey(const QString &section, const QString &key);
     bool eraseSection(const QString &section);
 
 private:
+    void set(const QString &section, const QString &key, const QString &value);
+
     struct Entry
     {
         QString key;

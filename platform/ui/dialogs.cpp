@@ -120,6 +120,8 @@ bool print(const QString &title, PrintMode mode,
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
+    // (0, 0) is the paper's corner: positions on printed forms count from there.
+    printer.setFullPage(true);
     auto paintJob = [&](QPrinter *target) {
         QPainter painter;
         if (!painter.begin(target))

@@ -129,6 +129,8 @@ public:
     QString lastMessage() const;
     void clear() { m_messages.clear(); }
     QStringList printJobs() const { return m_printJobs; }
+    // The page model of every receipt job that printed (receipts::pagesFromVariant).
+    const QVariantList &receiptJobs() const { return m_receiptJobs; }
 
     Q_INVOKABLE int message(const QString &text, const QString &caption, int flags);
     Q_INVOKABLE QVariant input(const QString &caption, const QString &prompt,
@@ -136,6 +138,7 @@ public:
     Q_INVOKABLE QString fileName(const QString &kind, const QString &caption,
                                  const QString &folder, const QString &filter);
     Q_INVOKABLE QString printFile(const QString &title);
+    Q_INVOKABLE void receiptPages(const QVariant &pages) { m_receiptJobs << pages; }
 
 private:
     QList<ShownMessage> m_messages;
@@ -144,6 +147,7 @@ private:
     std::deque<QString> m_fileNames;
     QString m_printFile;
     QStringList m_printJobs;
+    QVariantList m_receiptJobs;
 };
 
 // --- Widgets and modules -------------------------------------------------------

@@ -1,0 +1,227 @@
+#include "runtime/receipts/receiptpage.h"
+
+#include "runtime/receipts/amountwords.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <span>
+
+namespace receipts {
+
+namespace {
+
+// The order in which the counter receipt draws its items; the other printers draw
+// the items they print in the same order, the reprint with 时间跨度 before the digit
+// boxes.
+const char *const kCaptionOrder[] = {
+    "Lab_Yhbh", "Lab_Sbbh", "Lab_Yhxm", "Lab_Sszb", "Lab_Bzxh", "Lab_Sqss",
+    "Lab_Bqss", "Lab_Cbsl", "Lab_Tbsl", "Lab_Sfdj", "Lab_Cbsf", "Lab_Capacityfee",
+    "Lab_Szyf", "Lab_Zxxl", "Lab_Sqqf", "Lab_Znj", "Lab_Bqje", "Lab_Kcyc",
+    "Lab_Kpje", "Lab_Ycye", "Lab_Ljqf", "Lab_Cbr", "Lab_Bxdh", "Lab_Sfr",
+    "Lab_W", "Lab_Q", "Lab_B", "Lab_S", "Lab_Y", "Lab_J",
+    "Lab_F", "Lab_Kprq", "Lab_Sjkd", "Lab_Tbsm", "Lab_Ycsm",
+};
+const char *const kReprintCaptionOrder[] = {
+    "Lab_Yhbh", "Lab_Sbbh", "Lab_Yhxm", "Lab_Sszb", "Lab_Bzxh", "Lab_Sqss",
+    "Lab_Bqss", "Lab_Cbsl", "Lab_Tbsl", "Lab_Sfdj", "Lab_Cbsf", "Lab_Capacityfee",
+    "Lab_Szyf", "Lab_Zxxl", "Lab_Sqqf", "Lab_Znj", "Lab_Bqje", "Lab_Kcyc",
+    "Lab_Kpje", "Lab_Ycye", "Lab_Ljqf", "Lab_Cbr", "Lab_Bxdh", "Lab_Sfr",
+    "Lab_Sjkd", "Lab_W", "Lab_Q", "Lab_B", "Lab_S", "Lab_Y",
+    "Lab_J", "Lab_F", "Lab_Kprq",
+};
+const char *const kDataOrder[] = {
+    "Dt_Yhbh", "Dt_Sbbh", "Dt_Yhxm", "Dt_Sszb", "Dt_Bzxh", "Dt_Sqss", "Dt_Bqss",
+    "Dt_Cbsl", "Dt_Tbsl", "Dt_Sfdj", "Dt_Cbsf", "Dt_Capacityfee", "Dt_Szyf", "Dt_Zxxl",
+    "Dt_Sqqf", "Dt_Znj", "Dt_Bqje", "Dt_Kcyc", "Dt_Kpje", "Dt_Ycye", "Dt_Ljqf",
+    "Dt_Cbr", "Dt_Bxdh", "Dt_Sfr", "Dt_Sjkd", "Dt_Tbsm", "Dt_W", "Dt_Q",
+    "Dt_B", "Dt_S", "Dt_Y", "Dt_J", "Dt_F", "Dt_Kprq",
+};
+
+// Receipts are printed in this font whatever the printer's default.
+const QString kFontFamily = QStringLiteral("WenQuanYi Micro Hei");
+constexpr int kFontPoints = 10;
+
+QString computedText(const QString &item, const AmountInWords &words, const QString &cashier,
+                     const QString &date)
+{
+    if (item == u"Dt_Sfr")
+        return cashier;
+    if (item == u"Dt_Kprq")
+        return date;
+    if (item == u"Dt_W")
+        return words.wan;
+    if (item == u"Dt_Q")
+        return words.qian;
+    if (item == u"Dt_B")
+        return words.bai;
+    if (item == u"Dt_S")
+        return words.shi;
+    if (item == u"Dt_Y")
+        return words.yuan;
+    return QStringLiteral("0"); // 角 and 分
+}
+
+void paintPages(QPrinter &printer, QPainter &painter, const QList<ReceiptPage> &pages,
+                const QImage &background)
+{
+    const double dpi = printer.resolution();
+    QFont font(kFontFamily);
+    font.setPointSize(kFontPoints);
+    painter.setFont(font);
+    const double ascent = QFontMetricsF(font, &printer).ascent();
+    const auto device = [dpi](QPointF inches) { return inches * dpi; };
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        const ReceiptPage &page = pages.at(i);
+        if (page.drawsBackground && !page.background.isEmpty()) {
+            painter.drawImage(QRectF(device(page.background.topLeft()),
+                                     device(page.background.bottomRight())),
+                              background);
+        }
+        for (const PlacedText &text : page.texts) {
+            // The computed y is the text's top.
+            painter.drawText(device(text.at) + QPointF(0, ascent), text.text);
+        }
+    }
+}
+
+void handToResponder(const QList<ReceiptPage> &pages)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    QObject *responder = app ? app->property("dialogResponder").value<QObject *>() : nullptr;
+    if (responder
+        && responder->metaObject()->indexOfMethod("receiptPages(QVariant)") >= 0) {
+        QMetaObject::invokeMethod(responder, "receiptPages", Qt::DirectConnection,
+                                  Q_ARG(QVariant, pagesToVariant(pages)));
+    }
+}
+
+} // namespace
+
+const PlacedText *ReceiptPage::find(const QString &item) const
+{
+    for (const PlacedText &text : texts) {
+        if (text.item == item)
+            return &text;
+    }
+    return nullptr;
+}
+
+ReceiptContent billReceipt(Printer printer, const std::function<QString(const QString &)> &cell,
+                           const QString &cashier, const QString &date)
+{
+    ReceiptContent content;
+    const auto printedBy = [printer](const LayoutItem *item) {
+        return item && (item->printers & printer);
+    };
+    const auto captions = printer == Reprint ? std::span<const char *const>(kReprintCaptionOrder)
+                                             : std::span<const char *const>(kCaptionOrder);
+    for (const char *name : captions) {
+        const LayoutItem *item = findItem(QString::fromLatin1(name));
+        if (printedBy(item))
+            content.items.append({item->name, item->printed});
+    }
+    const AmountInWords words = amountInWords(cell(QStringLiteral("开票金额")));
+    for (const char *name : kDataOrder) {
+        const LayoutItem *item = findItem(QString::fromLatin1(name));
+        if (!printedBy(item))
+            continue;
+        content.items.append({item->name, item->printed.isEmpty()
+                                              ? computedText(item->name, words, cashier, date)
+                                              : cell(item->printed)});
+    }
+    return content;
+}
+
+QList<ReceiptPage> composePages(const Layout &layout, const QList<ReceiptContent> &receipts,
+                                bool withBackground)
+{
+    QList<ReceiptPage> pages;
+    for (const ReceiptContent &receipt : receipts) {
+        ReceiptPage page;
+        page.drawsBackground = withBackground;
+        if (withBackground)
+            page.background = layout.paperInches();
+        if (!receipt.stamp.isEmpty()) {
+            page.texts.append({QString::fromLatin1(kStampItem), receipt.stamp,
+                               QPointF(kStampInches, kStampInches)});
+        }
+        for (const auto &[item, text] : receipt.items) {
+            if (const std::optional<QPointF> at = layout.place(item))
+                page.texts.append({item, text, *at});
+        }
+        pages.append(page);
+    }
+    return pages;
+}
+
+PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
+                           const QList<ReceiptPage> &pages)
+{
+    QImage background;
+    const bool needsBackground = std::any_of(pages.cbegin(), pages.cend(), [](const auto &page) {
+        return page.drawsBackground;
+    });
+    if (needsBackground) {
+        QImageReader reader(backgroundPath());
+        reader.setDecideFormatFromContent(true);
+        background = reader.read();
+        if (background.isNull()) {
+            return {false, QStringLiteral("无法读取票据背景图片 %1：%2")
+                               .arg(backgroundPath(), reader.errorString())};
+        }
+    }
+    const bool printed = ui::print(title, mode, [&](QPrinter &printer, QPainter &painter) {
+        paintPages(printer, painter, pages, background);
+    });
+    if (printed)
+        handToResponder(pages);
+    return {printed, {}};
+}
+
+QVariant pagesToVariant(const QList<ReceiptPage> &pages)
+{
+    QVariantList list;
+    for (const ReceiptPage &page : pages) {
+        QVariantList texts;
+        for (const PlacedText &text : page.texts) {
+            texts.append(QVariantMap{{QStringLiteral("item"), text.item},
+                                     {QStringLiteral("text"), text.text},
+                                     {QStringLiteral("x"), text.at.x()},
+                                     {QStringLiteral("y"), text.at.y()}});
+        }
+        list.append(QVariantMap{{QStringLiteral("drawsBackground"), page.drawsBackground},
+                                {QStringLiteral("background"), page.background},
+                                {QStringLiteral("texts"), texts}});
+    }
+    return list;
+}
+
+QList<ReceiptPage> pagesFromVariant(const QVariant &pages)
+{
+    QList<ReceiptPage> result;
+    for (const QVariant &pageValue : pages.toList()) {
+        const QVariantMap map = pageValue.toMap();
+        ReceiptPage page;
+        page.drawsBackground = map.value(QStringLiteral("drawsBackground")).toBool();
+        page.background = map.value(QStringLiteral("background")).toRectF();
+        for (const QVariant &textValue : map.value(QStringLiteral("texts")).toList()) {
+            const QVariantMap text = textValue.toMap();
+            page.texts.append({text.value(QStringLiteral("item")).toString(),
+                               text.value(QStringLiteral("text")).toString(),
+                               QPointF(text.value(QStringLiteral("x")).toDouble(),
+                                       text.value(QStringLiteral("y")).toDouble())});
+        }
+        result.append(page);
+    }
+    return result;
+}
+
+} // namespace receipts

@@ -1,0 +1,88 @@
+#pragma once
+
+// The receipt pages every receipt printer draws: one page per bill, the background
+// picture when asked for, then the texts of the layout items, each placed by the
+// layout's placing rule.
+//
+// A printer first composes the pages (composePages), which is where every position is
+// decided, and then prints them (printReceipts). The composed pages are the page
+// model: tests read it instead of parsing a PDF. When the application carries a
+// dialog responder with an invokable receiptPages(QVariant), every job that printed
+// hands it pagesToVariant() of its pages.
+
+#include "runtime/receipts/layout.h"
+
+#include "platform/ui/dialogs.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+namespace receipts {
+
+// The item name of the reprint's stamp, which is no layout item.
+inline constexpr char kStampItem[] = "Stamp";
+// Where the stamp stands, inches from the paper's top-left corner.
+inline constexpr double kStampInches = 0.2;
+
+struct PlacedText
+{
+    QString item;
+    QString text;
+    QPointF at; // inches from the paper's top-left corner to the text's top-left
+    bool operator==(const PlacedText &) const = default;
+};
+
+struct ReceiptPage
+{
+    bool drawsBackground = false;
+    QRectF background; // inches; may be empty (no paper size stored)
+    QList<PlacedText> texts;
+
+    // The text drawn at item, or nullptr when the item is not on the page.
+    const PlacedText *find(const QString &item) const;
+};
+
+// What one receipt says: its items with their texts in drawing order, and a stamp
+// (drawn after the background, before the items) when not empty.
+struct ReceiptContent
+{
+    QString stamp;
+    QList<std::pair<QString, QString>> items;
+};
+
+// The items printer prints for one bill, captions first, in its drawing order.
+// cell(column) gives the bill's cell of a column (开票金额, 用户编号, …) as the list
+// shows it; cashier goes to 收费人 and date to 开票日期.
+ReceiptContent billReceipt(Printer printer, const std::function<QString(const QString &)> &cell,
+                           const QString &cashier, const QString &date);
+
+// One page per receipt, in order, with every item placed by the layout; an item the
+// rule does not print is left off its page.
+QList<ReceiptPage> composePages(const Layout &layout, const QList<ReceiptContent> &receipts,
+                                bool withBackground);
+
+struct PrintOutcome
+{
+    bool printed = false;
+    // Why nothing was printed when it is known beyond a cancel or a printer failure
+    // (the background picture cannot be read); empty otherwise.
+    QString problem;
+};
+
+// Prints the pages as one job through ui::print. A page that draws its background
+// needs the picture at backgroundPath(); when it cannot be read nothing is printed.
+PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
+                           const QList<ReceiptPage> &pages);
+
+// The page model across the test seam (plain maps and lists, which every copy of this
+// code in a process reads alike).
+QVariant pagesToVariant(const QList<ReceiptPage> &pages);
+QList<ReceiptPage> pagesFromVariant(const QVariant &pages);
+
+} // namespace receipts
