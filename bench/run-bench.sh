@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks against a private server with the durable
 # settings of run.sh, on a free loopback port; the server is removed afterwards.
+# Arguments name the benchmarks to run (default: all), e.g. run-bench.sh readplan_bench
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 install_packages
-WATER_TARGETS=runners_bench build_project
+BENCHES="${*:-runners_bench readplan_bench}"
+WATER_TARGETS="$BENCHES" build_project
 
 SERVER_DIR=$(mktemp -d /tmp/waterhub-bench-server.XXXXXX)
 trap 'server_stop "$SERVER_DIR"; rm -rf "$SERVER_DIR"' EXIT
@@ -16,4 +18,7 @@ export WATER_TEST_HOST="127.0.0.1:$(server_port "$SERVER_DIR")"
 export WATER_TEST_USER=waterhub
 WATER_TEST_PASSWORD=$(server_system_password "$SERVER_DIR")
 export WATER_TEST_PASSWORD
-"$WATER_BUILD/bench/runners_bench"
+for bench in $BENCHES; do
+    say "Running $bench"
+    "$WATER_BUILD/bench/$bench"
+done

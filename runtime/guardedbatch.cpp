@@ -3,6 +3,8 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
 
+#include <functional>
+
 namespace guard {
 
 namespace {
@@ -48,14 +50,12 @@ QString lockConflictMessage()
     return QStringLiteral("其他工作站正在处理同一数据，本次操作没有保存任何内容，请稍后重试！");
 }
 
-bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
-                bool open)
+namespace {
+
+bool runShowingRefusals(const std::function<void()> &run)
 {
     try {
-        if (open)
-            LogAndOpen(operatorName, query, statement);
-        else
-            LogAndExec(operatorName, query, statement);
+        run();
         return true;
     } catch (const db::DbError &error) {
         if (isRefusal(error))
@@ -66,6 +66,29 @@ bool runGuarded(const QString &operatorName, db::Query &query, const QString &st
             throw;
         return false;
     }
+}
+
+} // namespace
+
+bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
+                bool open)
+{
+    return runShowingRefusals([&] {
+        if (open)
+            LogAndOpen(operatorName, query, statement);
+        else
+            LogAndExec(operatorName, query, statement);
+    });
+}
+
+bool runGuardedPlain(db::Query &query, const QString &statement, bool open)
+{
+    return runShowingRefusals([&] {
+        if (open)
+            PlainOpen(QString(), query, statement);
+        else
+            PlainExec(QString(), query, statement);
+    });
 }
 
 } // namespace guard

@@ -46,5 +46,8 @@ QString lockConflictMessage();
 // raised as db::DbError. True when the batch ran.
 bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
                 bool open = false);
+// The same without the operation log (PlainOpen, PlainExec), for the few modules whose
+// statements leave no log row.
+bool runGuardedPlain(db::Query &query, const QString &statement, bool open = false);
 
 } // namespace guard

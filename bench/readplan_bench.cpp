@@ -1,0 +1,222 @@
+// The reading cycle at 100 000 customer meters in 500 master-meter groups: creating a
+// plan and submitting it through the plan-table unit, each against the same work
+// sent as bare set-based statements on the same server, with the ratio.
+// Run through bench/run-bench.sh, which starts a private durable server.
+
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
+
+#include "platform/db/dberror.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kMeters = 100000;
+constexpr int kGroups = 500;
+
+using testsupport::exec;
+
+double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Statements one by one, outside any transaction, without log or checks.
+void bare(db::Connection &connection, const QStringList &statements)
+{
+    for (const QString &statement : statements)
+        exec(connection, statement);
+}
+
+void seed(db::Connection &c)
+{
+    // The lookups of creation and submission go through the indexes of the schema.
+    bare(c, {
+        u"CREATE INDEX IF NOT EXISTS ix_水表编号 ON G_抄表信息(水表编号)"_qs,
+        u"CREATE INDEX IF NOT EXISTS ix_用户编号 ON G_抄表信息(用户编号)"_qs,
+        u"CREATE INDEX IF NOT EXISTS ix_所属总表 ON G_抄表信息(所属总表)"_qs,
+        u"CREATE INDEX IF NOT EXISTS ix_用户编号 ON H_用户信息(用户编号)"_qs,
+        u"CREATE INDEX IF NOT EXISTS ix_水表编号 ON E_水表信息(水表编号)"_qs,
+        u"CREATE INDEX IF NOT EXISTS ix_抄表计划_水表编号 ON K_欠费用户(抄表计划,水表编号)"_qs,
+        // 500 group names do not fit the 1000 characters of 抄表范围.
+        u"ALTER TABLE J_抄表计划 MODIFY 抄表范围 varchar(4000)"_qs,
+        u"insert into B_用水性质 values ('居民',2.5,0.8,0.2),('商业',4,1,0.3),('工业',5,1.2,0.4)"_qs,
+        u"insert into D_总表信息(总表名称,总表别名,水表编号,管理人员,总表性质,抄表示数,贴补水量,"
+        "户头定额,容量定额,奖惩水损,水损奖,水损罚,水损定额,水厂提留率,固定水价,报修电话) "
+        "select concat('G',seq),concat('Z',seq),concat('ZM',seq),concat('K',seq mod 50),"
+        "'一级总表',1000,0,1,30,20,5,8,15,10,1.2,'12345' from seq_1_to_500"_qs,
+        u"insert into G_抄表信息(水表编号,用户编号,用水性质,最小需量,所属总表,收费模式,抄表计划,"
+        "水表示数,贴补水量,累积欠费,抄表状态) select concat('M',seq),concat('U',seq),"
+        "elt(1+seq mod 3,'居民','商业','工业'),5,concat('G',1+seq mod 500),'按月','New',"
+        "seq mod 1000,seq mod 7,0,if(seq mod 100=0,'暂停','正常') from seq_1_to_100000"_qs,
+        u"insert into H_用户信息(用户编号,户主姓名,本组序号) "
+        "select concat('U',seq),concat('户',seq),seq div 500 from seq_1_to_100000"_qs,
+        u"insert into E_水表信息(水表编号,规格型号,最大示数,水表状态) "
+        "select concat('M',seq),'LXS-15',99999,'使用' from seq_1_to_100000"_qs,
+    });
+}
+
+QStringList groups()
+{
+    QStringList names;
+    for (int i = 1; i <= kGroups; ++i)
+        names << QStringLiteral("G%1").arg(i);
+    return names;
+}
+
+QString groupList()
+{
+    return u'\'' + groups().join(QStringLiteral("','")) + u'\'';
+}
+
+// Plan creation written by hand: the tables, the plan row, the fill.
+QStringList bareCreation(const QString &plan)
+{
+    const QString a = QStringLiteral("CB_%1_A").arg(plan);
+    return {
+        billing::billTableDefinition(a, 11, 2),
+        billing::summaryTableDefinition(QStringLiteral("CB_%1_B").arg(plan),
+                                        {u"居民"_qs, u"商业"_qs, u"工业"_qs}),
+        billing::masterTableDefinition(QStringLiteral("CB_%1_C").arg(plan)),
+        QStringLiteral("insert into J_抄表计划(计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态) "
+                       "values('%1','2017/02/20','%2','x','02','录入示数')")
+            .arg(plan, groups().join(u';') + u';'),
+        QStringLiteral(
+            "insert into %1(用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,上期示数,贴补水量,"
+            "水费单价,最小需量,上期欠费,抄表人员,报修电话,时间跨度,用户状态,收费模式,水表型号,收费方式,"
+            "抄表计划,贴补说明) select g.用户编号,g.水表编号,h.户主姓名,g.所属总表,g.用水性质,"
+            "h.本组序号,g.水表示数,g.贴补水量,p.水费单价,g.最小需量*4,g.累积欠费,d.管理人员,d.报修电话,"
+            "'x',g.抄表状态,g.收费模式,e.规格型号,'现金','%2',g.贴补说明 from G_抄表信息 g "
+            "left join H_用户信息 h on h.用户编号=g.用户编号 "
+            "left join E_水表信息 e on e.水表编号=g.水表编号 "
+            "left join D_总表信息 d on d.总表名称=g.所属总表 "
+            "left join B_用水性质 p on p.用水性质=g.用水性质 "
+            "where g.所属总表 in (%3) and g.抄表状态='正常'")
+            .arg(a, plan, groupList()),
+        QStringLiteral("insert into CB_%1_C(总表名称,总表别名,管理人员,抄表计划,水表编号,上期示数,"
+                       "贴补水量) select 总表名称,总表别名,管理人员,'%1',水表编号,抄表示数,贴补水量 "
+                       "from D_总表信息 where 总表性质='一级总表' and 总表名称 in (%2)")
+            .arg(plan, groupList()),
+        QStringLiteral("insert into CB_%1_B(总表名称,抄表计划,管理人员) "
+                       "select distinct 总表名称,抄表计划,管理人员 from CB_%1_C")
+            .arg(plan),
+    };
+}
+
+// Entry and settlement stand-in: every meter read, billed, every master read.
+QStringList readings(const QString &plan, int step)
+{
+    return {QStringLiteral("update CB_%1_A set 本期示数=上期示数+%2+(length(水表编号) mod 9),"
+                           "抄表水量=本期示数-上期示数,抄表水费=(抄表水量+贴补水量)*水费单价,"
+                           "容量水费=12,水资源费=(抄表水量+贴补水量)*0.2,"
+                           "本期金额=抄表水费+容量水费+水资源费,累积欠费=0.5")
+                .arg(plan)
+                .arg(step),
+            QStringLiteral("update CB_%1_C set 本期示数=上期示数+%2*250,抄表水量=%2*250,"
+                           "供水总量=%2*250")
+                .arg(plan)
+                .arg(step)};
+}
+
+// Submission written by hand, statement by statement as the summary reads; the
+// loss-and-pay updates touch only the 500 summary rows and are the unit's own.
+QStringList bareSubmission(const billing::Plan &plan)
+{
+    const QString name = plan.name();
+    const QString a = QStringLiteral("CB_%1_A").arg(name);
+    const QString b = QStringLiteral("CB_%1_B").arg(name);
+    const QString c = QStringLiteral("CB_%1_C").arg(name);
+    QStringList sql;
+    for (const QString &k : {u"居民"_qs, u"商业"_qs, u"工业"_qs}) {
+        sql << QStringLiteral("update %1 s join (select a.所属总表 g,sum(a.抄表水量+a.贴补水量) v "
+                              "from %2 a join G_抄表信息 m on m.水表编号=a.水表编号 where "
+                              "a.抄表水量>=0 and m.用水性质='%3' group by a.所属总表) t "
+                              "on t.g=s.总表名称 set s.%3量=t.v")
+                   .arg(b, a, k)
+            << QStringLiteral("update %1 s join B_用水性质 p on p.用水性质='%2' "
+                              "set s.%2费=s.%2量*p.水费单价")
+                   .arg(b, k);
+    }
+    sql << QStringLiteral("update %1 s join (select 总表名称 g,sum(供水总量) v from %2 group by "
+                          "总表名称) t on t.g=s.总表名称 set s.供水总量=t.v")
+               .arg(b, c)
+        << QStringLiteral("update %1 s join (select 所属总表 g,sum(抄表水费) f,count(*) n,"
+                          "sum(容量水费) c,sum(水资源费) r,sum(本期金额) m,sum(抄表水量+贴补水量) v "
+                          "from %2 where 本期金额>=0 group by 所属总表) t on t.g=s.总表名称 "
+                          "set s.用户水费=t.f,s.收费户数=t.n,s.容量水费=t.c,s.水资源费=t.r,"
+                          "s.实收金额=t.m,s.收费水量=t.v")
+               .arg(b, a)
+        << QStringLiteral("update %1 set 本期水损=(供水总量-收费水量)/供水总量*100 where 供水总量>0")
+               .arg(b);
+    sql << billing::lossAndPaySummary(plan).trimmed();
+    sql << QStringLiteral("update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 set "
+                          "g.抄表状态='正常',g.贴补水量=0,g.累积欠费=a.累积欠费,g.水表示数=a.本期示数,"
+                          "g.抄表时间=a.终抄月份,g.抄表计划='%2',g.贴补说明='' where a.本期金额>=0")
+               .arg(a, name)
+        << QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 set d.贴补水量=0,"
+                          "d.抄表计划='%2',d.抄表示数=c.本期示数")
+               .arg(c, name)
+        << QStringLiteral("update J_抄表计划 set 计划状态='完成' where 计划名称='%1'").arg(name);
+    return sql;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    testsupport::TestDatabase database(true);
+    db::Connection &connection = database.connection();
+    db::Query query(&connection);
+    const billing::Runner run{QStringLiteral("bench"), false};
+
+    std::printf("seeding %d meters in %d groups ...\n", kMeters, kGroups);
+    std::printf("seed            %8.2f s\n", seconds([&] { seed(connection); }));
+
+    billing::PlanRequest request;
+    request.name = QStringLiteral("2016N11_2017N02");
+    request.readingDate = QStringLiteral("2017/02/20");
+    request.groups = groups();
+    request.startMonth = 11;
+    request.endMonth = 2;
+    std::optional<billing::Plan> plan;
+    const double systemCreate = seconds([&] {
+        plan = billing::createPlan(run, query, request).plan;
+    });
+    if (!plan) {
+        std::printf("creation refused\n");
+        return 1;
+    }
+    const double bareCreate = seconds([&] { bare(connection, bareCreation(u"2016N11_2017N03"_qs)); });
+    std::printf("bill rows       %8s\n",
+                qPrintable(testsupport::scalar(connection, u"select count(*) from CB_2016N11_2017N02_A"_qs)));
+
+    // Different readings for each run, so both submissions change every row.
+    std::printf("readings (bare) %8.2f s\n",
+                seconds([&] { bare(connection, readings(u"2016N11_2017N03"_qs, 3)); }));
+    bare(connection, readings(u"2016N11_2017N02"_qs, 5));
+
+    const QStringList categories = billing::summaryCategories(run, query, *plan);
+    const double systemSubmit = seconds([&] {
+        PlainExec(QString(), query, billing::planSubmission(*plan, categories));
+    });
+    const auto barePlan = billing::findPlan(run, query, u"2016N11_2017N03"_qs);
+    const double bareSubmit = seconds([&] { bare(connection, bareSubmission(*barePlan)); });
+
+    std::printf("\nstep            system(s)    bare(s)    ratio\n");
+    std::printf("create plan     %9.2f  %9.2f  %7.2f\n", systemCreate, bareCreate,
+                systemCreate / bareCreate);
+    std::printf("submit plan     %9.2f  %9.2f  %7.2f\n", systemSubmit, bareSubmit,
+                systemSubmit / bareSubmit);
+    return 0;
+}

@@ -1,0 +1,669 @@
+#include "runtime/billing/plantables.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/guardedbatch.h"
+
+#include "platform/db/dberror.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <iterator>
+
+namespace billing {
+
+namespace {
+
+// clang-format off
+// The bill table: 40 columns; K_欠费用户 repeats the first 39 in this order.
+// Month defaults are filled in per plan (%1 start, %2 end).
+const char16_t *const kBillColumns[] = {
+    u"用户编号 varchar(16)", u"水表编号 varchar(20)", u"用户姓名 varchar(40)",
+    u"所属总表 varchar(16)", u"用水性质 varchar(20)", u"本组序号 int DEFAULT 0",
+    u"始抄月份 int DEFAULT %1", u"终抄月份 int DEFAULT %2",
+    u"上期示数 numeric(19,0) DEFAULT 0", u"本期示数 numeric(19,0) DEFAULT 0",
+    u"抄表水量 numeric(19,0) DEFAULT 0", u"贴补水量 numeric(19,0) DEFAULT 0",
+    u"水费单价 numeric(19,2) DEFAULT 0", u"抄表水费 numeric(19,2) DEFAULT 0",
+    u"容量水费 numeric(19,2) DEFAULT 0", u"水资源费 numeric(19,2) DEFAULT 0",
+    u"最小需量 numeric(19,2) DEFAULT 0", u"最低水费 numeric(19,2) DEFAULT 0",
+    u"排污水费 numeric(19,2) DEFAULT 0", u"上期欠费 numeric(19,2) DEFAULT 0",
+    u"滞纳金 numeric(19,2) DEFAULT 0", u"本期金额 numeric(19,2) DEFAULT 0",
+    u"扣除预存 numeric(19,2) DEFAULT 0", u"开票金额 numeric(19,0) DEFAULT 0",
+    u"预存余额 numeric(19,2) DEFAULT 0", u"累积欠费 numeric(19,2) DEFAULT 0",
+    u"抄表人员 varchar(16)", u"报修电话 varchar(16)", u"收费人员 varchar(16)",
+    u"时间跨度 varchar(16)", u"制据日期 varchar(16)",
+    u"票据编号 numeric(19,0) DEFAULT 0", u"票据状态 varchar(16) DEFAULT '未打印'",
+    u"用户状态 varchar(10)", u"收费与否 varchar(10)", u"收费模式 varchar(30)",
+    u"水表型号 varchar(20)", u"收费方式 varchar(10)", u"抄表计划 varchar(16)",
+    u"贴补说明 varchar(400)",
+};
+
+const char16_t *const kSummaryHead[] = {
+    u"总表名称 varchar(16)", u"管理人员 varchar(16)", u"抄表计划 varchar(16)",
+};
+
+const char16_t *const kSummaryTail[] = {
+    u"供水总量 numeric(18,2)", u"用户水费 numeric(18,2)", u"容量水费 numeric(18,2)",
+    u"水资源费 numeric(18,2)", u"排污水费 numeric(18,2)", u"实收金额 numeric(18,2)",
+    u"收费水量 numeric(18,2)", u"固定水价 numeric(18,2)", u"户头金额 numeric(18,2)",
+    u"水损奖惩 numeric(18,2)", u"水工应得 numeric(18,2)", u"水厂提留 numeric(18,2)",
+    u"水工实得 numeric(18,2)", u"水厂实得 numeric(18,2)", u"本期水损 numeric(18,2)",
+    u"加减水损 numeric(18,2)", u"计算水损 numeric(18,2)", u"考核水损 numeric(18,2)",
+    u"收费户数 int", u"平均水价 numeric(18,2)", u"滞纳金 numeric(18,2)",
+};
+
+const char16_t *const kMasterColumns[] = {
+    u"总表名称 varchar(20)", u"总表别名 varchar(20)", u"管理人员 varchar(16)",
+    u"抄表计划 varchar(16)", u"水表编号 varchar(20)",
+    u"上期示数 numeric(19,2) DEFAULT 0", u"本期示数 numeric(19,2) DEFAULT 0",
+    u"抄表水量 numeric(19,2) DEFAULT 0", u"贴补水量 numeric(19,2) DEFAULT 0",
+    u"供水总量 numeric(19,2) DEFAULT 0",
+};
+// clang-format on
+
+// Index names of the bill table (the lookups of entry, collection and submission).
+const QString kMeterIndex = QStringLiteral("ix_水表编号");
+const QString kGroupOrderIndex = QStringLiteral("ix_所属总表_本组序号");
+
+// The plan tables' text columns compare like the schema's: the code page, without
+// case, trailing blanks ignored.
+QString columnDefinition(const QString &nameAndType)
+{
+    const qsizetype blank = nameAndType.indexOf(u' ');
+    QString type = nameAndType.mid(blank + 1);
+    if (type.startsWith(u"varchar")) {
+        const qsizetype end = type.indexOf(u')') + 1;
+        type.insert(end, QStringLiteral(" COLLATE gbk_chinese_ci"));
+    }
+    return quotedName(nameAndType.left(blank)) + u' ' + type + QStringLiteral(" NULL");
+}
+
+QString columnName(const char16_t *nameAndType)
+{
+    const QString text = QString::fromUtf16(nameAndType);
+    return text.left(text.indexOf(u' '));
+}
+
+QString createTable(const QString &tableName, const QStringList &definitions)
+{
+    return QStringLiteral("CREATE TABLE ") + tableName + u'(' + definitions.join(u',')
+           + QStringLiteral(") ENGINE=InnoDB");
+}
+
+// The name as information_schema holds it (lower_case_table_names=1).
+QString storedTableName(const QString &planName, char16_t suffix)
+{
+    return (QStringLiteral("cb_") + planName + u'_' + suffix).toLower();
+}
+
+QString tableName(const QString &planName, char16_t suffix)
+{
+    return quotedName(QStringLiteral("CB_") + planName + u'_' + suffix);
+}
+
+QString tableCount(const QString &planName)
+{
+    QStringList counts;
+    for (char16_t suffix : {u'a', u'b', u'c'}) {
+        counts << QStringLiteral("(select count(*) from information_schema.tables where "
+                                 "table_schema=database() and table_name=%1)")
+                      .arg(quoted(storedTableName(planName, suffix)));
+    }
+    return counts.join(u'+');
+}
+
+QString groupList(const QStringList &groups)
+{
+    QStringList literals;
+    for (const QString &group : groups)
+        literals << quoted(group);
+    return literals.join(u',');
+}
+
+QString volumeColumn(const QString &category)
+{
+    return quotedName(category + u'量');
+}
+
+QString chargeColumn(const QString &category)
+{
+    return quotedName(category + u'费');
+}
+
+// Per group of D_总表信息 the averaged quotas of the pay computation.
+const QString kGroupQuotas = QStringLiteral(
+    "(select 总表名称 g, avg(水损定额) quota, avg(奖惩水损) threshold, avg(水损奖) bonus, "
+    "avg(水损罚) penalty, avg(户头定额) perAccount, avg(水厂提留率) retention "
+    "from D_总表信息 group by 总表名称) d on d.g=s.总表名称");
+
+} // namespace
+
+// --- Runner ---------------------------------------------------------------------
+
+void Runner::open(db::Query &query, const QString &statement) const
+{
+    if (logged)
+        LogAndOpen(operatorName, query, statement);
+    else
+        PlainOpen(operatorName, query, statement);
+}
+
+void Runner::exec(db::Query &query, const QString &statement) const
+{
+    if (logged)
+        LogAndExec(operatorName, query, statement);
+    else
+        PlainExec(operatorName, query, statement);
+}
+
+bool Runner::guarded(db::Query &query, const QString &statement, bool open) const
+{
+    return logged ? guard::runGuarded(operatorName, query, statement, open)
+                  : guard::runGuardedPlain(query, statement, open);
+}
+
+// --- Names ----------------------------------------------------------------------
+
+bool isPlanName(const QString &name)
+{
+    static const QRegularExpression rule(
+        QStringLiteral("^[0-9]{4}N(0[1-9]|1[0-2])_[0-9]{4}N(0[1-9]|1[0-2])$"));
+    return rule.match(name).hasMatch();
+}
+
+QString planName(int year, int startMonth, int endMonth)
+{
+    const int startYear = endMonth >= startMonth ? year : year - 1;
+    return QStringLiteral("%1N%2_%3N%4")
+        .arg(startYear, 4, 10, QLatin1Char('0'))
+        .arg(startMonth, 2, 10, QLatin1Char('0'))
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(endMonth, 2, 10, QLatin1Char('0'));
+}
+
+int planMonths(int startMonth, int endMonth)
+{
+    return endMonth >= startMonth ? endMonth - startMonth + 1 : endMonth - startMonth + 13;
+}
+
+QString periodText(const QString &name)
+{
+    QString text = name;
+    return text.replace(u'N', u'.');
+}
+
+// --- Plan -----------------------------------------------------------------------
+
+QString Plan::billTable() const
+{
+    return tableName(m_name, u'A');
+}
+
+QString Plan::summaryTable() const
+{
+    return tableName(m_name, u'B');
+}
+
+QString Plan::masterTable() const
+{
+    return tableName(m_name, u'C');
+}
+
+std::optional<Plan> findPlan(const Runner &run, db::Query &query, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (!isPlanName(trimmed))
+        return std::nullopt;
+    run.open(query, QStringLiteral("select 计划状态, %1 表数 from J_抄表计划 where 计划名称=%2 "
+                                   "limit 1")
+                        .arg(tableCount(trimmed), quoted(trimmed)));
+    if (query.isEmpty())
+        return std::nullopt;
+    Plan plan;
+    plan.m_name = trimmed;
+    plan.m_state = query.field(0).asString().trimmed();
+    plan.m_hasTables = query.field(1).asInteger() == 3;
+    return plan;
+}
+
+// --- Definitions ----------------------------------------------------------------
+
+QStringList billColumnNames()
+{
+    QStringList names;
+    for (const char16_t *column : kBillColumns)
+        names << columnName(column);
+    return names;
+}
+
+QStringList summaryTailColumns()
+{
+    QStringList names;
+    for (const char16_t *column : kSummaryTail)
+        names << columnName(column);
+    return names;
+}
+
+std::optional<QString> categoryClash(const QString &category)
+{
+    const QString trimmed = category.trimmed();
+    QStringList fixed = summaryTailColumns();
+    for (const char16_t *column : kSummaryHead)
+        fixed << columnName(column);
+    for (const QString &column : {trimmed + u'量', trimmed + u'费'}) {
+        if (fixed.contains(column, Qt::CaseInsensitive)) {
+            return QStringLiteral("用水性质[%1]与抄表计划汇总表的固定列[%2]同名,"
+                                  "请先修改该用水性质的名称!")
+                .arg(trimmed, column);
+        }
+    }
+    return std::nullopt;
+}
+
+QString billTableDefinition(const QString &tableName, int startMonth, int endMonth)
+{
+    QStringList definitions;
+    for (const char16_t *column : kBillColumns) {
+        QString text = QString::fromUtf16(column);
+        text.replace(QStringLiteral("%1"), QString::number(startMonth));
+        text.replace(QStringLiteral("%2"), QString::number(endMonth));
+        definitions << columnDefinition(text);
+    }
+    definitions << QStringLiteral("KEY %1 (`水表编号`)").arg(quotedName(kMeterIndex))
+                << QStringLiteral("KEY %1 (`所属总表`,`本组序号`)").arg(quotedName(kGroupOrderIndex));
+    return createTable(tableName, definitions);
+}
+
+QString summaryTableDefinition(const QString &tableName, const QStringList &categories)
+{
+    QStringList definitions;
+    for (const char16_t *column : kSummaryHead)
+        definitions << columnDefinition(QString::fromUtf16(column));
+    for (const QString &category : categories) {
+        const QString trimmed = category.trimmed();
+        definitions << volumeColumn(trimmed) + QStringLiteral(" numeric(19,2) NULL DEFAULT 0")
+                    << chargeColumn(trimmed) + QStringLiteral(" numeric(19,2) NULL DEFAULT 0");
+    }
+    for (const char16_t *column : kSummaryTail)
+        definitions << columnDefinition(QString::fromUtf16(column) + QStringLiteral(" DEFAULT 0"));
+    definitions << QStringLiteral("KEY `ix_总表名称` (`总表名称`)");
+    return createTable(tableName, definitions);
+}
+
+QString masterTableDefinition(const QString &tableName)
+{
+    QStringList definitions;
+    for (const char16_t *column : kMasterColumns)
+        definitions << columnDefinition(QString::fromUtf16(column));
+    return createTable(tableName, definitions);
+}
+
+QStringList planIndexStatements(const Plan &plan)
+{
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (`水表编号`)")
+                .arg(quotedName(kMeterIndex), plan.billTable()),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (`所属总表`,`本组序号`)")
+                .arg(quotedName(kGroupOrderIndex), plan.billTable()),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS `ix_总表名称` ON %1 (`总表名称`)")
+                .arg(plan.summaryTable())};
+}
+
+QStringList summaryCategories(const Runner &run, db::Query &query, const Plan &plan)
+{
+    run.open(query, QStringLiteral("select column_name from information_schema.columns where "
+                                   "table_schema=database() and table_name=%1 "
+                                   "order by ordinal_position")
+                        .arg(quoted(storedTableName(plan.name(), u'b'))));
+    QStringList columns;
+    for (query.first(); !query.eof(); query.next())
+        columns << query.field(0).asString();
+    const qsizetype head = std::size(kSummaryHead);
+    const qsizetype tail = std::size(kSummaryTail);
+    const qsizetype pairs = columns.size() - head - tail;
+    QStringList categories;
+    for (qsizetype i = head; pairs >= 0 && pairs % 2 == 0 && i < head + pairs; i += 2) {
+        const QString volume = columns[i];
+        const QString charge = columns[i + 1];
+        if (!volume.endsWith(u'量') || !charge.endsWith(u'费')
+            || volume.chopped(1) != charge.chopped(1)) {
+            break;
+        }
+        categories << volume.chopped(1);
+    }
+    if (pairs < 0 || pairs % 2 != 0 || categories.size() * 2 != pairs) {
+        throw db::DbError(QStringLiteral("抄表计划[%1]的汇总表%2不是本系统建立的格式!")
+                              .arg(plan.name(), plan.summaryTable()));
+    }
+    return categories;
+}
+
+// --- Creation -------------------------------------------------------------------
+
+QString planExistsMessage()
+{
+    return QStringLiteral("数据库中该计划已经存在!");
+}
+
+QString noGroupsMessage()
+{
+    return QStringLiteral("请选择你要抄表的所属总表");
+}
+
+namespace {
+
+// What createPlan checks before anything is written; the refusal or nothing.
+std::optional<QString> checkRequest(const Runner &run, db::Query &query,
+                                    const PlanRequest &request, QStringList *categories)
+{
+    if (!isPlanName(request.name))
+        return QStringLiteral("抄表计划名称[%1]不符合计划命名规则!").arg(request.name);
+    if (request.groups.isEmpty())
+        return noGroupsMessage();
+    if (!QDate::fromString(request.readingDate, QStringLiteral("yyyy/MM/dd")).isValid())
+        return QStringLiteral("抄表日期[%1]不是有效的日期!").arg(request.readingDate);
+    run.open(query, QStringLiteral("select (select count(*) from J_抄表计划 where 计划名称=%1) 计划数,"
+                                   "%2 表数,(select character_maximum_length from "
+                                   "information_schema.columns where table_schema=database() "
+                                   "and table_name='j_抄表计划' and column_name='抄表范围') 范围宽度")
+                        .arg(quoted(request.name), tableCount(request.name)));
+    if (query.field(0).asInteger() > 0)
+        return planExistsMessage();
+    if (query.field(1).asInteger() > 0)
+        return QStringLiteral("数据库中还留有该计划的数据表,请先清理后再生成计划!");
+    // 抄表范围 holds every group followed by ";"; the server would refuse a longer list
+    // only after the tables were made.
+    const qint64 rangeWidth = query.field(2).asInteger();
+    if (request.groups.join(u';').size() + 1 > rangeWidth) {
+        return QStringLiteral("选择的抄表总表太多,计划的抄表范围最多%1个字符,请分成几个计划!")
+            .arg(rangeWidth);
+    }
+    run.open(query, QStringLiteral("select 用水性质 from B_用水性质 order by 用水性质 "));
+    // Read before the end is tested: an empty category table gives one blank category.
+    query.first();
+    do {
+        *categories << (query.eof() ? QString() : query.field(0).asString().trimmed());
+        if (const auto clash = categoryClash(categories->last()))
+            return clash;
+        query.next();
+    } while (!query.eof());
+    for (qsizetype i = 0; i < categories->size(); ++i) {
+        for (qsizetype j = i + 1; j < categories->size(); ++j) {
+            if (categories->at(i).compare(categories->at(j), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("用水性质[%1]重复,请先修改用水性质!").arg(categories->at(i));
+        }
+    }
+    return std::nullopt;
+}
+
+// The plan row and the fill, one transaction.
+QString fillStatements(const Plan &plan, const PlanRequest &request)
+{
+    const QString name = quoted(plan.name());
+    const QString groups = groupList(request.groups);
+    QString range;
+    for (const QString &group : request.groups)
+        range += group + u';';
+    const QString months = QString::number(planMonths(request.startMonth, request.endMonth));
+    QString sql;
+    sql += guard::lockInto(QStringLiteral("@wh_plans"), QStringLiteral("count(*)"),
+                           QStringLiteral("J_抄表计划 where 计划名称=") + name);
+    sql += guard::refuseUnless(QStringLiteral("@wh_plans = 0"), planExistsMessage());
+    sql += QStringLiteral("insert into J_抄表计划(计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态) "
+                          "values(%1,%2,%3,%4,%5,%6);\n")
+               .arg(name, quoted(request.readingDate), quoted(range),
+                    quoted(periodText(plan.name())),
+                    quoted(QStringLiteral("%1").arg(request.endMonth, 2, 10, QLatin1Char('0'))),
+                    quoted(QString::fromUtf16(kStateReading)));
+    // One bill row per reading account in 正常. Names, models and prices come from one
+    // row each even where a key repeats, so no account is billed twice; a copied empty
+    // number counts as 0 like the column defaults.
+    sql += QStringLiteral(
+               "insert into %1(用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,上期示数,"
+               "贴补水量,水费单价,最小需量,上期欠费,抄表人员,报修电话,时间跨度,用户状态,收费模式,"
+               "水表型号,收费方式,抄表计划,贴补说明) "
+               "select g.用户编号,g.水表编号,"
+               "(select h.户主姓名 from H_用户信息 h where h.用户编号=g.用户编号 limit 1),"
+               "g.所属总表,g.用水性质,"
+               "coalesce((select h.本组序号 from H_用户信息 h where h.用户编号=g.用户编号 "
+               "limit 1),0),"
+               "coalesce(g.水表示数,0),coalesce(g.贴补水量,0),coalesce(p.水费单价,0),"
+               "coalesce(g.最小需量,0)*%2,coalesce(g.累积欠费,0),d.管理人员,d.报修电话,%3,"
+               "g.抄表状态,g.收费模式,"
+               "(select e.规格型号 from E_水表信息 e where e.水表编号=g.水表编号 limit 1),"
+               "'现金',%4,g.贴补说明 "
+               "from G_抄表信息 g "
+               "left join (select 总表名称,管理人员,报修电话 from D_总表信息 where 总表名称 in "
+               "(%5) group by 总表名称) d on d.总表名称=g.所属总表 "
+               "left join (select 用水性质,水费单价 from B_用水性质 group by 用水性质) p "
+               "on p.用水性质=g.用水性质 "
+               "where g.所属总表 in (%5) and g.抄表状态='正常';\n")
+               .arg(plan.billTable(), months, quoted(periodText(plan.name())), name, groups);
+    sql += QStringLiteral("insert into %1(总表名称,总表别名,管理人员,抄表计划,水表编号,上期示数,"
+                          "贴补水量) select 总表名称,总表别名,管理人员,%2,水表编号,"
+                          "coalesce(抄表示数,0),coalesce(贴补水量,0) from D_总表信息 "
+                          "where 总表性质='一级总表' and 总表名称 in (%3);\n")
+               .arg(plan.masterTable(), name, groups);
+    sql += QStringLiteral("insert into %1(总表名称,抄表计划,管理人员) "
+                          "select distinct 总表名称,抄表计划,管理人员 from %2;\n")
+               .arg(plan.summaryTable(), plan.masterTable());
+    return sql;
+}
+
+} // namespace
+
+class PlanCreation
+{
+public:
+    static Plan plan(const QString &name)
+    {
+        Plan plan;
+        plan.m_name = name;
+        plan.m_state = QString::fromUtf16(kStateReading);
+        plan.m_hasTables = true;
+        return plan;
+    }
+};
+
+PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request)
+{
+    QStringList categories;
+    if (auto refusal = checkRequest(run, query, request, &categories))
+        return {std::nullopt, *refusal};
+
+    const Plan plan = PlanCreation::plan(request.name);
+    QStringList made;
+    const auto dropMade = [&] {
+        for (const QString &table : made) {
+            try {
+                run.exec(query, QStringLiteral("DROP TABLE IF EXISTS ") + table);
+            } catch (const db::DbError &) {
+                // The first failure is the one reported.
+            }
+        }
+    };
+    try {
+        run.exec(query, billTableDefinition(plan.billTable(), request.startMonth,
+                                            request.endMonth));
+        made << plan.billTable();
+        run.exec(query, summaryTableDefinition(plan.summaryTable(), categories));
+        made << plan.summaryTable();
+        run.exec(query, masterTableDefinition(plan.masterTable()));
+        made << plan.masterTable();
+        run.exec(query, fillStatements(plan, request));
+    } catch (const db::DbError &error) {
+        dropMade();
+        if (guard::isRefusal(error))
+            return {std::nullopt, error.message()};
+        throw;
+    }
+    return {plan, QString()};
+}
+
+// --- Deletion -------------------------------------------------------------------
+
+QString deletionRefusedMessage()
+{
+    return QStringLiteral("该计划已经不在录入示数状态或者还有欠费账单,不能删除!");
+}
+
+QString planDeletion(const Plan &plan)
+{
+    const QString name = quoted(plan.name());
+    return guard::resetVariable(QStringLiteral("@wh_state"))
+           + guard::lockInto(QStringLiteral("@wh_state"), QStringLiteral("max(计划状态)"),
+                             QStringLiteral("J_抄表计划 where 计划名称=") + name)
+           + guard::lockInto(QStringLiteral("@wh_bills"), QStringLiteral("count(*)"),
+                             QStringLiteral("K_欠费用户 where 抄表计划=") + name)
+           + guard::refuseUnless(QStringLiteral("@wh_state = ")
+                                     + quoted(QString::fromUtf16(kStateReading))
+                                     + QStringLiteral(" and @wh_bills = 0"),
+                                 deletionRefusedMessage())
+           + QStringLiteral("delete from J_抄表计划 where 计划名称=%1;\n").arg(name)
+           + QStringLiteral("DROP TABLE IF EXISTS %1,%2,%3;\n")
+                 .arg(plan.billTable(), plan.summaryTable(), plan.masterTable());
+}
+
+// --- Summaries ------------------------------------------------------------------
+
+QString missingMasterReadings(const Plan &plan)
+{
+    return QStringLiteral("select * from ") + plan.masterTable()
+           + QStringLiteral(" where 本期示数=0 ");
+}
+
+QString missingMasterReadingsNotice(const Plan &plan)
+{
+    return QStringLiteral("本期计划[") + plan.name()
+           + QStringLiteral("]下还有一些总表没有输入水表示数!");
+}
+
+QString volumeSummary(const Plan &plan, const QStringList &categories)
+{
+    const QString bills = plan.billTable();
+    const QString summary = plan.summaryTable();
+    QString sql;
+    if (!categories.isEmpty()) {
+        // One pass over the bills for every category; the category is the reading
+        // account's now. A group without bills of a category keeps that volume.
+        QStringList sums;
+        QStringList sets;
+        for (qsizetype i = 0; i < categories.size(); ++i) {
+            const QString k = categories[i].trimmed();
+            sums << QStringLiteral("sum(case when m.用水性质=%1 then a.抄表水量+a.贴补水量 end) v%2")
+                        .arg(quoted(k))
+                        .arg(i);
+            sets << QStringLiteral("s.%1=coalesce(t.v%2,s.%1)").arg(volumeColumn(k)).arg(i);
+        }
+        sql += QStringLiteral("update %1 s join (select a.所属总表 g,%2 from %3 a "
+                              "join G_抄表信息 m on m.水表编号=a.水表编号 and m.用户编号=a.用户编号 "
+                              "where a.抄表水量>=0 group by a.所属总表) t on t.g=s.总表名称 "
+                              "set %4;\n")
+                   .arg(summary, sums.join(u','), bills, sets.join(u','));
+        for (const QString &category : categories) {
+            const QString k = category.trimmed();
+            sql += QStringLiteral("update %1 s join B_用水性质 p on p.用水性质=%2 "
+                                  "set s.%3=s.%4*p.水费单价;\n")
+                       .arg(summary, quoted(k), chargeColumn(k), volumeColumn(k));
+        }
+    }
+    sql += QStringLiteral("update %1 s join (select 总表名称 g,sum(供水总量) v from %2 "
+                          "group by 总表名称) t on t.g=s.总表名称 set s.供水总量=t.v;\n")
+               .arg(summary, plan.masterTable());
+    sql += QStringLiteral("update %1 s join (select 所属总表 g,sum(抄表水费) f,count(本期示数) n,"
+                          "sum(容量水费) c,sum(水资源费) r,sum(本期金额) m,"
+                          "sum(抄表水量+贴补水量) v from %2 where 本期金额>=0 group by 所属总表) t "
+                          "on t.g=s.总表名称 set s.用户水费=t.f,s.收费户数=t.n,s.容量水费=t.c,"
+                          "s.水资源费=t.r,s.实收金额=t.m,s.收费水量=t.v;\n")
+               .arg(summary, bills);
+    sql += QStringLiteral("update %1 set 本期水损=(供水总量-收费水量)/供水总量*100 "
+                          "where 供水总量>0;\n")
+               .arg(summary);
+    return sql;
+}
+
+QString lossAndPaySummary(const Plan &plan)
+{
+    const QString b = plan.summaryTable();
+    const QString oneRow = QStringLiteral("D_总表信息 d on d.总表名称=s.总表名称");
+    const QStringList steps = {
+        QStringLiteral("update %1 set 平均水价=case when 收费水量<>0 then 用户水费/收费水量 "
+                       "else 平均水价 end,本期水损=(供水总量-收费水量)/供水总量*100 "
+                       "where 供水总量>0"),
+        QStringLiteral("update %1 s join %2 set s.固定水价=d.固定水价"),
+        QStringLiteral("update %1 s join %3 set s.考核水损=d.quota"),
+        QStringLiteral("update %1 set 计算水损=本期水损+加减水损"),
+        QStringLiteral("update %1 s join %3 set s.水损奖惩=(d.threshold-s.计算水损)*d.bonus "
+                       "where d.threshold>=s.计算水损"),
+        QStringLiteral("update %1 s join %3 set s.水损奖惩=(d.threshold-s.计算水损)*d.penalty "
+                       "where d.threshold<s.计算水损"),
+        QStringLiteral("update %1 s join %3 set s.户头金额=s.收费户数*d.perAccount"),
+        QStringLiteral("update %1 s join %2 set s.水工应得=s.供水总量*(s.考核水损-s.计算水损)/100"
+                       "*s.固定水价+s.容量水费*d.容量定额/100+s.户头金额+s.水损奖惩"),
+        QStringLiteral("update %1 s join %2 set s.水工应得=s.容量水费*d.容量定额/100+s.户头金额"
+                       "+s.水损奖惩 where s.考核水损=0"),
+        QStringLiteral("update %1 s join %3 set s.水厂提留=s.水工应得*d.retention/100"),
+        QStringLiteral("update %1 set 水工实得=水工应得-水厂提留"),
+        QStringLiteral("update %1 set 实收金额=用户水费+水资源费+容量水费+排污水费"),
+        QStringLiteral("update %1 set 水厂实得=实收金额-水工应得"),
+    };
+    QString sql;
+    for (QString step : steps) {
+        step.replace(QStringLiteral("%1"), b);
+        step.replace(QStringLiteral("%2"), oneRow);
+        step.replace(QStringLiteral("%3"), kGroupQuotas);
+        sql += step + QStringLiteral(";\n");
+    }
+    return sql;
+}
+
+// --- Submission -----------------------------------------------------------------
+
+QString submissionRefusedMessage()
+{
+    return QStringLiteral("该计划已经被提交或删除,不能再次提交,请刷新列表!");
+}
+
+QString masterReadingMissingRefusal()
+{
+    return QStringLiteral("本期计划下还有一些总表没有输入水表示数!");
+}
+
+QString planSubmission(const Plan &plan, const QStringList &categories)
+{
+    const QString name = quoted(plan.name());
+    const QString bills = plan.billTable();
+    const QString rolled = QStringLiteral("update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
+                                          "and a.用户编号=g.用户编号 ")
+                               .arg(bills);
+    QString sql;
+    // Marked 完成 first and only once: a second or stale submission stops here and
+    // cannot roll older readings back over newer ones.
+    sql += guard::resetVariable(QStringLiteral("@wh_state"));
+    sql += guard::lockInto(QStringLiteral("@wh_state"), QStringLiteral("max(coalesce(计划状态,''))"),
+                           QStringLiteral("J_抄表计划 where 计划名称=") + name);
+    sql += guard::refuseUnless(QStringLiteral("@wh_state not in ('完成','已经提交')"),
+                               submissionRefusedMessage());
+    sql += QStringLiteral("update J_抄表计划 set 计划状态='完成' where 计划名称=%1;\n").arg(name);
+    sql += guard::lockInto(QStringLiteral("@wh_missing"), QStringLiteral("count(*)"),
+                           plan.masterTable() + QStringLiteral(" where 本期示数=0"));
+    sql += guard::refuseUnless(QStringLiteral("@wh_missing = 0"), masterReadingMissingRefusal());
+    sql += volumeSummary(plan, categories);
+    sql += lossAndPaySummary(plan);
+    // A newer extra volume that a work order recorded after the plan was made stays.
+    sql += rolled
+           + QStringLiteral("set g.贴补水量=0,g.贴补说明='' where a.本期金额>=0 "
+                            "and coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0);\n");
+    // A meter that a work order suspended or closed meanwhile keeps its state.
+    sql += rolled
+           + QStringLiteral("set g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
+                            "else '正常' end,g.累积欠费=a.累积欠费,g.水表示数=a.本期示数,"
+                            "g.抄表时间=a.终抄月份,g.抄表计划=%1 where a.本期金额>=0;\n")
+                 .arg(name);
+    // The register holds whole readings: cut, not rounded.
+    sql += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "
+                          "set d.贴补水量=0,d.抄表计划=%2,d.抄表示数=truncate(c.本期示数,0);\n")
+               .arg(plan.masterTable(), name);
+    return sql;
+}
+
+} // namespace billing

@@ -1,0 +1,193 @@
+#pragma once
+
+// The reading plans and their three tables, the one place that names and shapes them.
+//
+// A plan is a row of J_抄表计划 named like 2017N03_2017N05, with three tables of its
+// own: CB_<plan>_A (one bill row per customer meter, 40 columns, of which K_欠费用户
+// repeats the first 39), CB_<plan>_B (one summary row per master-meter group and
+// keeper, with a volume and a charge column per water-use category of the plan's
+// creation) and CB_<plan>_C (one reading row per first-level master meter).
+//
+// A table name is built only from a Plan, and a Plan only from a name that matches
+// the naming rule and names an existing J_抄表计划 row (findPlan) or from the plan
+// this unit has just created. So no text typed or read from a list ever reaches SQL
+// as an identifier.
+//
+// Statements run through a Runner: readplan sends its statements without the
+// operation log, every other module through the logging runners.
+
+#include "platform/db/query.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace billing {
+
+// --- Running statements ---------------------------------------------------------
+
+// How a module sends statements: logged with the operator's name (LogAndOpen,
+// LogAndExec) or plain (PlainOpen, PlainExec). Failures raise db::DbError.
+struct Runner
+{
+    QString operatorName;
+    bool logged = true;
+
+    void open(db::Query &query, const QString &statement) const;
+    void exec(db::Query &query, const QString &statement) const;
+    // A batch with guards (guardedbatch.h): a refusal or a lock conflict is shown in the
+    // tip box and gives false with nothing written; other failures raise db::DbError.
+    bool guarded(db::Query &query, const QString &statement, bool open = false) const;
+};
+
+// --- Plan names -----------------------------------------------------------------
+
+// The plan states of 计划状态 (read back trimmed).
+inline constexpr char16_t kStateReading[] = u"录入示数";
+inline constexpr char16_t kStateDone[] = u"完成";
+inline constexpr char16_t kStateSubmitted[] = u"已经提交";
+
+// yyyyNmm_yyyyNmm with months 01 to 12, nothing else (no blanks, no lower-case n).
+bool isPlanName(const QString &name);
+// The name of a plan from startMonth to endMonth (1 to 12) ending in the given year;
+// an end month before the start month makes the plan begin in the year before.
+QString planName(int year, int startMonth, int endMonth);
+// Months a plan covers: end - start + 1, or end - start + 13 across the new year.
+int planMonths(int startMonth, int endMonth);
+// The period text of 时间跨度: the name with every "N" replaced by ".".
+QString periodText(const QString &name);
+
+// --- A plan and its tables ------------------------------------------------------
+
+class Plan
+{
+public:
+    QString name() const { return m_name; }
+    // 计划状态 trimmed, as it was when the plan was looked up.
+    QString state() const { return m_state; }
+    // All three tables existed when the plan was looked up (a plan row whose tables
+    // are gone, e.g. left by an earlier installation's failed deletion, has none).
+    bool hasTables() const { return m_hasTables; }
+
+    // Quoted identifiers, ready to stand in a statement.
+    QString billTable() const;    // `CB_<plan>_A`
+    QString summaryTable() const; // `CB_<plan>_B`
+    QString masterTable() const;  // `CB_<plan>_C`
+
+private:
+    friend std::optional<Plan> findPlan(const Runner &, db::Query &, const QString &);
+    friend class PlanCreation;
+    Plan() = default;
+
+    QString m_name;
+    QString m_state;
+    bool m_hasTables = false;
+};
+
+// Looks name (trimmed) up with one select: nullopt when it breaks the naming rule
+// (nothing is sent then) or no J_抄表计划 row has it. Raises db::DbError.
+std::optional<Plan> findPlan(const Runner &run, db::Query &query, const QString &name);
+
+// --- Table definitions ----------------------------------------------------------
+
+// The 40 columns of CB_<plan>_A in order, as "name type" pairs.
+QStringList billColumnNames();
+// The fixed columns that follow the category pairs in CB_<plan>_B, in order (21).
+QStringList summaryTailColumns();
+// Why category cannot have its column pair in CB_<plan>_B (its 量 or 费 column would
+// be one of the fixed columns), or nullopt when it can. The message names it.
+std::optional<QString> categoryClash(const QString &category);
+
+// CREATE TABLE of each table; the month defaults of CB_<plan>_A are the plan's
+// months, the category pairs of CB_<plan>_B follow categories in order (trimmed).
+// CB_<plan>_A carries its indexes (水表编号; 所属总表,本组序号).
+QString billTableDefinition(const QString &tableName, int startMonth, int endMonth);
+QString summaryTableDefinition(const QString &tableName, const QStringList &categories);
+QString masterTableDefinition(const QString &tableName);
+// The indexes of a plan, as CREATE INDEX IF NOT EXISTS statements: what a login adds
+// to the plans of account sets made before the plan tables had them.
+QStringList planIndexStatements(const Plan &plan);
+
+// The water-use categories whose column pairs CB_<plan>_B has, in column order (the
+// categories of the plan's creation, whatever B_用水性质 holds now).
+QStringList summaryCategories(const Runner &run, db::Query &query, const Plan &plan);
+
+// --- Creating a plan ------------------------------------------------------------
+
+struct PlanRequest
+{
+    QString name;        // must match the naming rule
+    QString readingDate; // yyyy/MM/dd
+    QStringList groups;  // master-meter groups in the order chosen, trimmed
+    int startMonth = 0;  // 1 to 12
+    int endMonth = 0;
+};
+
+// The outcome of createPlan: the plan, or the message of why nothing was written.
+struct PlanCreated
+{
+    std::optional<Plan> plan;
+    QString refusal;
+};
+
+// Creates a plan all or nothing. Everything is checked first (name, groups, date,
+// that neither the plan row nor its tables exist, the category columns), refusals
+// coming back as a message with nothing written. Then the three tables are made (a
+// table definition commits at once), and the plan row and the fill go in one
+// transaction: one bill row per reading account of the groups in 抄表状态 "正常",
+// one reading row per first-level master meter of the groups and one summary row
+// per group and keeper. On any failure only the tables this call made are dropped
+// and db::DbError is raised.
+PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request);
+
+// The refusal texts of createPlan that callers and tests compare with.
+QString planExistsMessage();   // "数据库中该计划已经存在!"
+QString noGroupsMessage();     // "请选择你要抄表的所属总表"
+
+// --- Deleting a plan ------------------------------------------------------------
+
+// One batch that deletes the plan row and drops its tables, guarded on the server:
+// refused (the batch rolls back) unless the row is still in 录入示数 and no open
+// bill of K_欠费用户 names the plan. Missing tables are no error. Run it through
+// guard::runGuarded or catch the refusal; a statement may follow it in the batch.
+QString planDeletion(const Plan &plan);
+QString deletionRefusedMessage();
+
+// --- Summary statements (submission, the operating and the revenue report) -------
+
+// "select * from <C> where 本期示数=0 ": a row means some first-level master meter has
+// no reading yet, and no summary may be written.
+QString missingMasterReadings(const Plan &plan);
+// The notice for them: "本期计划[<plan>]下还有一些总表没有输入水表示数!" (caption "提示!").
+QString missingMasterReadingsNotice(const Plan &plan);
+
+// The volume summary into CB_<plan>_B, one batch: per group and category the volume
+// and charge (category of the reading account now, volume of bills with 抄表水量 not
+// negative), 供水总量 from the master readings, then over the bills whose 本期金额 is
+// not negative 用户水费, 收费户数, 容量水费, 水资源费, 实收金额 (sum of 本期金额),
+// 收费水量, and 本期水损 where 供水总量 is above 0. A group without such rows keeps
+// its values. categories are those of summaryCategories().
+QString volumeSummary(const Plan &plan, const QStringList &categories);
+
+// The loss-and-pay summary of CB_<plan>_B from its volumes and the quotas of the
+// groups' D_总表信息 rows, 13 updates in one batch. 平均水价 divides only where
+// 收费水量 is not 0 (it keeps its value there), so no division by zero can fail it.
+QString lossAndPaySummary(const Plan &plan);
+
+// --- Submitting a plan ----------------------------------------------------------
+
+// The whole submission as one batch, for one transaction: the plan row locked and
+// marked 完成 first, refused unless it exists and is neither 完成 nor 已经提交, and
+// refused when a master reading is missing; then volumeSummary, lossAndPaySummary
+// and the roll-forward. Each bill with 本期金额 not negative rolls into the reading
+// account of the same meter and customer: 水表示数, 累积欠费, 抄表时间, 抄表计划; its
+// 抄表状态 becomes 正常 unless a work order set 暂停 or 销户 meanwhile; 贴补水量 and
+// 贴补说明 are cleared only where they still hold what the plan billed. Each master
+// meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the
+// plan. Run it through guard::runGuarded or catch the refusals.
+QString planSubmission(const Plan &plan, const QStringList &categories);
+QString submissionRefusedMessage();
+QString masterReadingMissingRefusal();
+
+} // namespace billing

@@ -1,0 +1,395 @@
+// The reading plans' tables against a real server: names, creation all or nothing,
+// deletion, the group summary and the roll-forward of submission.
+
+#include "tests/support/planfixture.h"
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
+
+#include "platform/db/dberror.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testsupport;
+using billing::Runner;
+
+const Runner kPlain{QString(), false};
+
+TEST(PlanNames, RuleNameMonthsAndPeriod)
+{
+    struct Case
+    {
+        const char *name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"2017N03_2017N05", true},  {"2016N11_2017N02", true},  {"2017N00_2017N05", false},
+        {"2017N03_2017N13", false}, {"2017n03_2017n05", false}, {"2017N3_2017N05", false},
+        {" 2017N03_2017N05", false}, {"2017N03_2017N05'", false}, {"", false},
+        {"2017N03_2017N05_A", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(billing::isPlanName(QString::fromUtf8(c.name)), c.valid) << c.name;
+
+    EXPECT_EQ(billing::planName(2017, 3, 3), u"2017N03_2017N03"_qs);
+    EXPECT_EQ(billing::planName(2017, 3, 5), u"2017N03_2017N05"_qs);
+    EXPECT_EQ(billing::planName(2017, 11, 2), u"2016N11_2017N02"_qs);
+    EXPECT_EQ(billing::planMonths(3, 3), 1);
+    EXPECT_EQ(billing::planMonths(3, 5), 3);
+    EXPECT_EQ(billing::planMonths(11, 2), 4);
+    EXPECT_EQ(billing::periodText(u"2016N11_2017N02"_qs), u"2016.11_2017.02"_qs);
+}
+
+// Three groups with customers in every reading state, and masters of both kinds.
+class PlanTablesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db::Connection &c = m_database.checker();
+        addCategories(c, {{u"居民"_qs, u"2.5"_qs, u"0"_qs, u"0.1"_qs},
+                          {u"商业"_qs, u"4"_qs, u"0"_qs, u"0.2"_qs}});
+        MasterRow z1(u"G1"_qs, u"Z1"_qs, u"王工"_qs, u"一级总表"_qs, u"100"_qs);
+        z1.extra = u"3"_qs, z1.phone = u"110"_qs, z1.meter = u"ZM1"_qs;
+        addMasters(c, {z1, {u"G2"_qs, u"Z2a"_qs, u"李工"_qs, u"一级总表"_qs, u"200"_qs},
+                       {u"G2"_qs, u"Z2b"_qs, u"赵工"_qs, u"一级总表"_qs, u"300"_qs},
+                       {u"G2"_qs, u"Z2c"_qs, u"李工"_qs, u"二级总表"_qs, u"400"_qs},
+                       {u"G3"_qs, u"Z3"_qs, u"孙工"_qs},
+                       {u"G4"_qs, u"Z4"_qs, u"周工"_qs, u"二级总表"_qs}});
+        AccountRow m1(u"U1"_qs, u"M1"_qs, u"G1"_qs, u"居民"_qs, u"正常"_qs, u"1000"_qs);
+        m1.arrears = u"1.5"_qs, m1.baseVolume = u"5"_qs;
+        m1.holder = u"张三"_qs, m1.order = u"2"_qs, m1.model = u"LXS-15"_qs;
+        AccountRow m2(u"U2"_qs, u"M2"_qs, u"G1"_qs, u"居民"_qs, u"正常"_qs, u"2000"_qs);
+        m2.extra = u"5"_qs, m2.holder = u"李四"_qs, m2.order = u"1"_qs;
+        m2.model = u"LXS-20"_qs, m2.chargeMode = u"按季"_qs, m2.extraNote = u"换表"_qs;
+        AccountRow m3(u"U3"_qs, u"M3"_qs, u"G1"_qs, u"商业"_qs, u"正常"_qs, u"300"_qs);
+        m3.holder = u"王五"_qs, m3.order = u"3"_qs;
+        addAccounts(c, {m1, m2, m3, {u"U4"_qs, u"M4"_qs, u"G1"_qs, u"居民"_qs, u"暂停"_qs},
+                        {u"U5"_qs, u"M5"_qs, u"G2"_qs, u"居民"_qs, u"正常"_qs, u"50"_qs},
+                        {u"U6"_qs, u"M6"_qs, u"G3"_qs, u"居民"_qs},
+                        {u"U7"_qs, u"M7"_qs, u"G4"_qs, u"居民"_qs},
+                        {u"U8"_qs, u"M8"_qs, u"G2"_qs, u"居民"_qs, u"销户"_qs}});
+        // The pay quotas: G2 has no loss quota.
+        exec(c, u"update D_总表信息 set 户头定额=2,容量定额=50,奖惩水损=25,水损奖=5,水损罚=10,"
+                "水损定额=case when 总表名称='G1' then 35 else 0 end,水厂提留率=10,固定水价=1.5"_qs);
+    }
+
+    QStringList tables()
+    {
+        return rows(m_database.checker(),
+                    u"select table_name from information_schema.tables where "
+                    "table_schema=database() and table_name like 'cb\\_%' order by 1"_qs);
+    }
+    QString planRows()
+    {
+        return rows(m_database.checker(), u"select * from J_抄表计划"_qs).join(u'\n');
+    }
+    billing::PlanRequest request(const QString &name = u"2016N11_2017N02"_qs)
+    {
+        billing::PlanRequest r;
+        r.name = name;
+        r.readingDate = u"2017/05/20"_qs;
+        r.groups = {u"G1"_qs, u"G2"_qs, u"G4"_qs};
+        r.startMonth = 11;
+        r.endMonth = 2;
+        return r;
+    }
+
+    TestDatabase m_database;
+    DialogResponder m_dialogs;
+    db::Query m_query{&m_database.connection()};
+};
+
+TEST_F(PlanTablesTest, CreationTakesTheNormalAccountsOfTheChosenGroups)
+{
+    const billing::PlanCreated created = billing::createPlan(kPlain, m_query, request());
+    ASSERT_TRUE(created.plan) << created.refusal.toStdString();
+    EXPECT_EQ(created.plan->billTable(), u"`CB_2016N11_2017N02_A`"_qs);
+
+    db::Connection &c = m_database.checker();
+    EXPECT_EQ(rows(c, u"select 计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态,加锁总表 "
+                      "from J_抄表计划"_qs),
+              QStringList{u"2016N11_2017N02|2017/05/20|G1;G2;G4;|2016.11_2017.02|2|录入示数|"_qs});
+    // Suspended, closed and unchosen accounts stay out; values as copied and defaulted.
+    EXPECT_EQ(rows(c, u"select 水表编号,用户编号,用户姓名,所属总表,用水性质,本组序号,始抄月份,"
+                      "终抄月份,上期示数,贴补水量,水费单价,最小需量,上期欠费,抄表人员,报修电话,"
+                      "时间跨度,票据状态,用户状态,收费模式,水表型号,收费方式,抄表计划,贴补说明 "
+                      "from CB_2016N11_2017N02_A order by 水表编号"_qs),
+              (QStringList{
+                  u"M1|U1|张三|G1|居民|2|11|2|1000|0|2.5|20|1.5|王工|110|2016.11_2017.02|未打印|"
+                  "正常|按月|LXS-15|现金|2016N11_2017N02|"_qs,
+                  u"M2|U2|李四|G1|居民|1|11|2|2000|5|2.5|0|0|王工|110|2016.11_2017.02|未打印|"
+                  "正常|按季|LXS-20|现金|2016N11_2017N02|换表"_qs,
+                  u"M3|U3|王五|G1|商业|3|11|2|300|0|4|0|0|王工|110|2016.11_2017.02|未打印|"
+                  "正常|按月||现金|2016N11_2017N02|"_qs,
+                  u"M5|U5||G2|居民|0|11|2|50|0|2.5|0|0|李工||2016.11_2017.02|未打印|"
+                  "正常|按月||现金|2016N11_2017N02|"_qs,
+                  u"M7|U7||G4|居民|0|11|2|0|0|2.5|0|0|周工||2016.11_2017.02|未打印|"
+                  "正常|按月||现金|2016N11_2017N02|"_qs,
+              }));
+    EXPECT_EQ(rows(c, u"select 总表名称,总表别名,管理人员,抄表计划,水表编号,上期示数,贴补水量 "
+                      "from CB_2016N11_2017N02_C order by 总表别名"_qs),
+              (QStringList{u"G1|Z1|王工|2016N11_2017N02|ZM1|100|3"_qs,
+                           u"G2|Z2a|李工|2016N11_2017N02||200|0"_qs,
+                           u"G2|Z2b|赵工|2016N11_2017N02||300|0"_qs}));
+    // One summary row per group and keeper; G4 has no first-level master meter.
+    EXPECT_EQ(rows(c, u"select 总表名称,管理人员,抄表计划,商业量,居民费,收费户数 "
+                      "from CB_2016N11_2017N02_B order by 总表名称,管理人员"_qs),
+              (QStringList{u"G1|王工|2016N11_2017N02|0|0|0"_qs,
+                           u"G2|李工|2016N11_2017N02|0|0|0"_qs,
+                           u"G2|赵工|2016N11_2017N02|0|0|0"_qs}));
+    EXPECT_EQ(scalar(c, u"select count(*) from information_schema.columns where "
+                        "table_schema=database() and table_name='cb_2016n11_2017n02_a'"_qs),
+              u"40"_qs);
+    EXPECT_EQ(billing::summaryCategories(kPlain, m_query, *created.plan),
+              (QStringList{u"居民"_qs, u"商业"_qs})) << "in the order of B_用水性质";
+    EXPECT_EQ(scalar(c, u"select count(distinct index_name) from information_schema.statistics "
+                        "where table_schema=database() and table_name='cb_2016n11_2017n02_a'"_qs),
+              u"2"_qs);
+}
+
+TEST_F(PlanTablesTest, RefusalsWriteNothing)
+{
+    ASSERT_TRUE(makePlan(m_database.checker(), u"2017N03_2017N03"_qs, {u"G3"_qs}, 3, 3));
+    const QStringList tablesBefore = tables();
+    const QString plansBefore = planRows();
+    struct Case
+    {
+        const char *label;
+        billing::PlanRequest request;
+        QString refusal;
+    };
+    billing::PlanRequest badName = request(u"2017N03_2017N05' or '1"_qs);
+    billing::PlanRequest noGroups = request();
+    noGroups.groups.clear();
+    billing::PlanRequest badDate = request();
+    badDate.readingDate = u"2017/02/30"_qs;
+    billing::PlanRequest tooManyGroups = request();
+    tooManyGroups.groups = QStringList(100, u"一二三四五六七八九十"_qs);
+    const Case cases[] = {
+        {"name off the rule", badName, {}},
+        {"no group", noGroups, billing::noGroupsMessage()},
+        {"no such date", badDate, {}},
+        {"groups beyond 抄表范围", tooManyGroups, {}},
+        {"existing plan", request(u"2017N03_2017N03"_qs), billing::planExistsMessage()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const billing::PlanCreated created = billing::createPlan(kPlain, m_query, c.request);
+        EXPECT_FALSE(created.plan);
+        EXPECT_FALSE(created.refusal.isEmpty());
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(created.refusal, c.refusal);
+        }
+        EXPECT_EQ(tables(), tablesBefore);
+        EXPECT_EQ(planRows(), plansBefore);
+    }
+
+    // A table left behind by an earlier failure is not taken over (nor dropped).
+    exec(m_database.checker(), u"create table CB_2016N11_2017N02_C (x int)"_qs);
+    const QStringList withLeftover = tables();
+    EXPECT_FALSE(billing::createPlan(kPlain, m_query, request()).refusal.isEmpty());
+    EXPECT_EQ(tables(), withLeftover);
+    EXPECT_EQ(planRows(), plansBefore);
+}
+
+TEST_F(PlanTablesTest, ACategoryNamedLikeAFixedSummaryColumnIsRefused)
+{
+    for (const QString &clash : {u"容量水"_qs, u"水资源"_qs, u"排污水"_qs, u"用户水"_qs,
+                                 u"收费水"_qs, u"供水总"_qs}) {
+        SCOPED_TRACE(clash.toStdString());
+        EXPECT_TRUE(billing::categoryClash(clash));
+    }
+    EXPECT_FALSE(billing::categoryClash(u"居民"_qs));
+
+    addCategories(m_database.checker(), {{u"供水总"_qs, u"1"_qs, u"0"_qs, u"0"_qs}});
+    const billing::PlanCreated created = billing::createPlan(kPlain, m_query, request());
+    EXPECT_FALSE(created.plan);
+    EXPECT_TRUE(created.refusal.contains(u"供水总"_qs)) << created.refusal.toStdString();
+    EXPECT_TRUE(tables().isEmpty());
+    EXPECT_TRUE(planRows().isEmpty());
+}
+
+TEST_F(PlanTablesTest, AFailureAfterTheTablesExistLeavesNothing)
+{
+    // The plan row is refused by the server only once the three tables are made.
+    exec(m_database.checker(),
+         u"create trigger refuse_plans before insert on J_抄表计划 for each row "
+         "insert into no_such_table values(1)"_qs);
+    EXPECT_THROW(billing::createPlan(kPlain, m_query, request()), db::DbError);
+    EXPECT_TRUE(tables().isEmpty());
+    EXPECT_TRUE(planRows().isEmpty());
+}
+
+TEST_F(PlanTablesTest, FindPlanNamesOnlyExistingPlansOfTheRule)
+{
+    ASSERT_TRUE(makePlan(m_database.checker(), u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3));
+    const auto found = billing::findPlan(kPlain, m_query, u" 2017N03_2017N03 "_qs);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name(), u"2017N03_2017N03"_qs);
+    EXPECT_EQ(found->state(), u"录入示数"_qs);
+    EXPECT_TRUE(found->hasTables());
+    EXPECT_EQ(found->summaryTable(), u"`CB_2017N03_2017N03_B`"_qs);
+
+    EXPECT_FALSE(billing::findPlan(kPlain, m_query, u"2017N04_2017N04"_qs));
+    EXPECT_FALSE(billing::findPlan(kPlain, m_query, u"2017N03_2017N03' or ''='"_qs));
+
+    exec(m_database.checker(), u"drop table CB_2017N03_2017N03_B"_qs);
+    EXPECT_FALSE(billing::findPlan(kPlain, m_query, u"2017N03_2017N03"_qs)->hasTables());
+}
+
+TEST_F(PlanTablesTest, DeletionOnlyWhileReadingAndWithoutOpenBills)
+{
+    const auto plan = makePlan(m_database.checker(), u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3);
+    ASSERT_TRUE(plan);
+    db::Connection &c = m_database.checker();
+    const QString deletion = billing::planDeletion(*plan);
+
+    exec(c, u"insert into K_欠费用户(用户编号,水表编号,抄表计划,收费与否) "
+            "values('U1','M1','2017N03_2017N03','未收')"_qs);
+    EXPECT_FALSE(kPlain.guarded(m_query, deletion));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::deletionRefusedMessage());
+    EXPECT_EQ(tables().size(), 3);
+    EXPECT_FALSE(planRows().isEmpty());
+
+    exec(c, u"delete from K_欠费用户"_qs);
+    exec(c, u"update J_抄表计划 set 计划状态='完成'"_qs);
+    EXPECT_FALSE(kPlain.guarded(m_query, deletion));
+    EXPECT_EQ(tables().size(), 3);
+
+    // A table already gone does not stop the rest.
+    exec(c, u"update J_抄表计划 set 计划状态='录入示数'"_qs);
+    exec(c, u"drop table CB_2017N03_2017N03_C"_qs);
+    EXPECT_TRUE(kPlain.guarded(m_query, deletion));
+    EXPECT_TRUE(tables().isEmpty());
+    EXPECT_TRUE(planRows().isEmpty());
+}
+
+// Readings and bills as entry and settlement would leave them.
+class SubmissionTest : public PlanTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        PlanTablesTest::SetUp();
+        auto made = makePlan(m_database.checker(), u"2016N11_2017N02"_qs,
+                             {u"G1"_qs, u"G2"_qs, u"G4"_qs}, 11, 2);
+        ASSERT_TRUE(made);
+        m_plan = made;
+        db::Connection &c = m_database.checker();
+        const QString bill = u"update CB_2016N11_2017N02_A set 本期示数=%2,抄表水量=%3,抄表水费=%4,"
+                             "容量水费=%5,水资源费=%6,本期金额=%7,累积欠费=%8 where 水表编号='%1'"_qs;
+        exec(c, bill.arg(u"M1", u"1010", u"10", u"25", u"6", u"1", u"33.5", u"0.5"));
+        exec(c, bill.arg(u"M2", u"2020", u"20", u"62.5", u"4", u"2.5", u"69", u"0"));
+        exec(c, bill.arg(u"M3", u"304", u"4", u"16", u"0", u"0.8", u"-1", u"0"));
+        exec(c, bill.arg(u"M5", u"57", u"7", u"17.5", u"0", u"0.7", u"-5", u"0"));
+        exec(c, bill.arg(u"M7", u"9", u"9", u"22.5", u"0", u"0.9", u"0", u"0"));
+        const QString master = u"update CB_2016N11_2017N02_C set 本期示数=%2,供水总量=%3 "
+                               "where 总表别名='%1'"_qs;
+        exec(c, master.arg(u"Z1", u"150.7", u"50"));
+        exec(c, master.arg(u"Z2a", u"212", u"12"));
+        exec(c, master.arg(u"Z2b", u"308", u"8"));
+        exec(c, u"update CB_2016N11_2017N02_B set 加减水损=2 where 总表名称='G1'"_qs);
+    }
+
+    bool submit()
+    {
+        return kPlain.guarded(m_query, billing::planSubmission(
+                                           *m_plan, billing::summaryCategories(kPlain, m_query,
+                                                                              *m_plan)));
+    }
+    QStringList accounts()
+    {
+        return rows(m_database.checker(),
+                    u"select 水表编号,抄表状态,水表示数,累积欠费,抄表时间,抄表计划,贴补水量,贴补说明 "
+                    "from G_抄表信息 order by 水表编号"_qs);
+    }
+    QStringList masters()
+    {
+        return rows(m_database.checker(), u"select 总表别名,抄表示数,贴补水量,抄表计划 "
+                                          "from D_总表信息 order by 总表别名"_qs);
+    }
+
+    std::optional<billing::Plan> m_plan;
+};
+
+TEST_F(SubmissionTest, WritesTheGroupSummaryAndRollsForward)
+{
+    db::Connection &c = m_database.checker();
+    // After the plan was made: a work order suspends M2 and records a newer extra volume.
+    exec(c, u"update G_抄表信息 set 抄表状态='暂停',贴补水量=8,贴补说明='新贴补' "
+            "where 水表编号='M2'"_qs);
+    // A category added later has no columns in this plan and does not get in the way.
+    addCategories(c, {{u"工业"_qs, u"3"_qs, u"0"_qs, u"0"_qs}});
+
+    ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(scalar(c, u"select 计划状态 from J_抄表计划"_qs), u"完成"_qs);
+
+    // 居民 counts M3's volume too (categories filter on 抄表水量 only); G2's only bill
+    // is negative, so its 收费水量 stays 0 and 平均水价 is not divided.
+    EXPECT_EQ(rows(c, u"select 总表名称,管理人员,居民量,居民费,商业量,商业费,供水总量,用户水费,"
+                      "容量水费,水资源费,实收金额,收费水量,固定水价,户头金额,水损奖惩,水工应得,"
+                      "水厂提留,水工实得,水厂实得,本期水损,加减水损,计算水损,考核水损,收费户数,"
+                      "平均水价 from CB_2016N11_2017N02_B order by 总表名称,管理人员"_qs),
+              (QStringList{
+                  u"G1|王工|35|87.5|4|16|50|87.5|10|3.5|101|35|1.5|4|-70|-58.75|-5.88|-52.87|"
+                  "159.75|30|2|32|35|2|2.5"_qs,
+                  u"G2|李工|7|17.5|0|0|20|0|0|0|0|0|1.5|0|-750|-750|-75|-675|750|100|0|100|0|0|0"_qs,
+                  u"G2|赵工|7|17.5|0|0|20|0|0|0|0|0|1.5|0|-750|-750|-75|-675|750|100|0|100|0|0|0"_qs,
+              }));
+    // Negative bills (M3, M5) are not rolled; M2 keeps its suspension and newer extra.
+    EXPECT_EQ(accounts(), (QStringList{
+                              u"M1|正常|1010|0.5|2|2016N11_2017N02|0|"_qs,
+                              u"M2|暂停|2020|0|2|2016N11_2017N02|8|新贴补"_qs,
+                              u"M3|正常|300|0|||0|"_qs,
+                              u"M4|暂停|0|0|||0|"_qs,
+                              u"M5|正常|50|0|||0|"_qs,
+                              u"M6|正常|0|0|||0|"_qs,
+                              u"M7|正常|9|0|2|2016N11_2017N02|0|"_qs,
+                              u"M8|销户|0|0|||0|"_qs,
+                          }));
+    // The register keeps whole readings: 150.7 is cut to 150.
+    EXPECT_EQ(masters(), (QStringList{u"Z1|150|0|2016N11_2017N02"_qs,
+                                      u"Z2a|212|0|2016N11_2017N02"_qs,
+                                      u"Z2b|308|0|2016N11_2017N02"_qs, u"Z2c|400|0|"_qs,
+                                      u"Z3|0|0|"_qs, u"Z4|0|0|"_qs}));
+
+    // The next plan starts from what was rolled forward.
+    auto next = makePlan(c, u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(rows(c, u"select 水表编号,上期示数,上期欠费 from CB_2017N03_2017N03_A "
+                      "order by 水表编号"_qs),
+              (QStringList{u"M1|1010|0.5"_qs, u"M3|300|0"_qs}));
+    EXPECT_EQ(scalar(c, u"select 上期示数 from CB_2017N03_2017N03_C"_qs), u"150"_qs);
+}
+
+TEST_F(SubmissionTest, HappensOnceAndNeverWithoutMasterReadings)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"update CB_2016N11_2017N02_C set 本期示数=0 where 总表别名='Z2b'"_qs);
+    const QStringList accountsBefore = accounts();
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::masterReadingMissingRefusal());
+    EXPECT_EQ(scalar(c, u"select 计划状态 from J_抄表计划"_qs), u"录入示数"_qs);
+    EXPECT_EQ(accounts(), accountsBefore);
+    EXPECT_EQ(scalar(c, u"select sum(供水总量) from CB_2016N11_2017N02_B"_qs), u"0"_qs);
+    EXPECT_EQ(rows(c, billing::missingMasterReadings(*m_plan)).size(), 1);
+
+    exec(c, u"update CB_2016N11_2017N02_C set 本期示数=308 where 总表别名='Z2b'"_qs);
+    ASSERT_TRUE(submit());
+    // A stale second submission with other readings changes nothing.
+    exec(c, u"update CB_2016N11_2017N02_A set 本期示数=5000 where 水表编号='M1'"_qs);
+    const QStringList after = accounts();
+    m_dialogs.clear();
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::submissionRefusedMessage());
+    EXPECT_EQ(accounts(), after);
+
+    exec(c, u"update J_抄表计划 set 计划状态='已经提交'"_qs);
+    EXPECT_FALSE(submit());
+}
+
+} // namespace
