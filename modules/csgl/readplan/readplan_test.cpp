@@ -96,10 +96,10 @@ TEST_F(ReadplanTest, MonthsNameThePlanAndTheChosenGroupsMakeIt)
     EXPECT_EQ(entries("ListBox_AB"), (QStringList{u"南区"_qs, u"北区"_qs}));
 
     m_dialogs.clear();
+    const int tabs = m_host.tabs()->count();
     click("Bt_AD");
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"抄表计划已经成功生成!"_qs});
-    processEvents();
-    EXPECT_EQ(m_host.tabs()->count(), 0) << "the form closes after a creation";
+    EXPECT_EQ(m_host.tabs()->count(), tabs - 1) << "the form closes after a creation";
 
     const QString plan = u"%1N01_%1N02"_qs.arg(year);
     db::Connection &c = m_database.checker();
