@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/guardedbatch.h"
+#include "runtime/indexes.h"
 
 #include "platform/db/dberror.h"
 
@@ -61,9 +62,11 @@ const char16_t *const kMasterColumns[] = {
 };
 // clang-format on
 
-// Index names of the bill table (the lookups of entry, collection and submission).
-const QString kMeterIndex = QStringLiteral("ix_水表编号");
-const QString kGroupOrderIndex = QStringLiteral("ix_所属总表_本组序号");
+// The indexes of the bill table (the lookups of entry, collection and submission)
+// and of the summary table (the joins of the summary statements).
+const QStringList kMeterIndex = {QStringLiteral("水表编号")};
+const QStringList kGroupOrderIndex = {QStringLiteral("所属总表"), QStringLiteral("本组序号")};
+const QStringList kSummaryIndex = {QStringLiteral("总表名称")};
 
 // The plan tables' text columns compare like the schema's: the code page, without
 // case, trailing blanks ignored.
@@ -269,8 +272,7 @@ QString billTableDefinition(const QString &tableName, int startMonth, int endMon
         text.replace(QStringLiteral("%2"), QString::number(endMonth));
         definitions << columnDefinition(text);
     }
-    definitions << QStringLiteral("KEY %1 (`水表编号`)").arg(quotedName(kMeterIndex))
-                << QStringLiteral("KEY %1 (`所属总表`,`本组序号`)").arg(quotedName(kGroupOrderIndex));
+    definitions << schema::indexClause(kMeterIndex) << schema::indexClause(kGroupOrderIndex);
     return createTable(tableName, definitions);
 }
 
@@ -286,7 +288,7 @@ QString summaryTableDefinition(const QString &tableName, const QStringList &cate
     }
     for (const char16_t *column : kSummaryTail)
         definitions << columnDefinition(QString::fromUtf16(column) + QStringLiteral(" DEFAULT 0"));
-    definitions << QStringLiteral("KEY `ix_总表名称` (`总表名称`)");
+    definitions << schema::indexClause(kSummaryIndex);
     return createTable(tableName, definitions);
 }
 
@@ -300,12 +302,11 @@ QString masterTableDefinition(const QString &tableName)
 
 QStringList planIndexStatements(const Plan &plan)
 {
-    return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (`水表编号`)")
-                .arg(quotedName(kMeterIndex), plan.billTable()),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (`所属总表`,`本组序号`)")
-                .arg(quotedName(kGroupOrderIndex), plan.billTable()),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS `ix_总表名称` ON %1 (`总表名称`)")
-                .arg(plan.summaryTable())};
+    const QString bills = QStringLiteral("CB_%1_A").arg(plan.name());
+    return {schema::createIndexStatement(bills, kMeterIndex),
+            schema::createIndexStatement(bills, kGroupOrderIndex),
+            schema::createIndexStatement(QStringLiteral("CB_%1_B").arg(plan.name()),
+                                         kSummaryIndex)};
 }
 
 QStringList summaryCategories(const Runner &run, db::Query &query, const Plan &plan)
