@@ -40,14 +40,7 @@ void bare(db::Connection &connection, const QStringList &statements)
 
 void seed(db::Connection &c)
 {
-    // The lookups of creation and submission go through the indexes of the schema.
     bare(c, {
-        u"CREATE INDEX IF NOT EXISTS ix_水表编号 ON G_抄表信息(水表编号)"_qs,
-        u"CREATE INDEX IF NOT EXISTS ix_用户编号 ON G_抄表信息(用户编号)"_qs,
-        u"CREATE INDEX IF NOT EXISTS ix_所属总表 ON G_抄表信息(所属总表)"_qs,
-        u"CREATE INDEX IF NOT EXISTS ix_用户编号 ON H_用户信息(用户编号)"_qs,
-        u"CREATE INDEX IF NOT EXISTS ix_水表编号 ON E_水表信息(水表编号)"_qs,
-        u"CREATE INDEX IF NOT EXISTS ix_抄表计划_水表编号 ON K_欠费用户(抄表计划,水表编号)"_qs,
         // 500 group names do not fit the 1000 characters of 抄表范围.
         u"ALTER TABLE J_抄表计划 MODIFY 抄表范围 varchar(4000)"_qs,
         u"insert into B_用水性质 values ('居民',2.5,0.8,0.2),('商业',4,1,0.3),('工业',5,1.2,0.4)"_qs,
