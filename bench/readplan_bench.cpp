@@ -92,8 +92,8 @@ QStringList bareCreation(const QString &plan)
             "'x',g.抄表状态,g.收费模式,e.规格型号,'现金','%2',g.贴补说明 from G_抄表信息 g "
             "left join H_用户信息 h on h.用户编号=g.用户编号 "
             "left join E_水表信息 e on e.水表编号=g.水表编号 "
-            "left join D_总表信息 d on d.总表名称=g.所属总表 "
-            "left join B_用水性质 p on p.用水性质=g.用水性质 "
+            "left join (select 总表名称,管理人员,报修电话 from D_总表信息 group by 总表名称) d "
+            "on d.总表名称=g.所属总表 left join B_用水性质 p on p.用水性质=g.用水性质 "
             "where g.所属总表 in (%3) and g.抄表状态='正常'")
             .arg(a, plan, groupList()),
         QStringLiteral("insert into CB_%1_C(总表名称,总表别名,管理人员,抄表计划,水表编号,上期示数,"
@@ -200,9 +200,22 @@ int main(int argc, char **argv)
     bare(connection, readings(u"2016N11_2017N02"_qs, 5));
 
     const QStringList categories = billing::summaryCategories(run, query, *plan);
-    const double systemSubmit = seconds([&] {
-        PlainExec(QString(), query, billing::planSubmission(*plan, categories));
-    });
+    double systemSubmit = 0;
+    if (qEnvironmentVariableIsSet("WATER_BENCH_DETAIL")) {
+        // Where the time goes: the batch's statements one by one, in one transaction.
+        exec(connection, u"start transaction"_qs);
+        for (const QString &statement :
+             billing::planSubmission(*plan, categories).split(u";\n"_qs, Qt::SkipEmptyParts)) {
+            const double t = seconds([&] { exec(connection, statement); });
+            systemSubmit += t;
+            std::printf("%8.3f s  %s\n", t, qPrintable(statement.left(110)));
+        }
+        exec(connection, u"commit"_qs);
+    } else {
+        systemSubmit = seconds([&] {
+            PlainExec(QString(), query, billing::planSubmission(*plan, categories));
+        });
+    }
     const auto barePlan = billing::findPlan(run, query, u"2016N11_2017N03"_qs);
     const double bareSubmit = seconds([&] { bare(connection, bareSubmission(*barePlan)); });
 

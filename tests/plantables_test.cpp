@@ -67,10 +67,12 @@ protected:
         m2.model = u"LXS-20"_qs, m2.chargeMode = u"按季"_qs, m2.extraNote = u"换表"_qs;
         AccountRow m3(u"U3"_qs, u"M3"_qs, u"G1"_qs, u"商业"_qs, u"正常"_qs, u"300"_qs);
         m3.holder = u"王五"_qs, m3.order = u"3"_qs;
+        AccountRow m7(u"U7"_qs, u"M7"_qs, u"G4"_qs, u"居民"_qs);
+        m7.extra = u"4"_qs, m7.extraNote = u"补4"_qs;
         addAccounts(c, {m1, m2, m3, {u"U4"_qs, u"M4"_qs, u"G1"_qs, u"居民"_qs, u"暂停"_qs},
                         {u"U5"_qs, u"M5"_qs, u"G2"_qs, u"居民"_qs, u"正常"_qs, u"50"_qs},
                         {u"U6"_qs, u"M6"_qs, u"G3"_qs, u"居民"_qs},
-                        {u"U7"_qs, u"M7"_qs, u"G4"_qs, u"居民"_qs},
+                        m7,
                         {u"U8"_qs, u"M8"_qs, u"G2"_qs, u"居民"_qs, u"销户"_qs}});
         // The pay quotas: G2 has no loss quota.
         exec(c, u"update D_总表信息 set 户头定额=2,容量定额=50,奖惩水损=25,水损奖=5,水损罚=10,"
@@ -127,8 +129,8 @@ TEST_F(PlanTablesTest, CreationTakesTheNormalAccountsOfTheChosenGroups)
                   "正常|按月||现金|2016N11_2017N02|"_qs,
                   u"M5|U5||G2|居民|0|11|2|50|0|2.5|0|0|李工||2016.11_2017.02|未打印|"
                   "正常|按月||现金|2016N11_2017N02|"_qs,
-                  u"M7|U7||G4|居民|0|11|2|0|0|2.5|0|0|周工||2016.11_2017.02|未打印|"
-                  "正常|按月||现金|2016N11_2017N02|"_qs,
+                  u"M7|U7||G4|居民|0|11|2|0|4|2.5|0|0|周工||2016.11_2017.02|未打印|"
+                  "正常|按月||现金|2016N11_2017N02|补4"_qs,
               }));
     EXPECT_EQ(rows(c, u"select 总表名称,总表别名,管理人员,抄表计划,水表编号,上期示数,贴补水量 "
                       "from CB_2016N11_2017N02_C order by 总表别名"_qs),
@@ -340,7 +342,8 @@ TEST_F(SubmissionTest, WritesTheGroupSummaryAndRollsForward)
                   u"G2|李工|7|17.5|0|0|20|0|0|0|0|0|1.5|0|-750|-750|-75|-675|750|100|0|100|0|0|0"_qs,
                   u"G2|赵工|7|17.5|0|0|20|0|0|0|0|0|1.5|0|-750|-750|-75|-675|750|100|0|100|0|0|0"_qs,
               }));
-    // Negative bills (M3, M5) are not rolled; M2 keeps its suspension and newer extra.
+    // Negative bills (M3, M5) are not rolled; M2 keeps its suspension and newer extra;
+    // M7's extra volume, billed by this plan, is cleared with its note.
     EXPECT_EQ(accounts(), (QStringList{
                               u"M1|正常|1010|0.5|2|2016N11_2017N02|0|"_qs,
                               u"M2|暂停|2020|0|2|2016N11_2017N02|8|新贴补"_qs,

@@ -633,9 +633,6 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
 {
     const QString name = quoted(plan.name());
     const QString bills = plan.billTable();
-    const QString rolled = QStringLiteral("update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
-                                          "and a.用户编号=g.用户编号 ")
-                               .arg(bills);
     QString sql;
     // Marked 完成 first and only once: a second or stale submission stops here and
     // cannot roll older readings back over newer ones.
@@ -650,16 +647,21 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
     sql += guard::refuseUnless(QStringLiteral("@wh_missing = 0"), masterReadingMissingRefusal());
     sql += volumeSummary(plan, categories);
     sql += lossAndPaySummary(plan);
-    // A newer extra volume that a work order recorded after the plan was made stays.
-    sql += rolled
-           + QStringLiteral("set g.贴补水量=0,g.贴补说明='' where a.本期金额>=0 "
-                            "and coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0);\n");
-    // A meter that a work order suspended or closed meanwhile keeps its state.
-    sql += rolled
-           + QStringLiteral("set g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
-                            "else '正常' end,g.累积欠费=a.累积欠费,g.水表示数=a.本期示数,"
-                            "g.抄表时间=a.终抄月份,g.抄表计划=%1 where a.本期金额>=0;\n")
-                 .arg(name);
+    // One pass over the accounts; every assignment reads the values from before the
+    // update (MariaDB does not promise that for a multi-table update otherwise). A
+    // newer extra volume that a work order recorded after the plan was made stays, with
+    // its note, and a meter that a work order suspended or closed meanwhile keeps its
+    // state.
+    const QString stillBilled = QStringLiteral("coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)");
+    sql += QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
+                          "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' "
+                          "FOR update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
+                          "and a.用户编号=g.用户编号 set "
+                          "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
+                          "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
+                          "else '正常' end,g.累积欠费=a.累积欠费,g.水表示数=a.本期示数,"
+                          "g.抄表时间=a.终抄月份,g.抄表计划=%3 where a.本期金额>=0;\n")
+               .arg(bills, stillBilled, name);
     // The register holds whole readings: cut, not rounded.
     sql += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "
                           "set d.贴补水量=0,d.抄表计划=%2,d.抄表示数=truncate(c.本期示数,0);\n")
