@@ -243,6 +243,21 @@ TEST_F(PlanTablesTest, FindPlanNamesOnlyExistingPlansOfTheRule)
     EXPECT_FALSE(billing::findPlan(kPlain, m_query, u"2017N03_2017N03"_qs)->hasTables());
 }
 
+TEST_F(PlanTablesTest, ReadingGuardStopsWritesOnceThePlanLeftReading)
+{
+    const auto plan = makePlan(m_database.checker(), u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3);
+    ASSERT_TRUE(plan);
+    const QString write = billing::refuseUnlessReading(*plan, u"计划已经提交！"_qs)
+                          + u"update CB_2017N03_2017N03_A set 本期示数=本期示数+1"_qs;
+    const QString readings = u"select sum(本期示数) from CB_2017N03_2017N03_A"_qs;
+    EXPECT_TRUE(kPlain.guarded(m_query, write));
+    EXPECT_EQ(scalar(m_database.checker(), readings), u"3"_qs);
+    exec(m_database.checker(), u"update J_抄表计划 set 计划状态='完成'"_qs);
+    EXPECT_FALSE(kPlain.guarded(m_query, write));
+    EXPECT_EQ(m_dialogs.lastMessage(), u"计划已经提交！"_qs);
+    EXPECT_EQ(scalar(m_database.checker(), readings), u"3"_qs);
+}
+
 TEST_F(PlanTablesTest, DeletionOnlyWhileReadingAndWithoutOpenBills)
 {
     const auto plan = makePlan(m_database.checker(), u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3);

@@ -229,6 +229,16 @@ std::optional<Plan> findPlan(const Runner &run, db::Query &query, const QString 
     return plan;
 }
 
+QString refuseUnlessReading(const Plan &plan, const QString &message)
+{
+    return guard::resetVariable(QStringLiteral("@wh_plan_state"))
+           + guard::lockInto(QStringLiteral("@wh_plan_state"), QStringLiteral("max(计划状态)"),
+                             QStringLiteral("J_抄表计划 where 计划名称=") + quoted(plan.name()))
+           + guard::refuseUnless(QStringLiteral("@wh_plan_state = ")
+                                     + quoted(QString::fromUtf16(kStateReading)),
+                                 message);
+}
+
 // --- Definitions ----------------------------------------------------------------
 
 QStringList billColumnNames()

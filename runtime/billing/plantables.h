@@ -89,6 +89,11 @@ private:
 // (nothing is sent then) or no J_抄表计划 row has it. Raises db::DbError.
 std::optional<Plan> findPlan(const Runner &run, db::Query &query, const QString &name);
 
+// Guard statements for the head of a batch that writes a plan's readings or bills:
+// lock the plan row and refuse with message (a fixed text, guardedbatch.h) unless the
+// row still exists in 录入示数. Run the batch through Runner::guarded.
+QString refuseUnlessReading(const Plan &plan, const QString &message);
+
 // --- Table definitions ----------------------------------------------------------
 
 // The 40 columns of CB_<plan>_A in order, as "name type" pairs.
