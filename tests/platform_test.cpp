@@ -9,9 +9,16 @@
 #include "platform/text/gbk.h"
 #include "platform/text/inifile.h"
 #include "platform/ui/skin.h"
+#include "platform/ui/stringgrid.h"
 
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QWidget>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +156,132 @@ TEST(Skins, CompiledSkinsOfTheBuildLoadAndDiffer)
     EXPECT_EQ(sheets.size(), 4);
     EXPECT_FALSE(ui::decompileSkin(QByteArray("not a skin")));
     EXPECT_EQ(ui::decompileSkin(ui::compileSkin(QStringLiteral("QWidget{}"))), QStringLiteral("QWidget{}"));
+}
+
+// --- What the skins show ----------------------------------------------------------
+
+using SkinRules = QMap<QString, QMap<QString, QString>>; // selector -> property -> value
+
+const char *const kSkins[] = {"wltk.skn", "jszy.skn", "jsst.skn", "ddyk.skn"};
+
+SkinRules skinRules(const char *skin)
+{
+    QString sheet = ui::loadSkinFile(testsupport::distFolder() + QStringLiteral("/sjsz/")
+                                     + QLatin1String(skin))
+                        .value_or(QString());
+    sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                    QRegularExpression::DotMatchesEverythingOption));
+    SkinRules rules;
+    const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+    for (const auto &match : rule.globalMatch(sheet)) {
+        const QString selector = match.captured(1).simplified();
+        for (const QString &declaration : match.captured(2).split(u';')) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon > 0)
+                rules[selector][declaration.left(colon).trimmed()] =
+                    declaration.mid(colon + 1).trimmed();
+        }
+    }
+    return rules;
+}
+
+double luminance(const QColor &colour)
+{
+    auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+        + 0.0722 * channel(colour.blueF());
+}
+
+// The contrast ratio of the web's accessibility guidelines, 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A module form keeps the skin it was opened with while the main window takes another,
+// and Qt fills what the form's sheet leaves unsaid from the window's sheet: a property
+// styled by one skin and not another gave a dark skin's light tab captions to a light
+// form. So every skin says the same things, each in its own colours.
+TEST(Skins, EverySkinStylesTheSameProperties)
+{
+    QMap<QString, QSet<QString>> said;
+    QList<SkinRules> skins;
+    for (const char *skin : kSkins) {
+        skins << skinRules(skin);
+        ASSERT_FALSE(skins.last().isEmpty()) << skin;
+        for (auto rule = skins.last().cbegin(); rule != skins.last().cend(); ++rule) {
+            for (const QString &property : rule.value().keys())
+                said[rule.key()].insert(property);
+        }
+    }
+    for (qsizetype i = 0; i < skins.size(); ++i) {
+        for (auto rule = said.cbegin(); rule != said.cend(); ++rule) {
+            for (const QString &property : rule.value())
+                EXPECT_TRUE(skins[i].value(rule.key()).contains(property))
+                    << kSkins[i] << ": " << rule.key().toStdString() << " lacks "
+                    << property.toStdString();
+        }
+    }
+}
+
+// Text, selected text and the grid's header cells stand out from what they are drawn
+// on in every skin (disabled controls are meant to fade).
+TEST(Skins, TextIsReadableInEverySkin)
+{
+    const QRegularExpression hex(QStringLiteral("#[0-9a-fA-F]{6}"));
+    for (const char *skin : kSkins) {
+        const SkinRules rules = skinRules(skin);
+        const QString window = rules.value(QStringLiteral("QWidget")).value("background-color");
+        ASSERT_FALSE(window.isEmpty()) << skin;
+        for (auto rule = rules.cbegin(); rule != rules.cend(); ++rule) {
+            if (rule.key().contains(QLatin1String(":disabled")))
+                continue;
+            const auto &p = rule.value();
+            QList<std::pair<QString, QString>> pairs;
+            if (p.contains("color")) {
+                const QString under = p.value("background-color", p.value("background", window));
+                for (const auto &stop : hex.globalMatch(under))
+                    pairs.append({stop.captured(), p.value("color")});
+            }
+            if (p.contains("selection-color"))
+                pairs.append({p.value("selection-background-color"), p.value("selection-color")});
+            if (p.contains("qproperty-fixedTextColor"))
+                pairs.append(
+                    {p.value("qproperty-fixedColor"), p.value("qproperty-fixedTextColor")});
+            for (const auto &[background, text] : pairs) {
+                EXPECT_GE(contrast(QColor(background), QColor(text)), 4.5)
+                    << skin << ": " << rule.key().toStdString() << " " << text.toStdString()
+                    << " on " << background.toStdString();
+            }
+        }
+    }
+}
+
+TEST(Skins, GridHeaderCellsTakeTheSkinsColours)
+{
+    const SkinRules dark = skinRules("ddyk.skn");
+    const QColor fixed(dark.value("ui--StringGrid").value("qproperty-fixedColor"));
+    const QColor fixedText(dark.value("ui--StringGrid").value("qproperty-fixedTextColor"));
+    ASSERT_TRUE(fixed.isValid() && fixedText.isValid());
+
+    QWidget form;
+    auto *grid = new ui::StringGrid(&form);
+    grid->setColCount(3);
+    grid->setCell(1, 0, QStringLiteral("用户名"));
+    ASSERT_TRUE(ui::applySkinFile(&form, testsupport::distFolder() + "/sjsz/ddyk.skn"));
+    form.ensurePolished();
+    grid->ensurePolished();
+    grid->setRowCount(4); // cells made after the skin came
+    for (const auto &[col, row] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{0, 3}}) {
+        SCOPED_TRACE(testing::Message() << col << "," << row);
+        ASSERT_NE(grid->item(row, col), nullptr);
+        EXPECT_EQ(grid->item(row, col)->background().color(), fixed);
+        EXPECT_EQ(grid->item(row, col)->foreground().color(), fixedText);
+    }
 }
 
 } // namespace

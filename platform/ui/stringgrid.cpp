@@ -5,10 +5,6 @@
 
 namespace ui {
 
-namespace {
-const QColor kFixedColor(0xE4, 0xE4, 0xE4);
-}
-
 StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
 {
     horizontalHeader()->hide();
@@ -39,7 +35,7 @@ void StringGrid::setCell(int col, int row, const QString &text)
     if (!it) {
         it = new QTableWidgetItem(text);
         if (row == 0 || col == 0)
-            it->setBackground(kFixedColor);
+            paintFixedCell(it);
         setItem(row, col, it);
     } else {
         it->setText(text);
@@ -73,6 +69,36 @@ void StringGrid::styleFixedCells()
     for (int row = 1; row < rowCount(); ++row) {
         if (!item(row, 0))
             setCell(0, row, QString());
+    }
+}
+
+void StringGrid::setFixedColor(const QColor &color)
+{
+    m_fixedColor = color;
+    repaintFixedCells();
+}
+
+void StringGrid::setFixedTextColor(const QColor &color)
+{
+    m_fixedTextColor = color;
+    repaintFixedCells();
+}
+
+void StringGrid::paintFixedCell(QTableWidgetItem *item) const
+{
+    item->setBackground(m_fixedColor);
+    item->setForeground(m_fixedTextColor);
+}
+
+void StringGrid::repaintFixedCells()
+{
+    for (int col = 0; col < columnCount(); ++col) {
+        if (QTableWidgetItem *it = item(0, col))
+            paintFixedCell(it);
+    }
+    for (int row = 1; row < rowCount(); ++row) {
+        if (QTableWidgetItem *it = item(row, 0))
+            paintFixedCell(it);
     }
 }
 
