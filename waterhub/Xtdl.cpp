@@ -49,9 +49,11 @@ void Txtdlfrm::buildComponents()
     setObjectName(QStringLiteral("xtdlfrm"));
     setWindowTitle(QStringLiteral("登陆"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    // The captions stand on the background picture.
+    // The captions stand on the light panel of the background picture, which is the
+    // same in every skin: they keep a dark text of their own (a dark skin's light text
+    // would vanish there).
     setStyleSheet(m_mainFrm->styleSheet()
-                  + QStringLiteral("\nQLabel { background: transparent; }"));
+                  + QStringLiteral("\nQLabel { background: transparent; color: #1b3553; }"));
 
     m_background = new QLabel(this);
     m_background->setPixmap(artwork::loginPicture());
