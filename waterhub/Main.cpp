@@ -308,17 +308,22 @@ QLabel *TMainFrm::menuLabelAt(const QPoint &globalPos) const
     return label && label->parentWidget() == P_MenuBar ? label : nullptr;
 }
 
+// One label at most is lit: while a popup holds the mouse the label left gets no
+// Leave of its own, so lighting another puts the rest out.
 void TMainFrm::MenuLabelEnter(QLabel *label)
 {
     if (m_menuBarMode)
         popUp(label);
+    clearHighlights();
     setHighlighted(label, true);
 }
 
+// A label stays lit after the pointer leaves only as the caption of its open popup.
 void TMainFrm::MenuLabelLeave(QLabel *label)
 {
     m_lastLabelLeft = label;
-    if (!m_menuBarMode)
+    const QMenu *popup = popupOf(label);
+    if (!m_menuBarMode || !popup || !popup->isVisible())
         setHighlighted(label, false);
 }
 
@@ -328,10 +333,20 @@ void TMainFrm::MenuLabelClick(QLabel *label)
     popUp(label);
 }
 
+// Besides the last label left, any label lit while the popup held the mouse goes out.
 void TMainFrm::MenuPopupClose()
 {
     if (m_lastLabelLeft)
         setHighlighted(m_lastLabelLeft, false);
+    clearHighlights();
+}
+
+void TMainFrm::clearHighlights()
+{
+    for (QLabel *label : P_MenuBar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->property("highlighted").toBool())
+            setHighlighted(label, false);
+    }
 }
 
 bool TMainFrm::eventFilter(QObject *watched, QEvent *event)

@@ -90,6 +90,7 @@ private:
     QMenu *popupOf(QLabel *label) const;
     void popUp(QLabel *label);
     void setHighlighted(QLabel *label, bool on);
+    void clearHighlights();
     QLabel *menuLabelAt(const QPoint &globalPos) const;
     void openMenuModule(const QString &caption);
 

@@ -287,12 +287,18 @@ TEST_F(MainWindowTest, MenuBarModeOpensNeighbouringMenusUntilAnItemIsChosen)
     EXPECT_TRUE(highlighted(business));
     EXPECT_FALSE(highlighted(file));
 
+    // The label left while the popup held the mouse had no Leave of its own: it goes
+    // out all the same, and so does every label once the popup closes.
     enter(help);
     EXPECT_TRUE(helpMenu->isVisible());
     EXPECT_FALSE(businessMenu->isVisible());
+    EXPECT_FALSE(highlighted(business));
+    EXPECT_TRUE(highlighted(help));
     choose(*mainFrm, QStringLiteral("帮助主题"));
     helpMenu->hide();
     EXPECT_FALSE(mainFrm->menuBarMode());
+    for (QLabel *label : {file, business, help})
+        EXPECT_FALSE(highlighted(label)) << label->objectName().toStdString();
 
     enter(file);
     EXPECT_TRUE(highlighted(file));
