@@ -1,9 +1,14 @@
 #include "runtime/reportgrid.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -15,6 +20,27 @@ bool blank(const ui::StringGrid *grid, int column, int row)
 }
 
 } // namespace
+
+void layOutEmpty(ui::StringGrid *grid, const QStringList &headers)
+{
+    grid->setColCount(headers.size() + 1);
+    grid->setRowCount(2);
+    grid->setColumnWidth(0, 10);
+    for (int col = 1; col <= headers.size(); ++col) {
+        grid->setColumnWidth(col, 70);
+        grid->setCell(col, 0, headers[col - 1]);
+    }
+}
+
+ui::StringGrid *addListBox(QWidget *parent, QBoxLayout *layout, const QString &caption,
+                           const char *gridName)
+{
+    auto *box = new QGroupBox(caption, parent);
+    auto *grid = named(new ui::StringGrid(box), gridName);
+    (new QVBoxLayout(box))->addWidget(grid);
+    layout->addWidget(box, 1);
+    return grid;
+}
 
 int countFilledRows(const ui::StringGrid *grid, int keyColumn)
 {

@@ -6,13 +6,25 @@
 #include "platform/db/decimal.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <utility>
 
+class QBoxLayout;
+class QWidget;
+
 namespace ui {
 class StringGrid;
 }
+
+// Shows grid empty before its first query: the header row with these captions and one
+// blank data row.
+void layOutEmpty(ui::StringGrid *grid, const QStringList &headers);
+// A group box captioned caption holding a new grid named gridName, added to layout
+// with a stretch of 1 (lists share the space the screen gives them).
+ui::StringGrid *addListBox(QWidget *parent, QBoxLayout *layout, const QString &caption,
+                           const char *gridName);
 
 // The data rows (1 to the last) whose cell in keyColumn is not blank.
 int countFilledRows(const ui::StringGrid *grid, int keyColumn);

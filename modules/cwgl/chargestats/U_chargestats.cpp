@@ -21,27 +21,6 @@ const QString kExportFilter = QStringLiteral("All files (*.xls)");
 constexpr int kSummaryAmountColumn = 4;
 constexpr int kDetailAmountColumn = 7;
 
-void layOutEmpty(ui::StringGrid *grid, const QStringList &headers)
-{
-    grid->setColCount(headers.size() + 1);
-    grid->setRowCount(2);
-    grid->setColumnWidth(0, 10);
-    for (int col = 1; col <= headers.size(); ++col) {
-        grid->setColumnWidth(col, 70);
-        grid->setCell(col, 0, headers[col - 1]);
-    }
-}
-
-ui::StringGrid *addList(QWidget *parent, QVBoxLayout *layout, const QString &caption,
-                        const char *gridName)
-{
-    auto *box = new QGroupBox(caption, parent);
-    auto *grid = named(new ui::StringGrid(box), gridName);
-    (new QVBoxLayout(box))->addWidget(grid);
-    layout->addWidget(box, 1);
-    return grid;
-}
-
 } // namespace
 
 TChargestatsFrm::TChargestatsFrm()
@@ -73,8 +52,8 @@ void TChargestatsFrm::createTopPanel()
 void TChargestatsFrm::createLists()
 {
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    SGrid_A = addList(this, layout, QStringLiteral("收费统计表"), "SGrid_A");
-    SGrid_B = addList(this, layout, QStringLiteral("收费统计明细"), "SGrid_B");
+    SGrid_A = addListBox(this, layout, QStringLiteral("收费统计表"), "SGrid_A");
+    SGrid_B = addListBox(this, layout, QStringLiteral("收费统计明细"), "SGrid_B");
     layOutEmpty(SGrid_A, {QStringLiteral("类型"), QStringLiteral("收费人"),
                           QStringLiteral("收费项目"), QStringLiteral("已收金额")});
     layOutEmpty(SGrid_B, {QStringLiteral("类型"), QStringLiteral("用户编号"),

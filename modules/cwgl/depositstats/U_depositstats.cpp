@@ -26,27 +26,6 @@ const QString kBalancesJoined =
     QStringLiteral("E_预存水费 AS a INNER JOIN G_抄表信息 AS b ON a.用户编号 = b.用户编号 "
                    "AND a.水表编号 = b.水表编号 INNER JOIN H_用户信息 AS c ON a.用户编号 = c.用户编号 ");
 
-void layOutEmpty(ui::StringGrid *grid, const QStringList &headers)
-{
-    grid->setColCount(headers.size() + 1);
-    grid->setRowCount(2);
-    grid->setColumnWidth(0, 10);
-    for (int col = 1; col <= headers.size(); ++col) {
-        grid->setColumnWidth(col, 70);
-        grid->setCell(col, 0, headers[col - 1]);
-    }
-}
-
-ui::StringGrid *addList(QWidget *parent, QHBoxLayout *row, const QString &caption,
-                        const char *gridName)
-{
-    auto *box = new QGroupBox(caption, parent);
-    auto *grid = named(new ui::StringGrid(box), gridName);
-    (new QVBoxLayout(box))->addWidget(grid);
-    row->addWidget(box, 1);
-    return grid;
-}
-
 } // namespace
 
 TDepositstatsFrm::TDepositstatsFrm()
@@ -62,8 +41,8 @@ void TDepositstatsFrm::createPage()
 {
     Sht_A = named(new QWidget(PageControl), "Sht_A");
     auto *lists = new QHBoxLayout;
-    SGrid_A = addList(Sht_A, lists, QStringLiteral("总表统计表"), "SGrid_A");
-    SGrid_B = addList(Sht_A, lists, QStringLiteral("余额统计明细"), "SGrid_B");
+    SGrid_A = addListBox(Sht_A, lists, QStringLiteral("总表统计表"), "SGrid_A");
+    SGrid_B = addListBox(Sht_A, lists, QStringLiteral("余额统计明细"), "SGrid_B");
     layOutEmpty(SGrid_A, {QStringLiteral("所属总表"), QStringLiteral("预存总额")});
     layOutEmpty(SGrid_B, {QStringLiteral("用户编号"), QStringLiteral("户主姓名"),
                           QStringLiteral("预存金额"), QStringLiteral("本组序号")});

@@ -21,17 +21,6 @@ constexpr int kKindColumn = 1;
 constexpr int kCountColumn = 5;
 constexpr int kAmountColumn = 6;
 
-void layOutEmpty(ui::StringGrid *grid, const QStringList &headers)
-{
-    grid->setColCount(headers.size() + 1);
-    grid->setRowCount(2);
-    grid->setColumnWidth(0, 10);
-    for (int col = 1; col <= headers.size(); ++col) {
-        grid->setColumnWidth(col, 70);
-        grid->setCell(col, 0, headers[col - 1]);
-    }
-}
-
 // A page: a row of controls along the top and the grid below.
 void addPage(QTabWidget *pages, QWidget *page, const QString &caption,
              std::initializer_list<QWidget *> controls, ui::StringGrid *grid)
