@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 
@@ -92,9 +93,7 @@ void TReadplanFrm::createPlanPage()
     CmbBox_AA = newMonthBox(Pan_AA, "CmbBox_AA");
     CmbBox_AB = newMonthBox(Pan_AA, "CmbBox_AB");
     Edit_AA = newEdit(Pan_AA, "Edit_AA", true);
-    DtEdit_AA = named(new QLineEdit(Pan_AA), "DtEdit_AA");
-    DtEdit_AA->setInputMask(QStringLiteral("0000/99/99; "));
-    DtEdit_AA->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    DtEdit_AA = newDateEdit(Pan_AA, "DtEdit_AA");
     fields->addWidget(new QLabel(QStringLiteral("开始月份："), Pan_AA), 0, 0);
     fields->addWidget(CmbBox_AA, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("终止月份："), Pan_AA), 0, 2);
@@ -245,7 +244,10 @@ void TReadplanFrm::Bt_ADClick()
         showTip(QStringLiteral("选择抄表开始月份和结束月份以设置抄表计划名称!"));
         return;
     }
-    request.readingDate = DtEdit_AA->text().trimmed();
+    const std::optional<QDate> date = checkedDate(DtEdit_AA, QStringLiteral("抄表日期"));
+    if (!date)
+        return;
+    request.readingDate = shortDate(*date);
     for (int row = 0; row < ListBox_AB->count(); ++row)
         request.groups << listText(ListBox_AB, row).trimmed();
     request.startMonth = CmbBox_AA->currentText().trimmed().toInt();

@@ -84,6 +84,10 @@ TEST_F(ReadplanTest, MonthsNameThePlanAndTheChosenGroupsMakeIt)
     box("CmbBox_AA")->setCurrentText(u"01"_qs);
     EXPECT_EQ(control("Edit_AA")->text(), u"%1N01_%1N02"_qs.arg(year));
 
+    control("DtEdit_AA")->setText(u"2017/02/30"_qs);
+    click("Bt_AD");
+    EXPECT_EQ(m_dialogs.lastMessage(), u"请输入正确的抄表日期！"_qs);
+    control("DtEdit_AA")->setText(u"2017/05/20"_qs);
     click("Bt_AD");
     EXPECT_EQ(m_dialogs.lastMessage(), billing::noGroupsMessage());
     click("Bt_AB");
@@ -103,7 +107,8 @@ TEST_F(ReadplanTest, MonthsNameThePlanAndTheChosenGroupsMakeIt)
 
     const QString plan = u"%1N01_%1N02"_qs.arg(year);
     db::Connection &c = m_database.checker();
-    EXPECT_EQ(scalar(c, u"select 抄表范围 from J_抄表计划"_qs), u"南区;北区;"_qs);
+    EXPECT_EQ(rows(c, u"select 抄表范围,抄表日期 from J_抄表计划"_qs),
+              QStringList{u"南区;北区;|2017/05/20"_qs});
     EXPECT_EQ(rows(c, u"select 水表编号,上期示数 from CB_%1_A order by 水表编号"_qs.arg(plan)),
               (QStringList{u"M1|100"_qs, u"M2|200"_qs}));
 }
