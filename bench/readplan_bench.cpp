@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -163,6 +164,35 @@ QStringList bareSubmission(const billing::Plan &plan)
     return sql;
 }
 
+// The system's submission; with WATER_BENCH_DETAIL its statements one by one in one
+// transaction, printing where the time goes.
+double systemSubmission(db::Connection &connection, db::Query &query, const billing::Plan &plan,
+                        const QStringList &categories)
+{
+    if (!qEnvironmentVariableIsSet("WATER_BENCH_DETAIL")) {
+        return seconds([&] {
+            PlainExec(QString(), query, billing::planSubmission(plan, categories));
+        });
+    }
+    double total = 0;
+    exec(connection, u"start transaction"_qs);
+    for (const QString &statement :
+         billing::planSubmission(plan, categories).split(u";\n"_qs, Qt::SkipEmptyParts)) {
+        const double t = seconds([&] { exec(connection, statement); });
+        total += t;
+        if (t >= 0.01)
+            std::printf("    %7.3f s  %s\n", t, qPrintable(statement.left(100)));
+    }
+    exec(connection, u"commit"_qs);
+    return total;
+}
+
+struct Times
+{
+    double create = 1e9;
+    double submit = 1e9;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,57 +202,82 @@ int main(int argc, char **argv)
     db::Connection &connection = database.connection();
     db::Query query(&connection);
     const billing::Runner run{QStringLiteral("bench"), false};
+    const int rounds = qEnvironmentVariableIsSet("WATER_BENCH_ROUNDS")
+                           ? qEnvironmentVariableIntValue("WATER_BENCH_ROUNDS")
+                           : 3;
 
     std::printf("seeding %d meters in %d groups ...\n", kMeters, kGroups);
-    std::printf("seed            %8.2f s\n", seconds([&] { seed(connection); }));
+    std::printf("seed %.2f s\n", seconds([&] { seed(connection); }));
 
-    billing::PlanRequest request;
-    request.name = QStringLiteral("2016N11_2017N02");
-    request.readingDate = QStringLiteral("2017/02/20");
-    request.groups = groups();
-    request.startMonth = 11;
-    request.endMonth = 2;
-    std::optional<billing::Plan> plan;
-    const double systemCreate = seconds([&] {
-        plan = billing::createPlan(run, query, request).plan;
-    });
-    if (!plan) {
-        std::printf("creation refused\n");
-        return 1;
-    }
-    const double bareCreate = seconds([&] { bare(connection, bareCreation(u"2016N11_2017N03"_qs)); });
-    std::printf("bill rows       %8s\n",
-                qPrintable(testsupport::scalar(connection, u"select count(*) from CB_2016N11_2017N02_A"_qs)));
-
-    // Different readings for each run, so both submissions change every row.
-    std::printf("readings (bare) %8.2f s\n",
-                seconds([&] { bare(connection, readings(u"2016N11_2017N03"_qs, 3)); }));
-    bare(connection, readings(u"2016N11_2017N02"_qs, 5));
-
-    const QStringList categories = billing::summaryCategories(run, query, *plan);
-    double systemSubmit = 0;
-    if (qEnvironmentVariableIsSet("WATER_BENCH_DETAIL")) {
-        // Where the time goes: the batch's statements one by one, in one transaction.
-        exec(connection, u"start transaction"_qs);
-        for (const QString &statement :
-             billing::planSubmission(*plan, categories).split(u";\n"_qs, Qt::SkipEmptyParts)) {
-            const double t = seconds([&] { exec(connection, statement); });
-            systemSubmit += t;
-            std::printf("%8.3f s  %s\n", t, qPrintable(statement.left(110)));
+    // Each round makes one plan each way over every group (a plan ending in February,
+    // starting in November, October, ...), reads it and submits it; the two take turns
+    // to go first. A shared machine disturbs single runs, so the best of each counts.
+    Times system;
+    Times bareSql;
+    std::printf("\nround  system create  submit   bare create  submit\n");
+    for (int round = 0; round < rounds; ++round) {
+        const int start = 11 - round;
+        const QString systemName = billing::planName(2017, start, 2);
+        const QString bareName = QStringLiteral("2016N%1_2017N03").arg(start, 2, 10, QLatin1Char('0'));
+        Times now;
+        std::optional<billing::Plan> plan;
+        const auto systemCreate = [&] {
+            billing::PlanRequest request;
+            request.name = systemName;
+            request.readingDate = QStringLiteral("2017/02/20");
+            request.groups = groups();
+            request.startMonth = start;
+            request.endMonth = 2;
+            now.create = seconds([&] { plan = billing::createPlan(run, query, request).plan; });
+        };
+        Times bareNow;
+        const auto bareCreate = [&] {
+            bareNow.create = seconds([&] { bare(connection, bareCreation(bareName)); });
+        };
+        if (round % 2 == 0) {
+            systemCreate();
+            bareCreate();
+        } else {
+            bareCreate();
+            systemCreate();
         }
-        exec(connection, u"commit"_qs);
-    } else {
-        systemSubmit = seconds([&] {
-            PlainExec(QString(), query, billing::planSubmission(*plan, categories));
-        });
+        if (!plan) {
+            std::printf("creation refused\n");
+            return 1;
+        }
+        // Other readings each time, so that every submission changes every account.
+        bare(connection, readings(systemName, 2 * round + 3));
+        bare(connection, readings(bareName, 2 * round + 4));
+        const QStringList categories = billing::summaryCategories(run, query, *plan);
+        const auto barePlan = billing::findPlan(run, query, bareName);
+        const auto systemSubmit = [&] {
+            now.submit = systemSubmission(connection, query, *plan, categories);
+        };
+        const auto bareSubmit = [&] {
+            bareNow.submit = seconds([&] { bare(connection, bareSubmission(*barePlan)); });
+        };
+        if (round % 2 == 0) {
+            systemSubmit();
+            bareSubmit();
+        } else {
+            bareSubmit();
+            systemSubmit();
+        }
+        std::printf("%5d  %13.2f  %6.2f   %11.2f  %6.2f\n", round + 1, now.create, now.submit,
+                    bareNow.create, bareNow.submit);
+        system.create = std::min(system.create, now.create);
+        system.submit = std::min(system.submit, now.submit);
+        bareSql.create = std::min(bareSql.create, bareNow.create);
+        bareSql.submit = std::min(bareSql.submit, bareNow.submit);
     }
-    const auto barePlan = billing::findPlan(run, query, u"2016N11_2017N03"_qs);
-    const double bareSubmit = seconds([&] { bare(connection, bareSubmission(*barePlan)); });
+    std::printf("bill rows per plan: %s\n",
+                qPrintable(testsupport::scalar(
+                    connection, u"select count(*) from CB_2016N11_2017N02_A"_qs)));
 
-    std::printf("\nstep            system(s)    bare(s)    ratio\n");
-    std::printf("create plan     %9.2f  %9.2f  %7.2f\n", systemCreate, bareCreate,
-                systemCreate / bareCreate);
-    std::printf("submit plan     %9.2f  %9.2f  %7.2f\n", systemSubmit, bareSubmit,
-                systemSubmit / bareSubmit);
+    std::printf("\nbest of %d     system(s)    bare(s)    ratio\n", rounds);
+    std::printf("create plan   %9.2f  %9.2f  %7.2f\n", system.create, bareSql.create,
+                system.create / bareSql.create);
+    std::printf("submit plan   %9.2f  %9.2f  %7.2f\n", system.submit, bareSql.submit,
+                system.submit / bareSql.submit);
     return 0;
 }
