@@ -1,0 +1,221 @@
+#include "runtime/billing/billformula.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/guardedbatch.h"
+
+#include <QStringList>
+
+namespace billing {
+
+namespace {
+
+// The settlement's rows, fixed at its start: every statement after the first changes
+// what "not billed yet" means, so the set is taken once into a session table.
+const QString kSettledRows = QStringLiteral("wh_settle_rows");
+
+QString mode(const char16_t *text)
+{
+    return quoted(QString::fromUtf16(text));
+}
+
+// The bill rows a batch works on: SQL over the bill table as alias a, with every
+// value quoted, that stays true for the same rows through the whole batch.
+struct BillRows
+{
+    QString condition;
+};
+
+// A total that a counter could collect: not empty, not below 0.
+const QString kBillable = QStringLiteral("a.本期金额 >= 0");
+
+// The formula from the balance to the receipt, on rows of plan's bill table.
+QString billFormula(const Plan &plan, const BillRows &rows, const QString &journal,
+                    const QString &today)
+{
+    const QString table = plan.billTable();
+    const QString where = QStringLiteral(" where ") + rows.condition;
+    const QString billable = where + QStringLiteral(" and ") + kBillable;
+    const QString planName = quoted(plan.name());
+    const QString day = quoted(today);
+    const QString extras =
+        QStringLiteral("a.容量水费+a.水资源费+a.上期欠费+a.滞纳金");
+    QString sql;
+
+    // The balance as it stands, plus what an earlier bill of the row took from it.
+    sql += QStringLiteral("update %1 a set a.预存余额=ifnull((select sum(e.预存金额) from "
+                          "E_预存水费 e where e.水表编号=a.水表编号),0)+ifnull(a.扣除预存,0)")
+               .arg(table)
+           + where + QStringLiteral(";\n");
+    sql += QStringLiteral("update %1 a set a.本期金额=case a.收费模式 "
+                          "when %2 then round((a.最小需量+a.贴补水量)*a.水费单价+%5,2) "
+                          "when %3 then round(a.最小需量*a.水费单价+a.抄表水费+%5,2) "
+                          "when %4 then round(a.抄表水费+%5,2) else a.本期金额 end")
+               .arg(table, mode(kModeBase), mode(kModeBaseAndVolume), mode(kModeVolume),
+                    extras)
+           + where + QStringLiteral(";\n");
+    sql += QStringLiteral("update %1 a set a.开票金额=round(a.本期金额,0),"
+                          "a.累积欠费=a.本期金额-round(a.本期金额,0),a.制据日期=%2,"
+                          "a.票据状态='待出票'")
+               .arg(table, day)
+           + billable + QStringLiteral(";\n");
+    // Whole yuan from the balance, and only from an invoice above 0.
+    sql += QStringLiteral("update %1 a set a.扣除预存=if(a.开票金额>0,"
+                          "greatest(0,least(a.开票金额,floor(a.预存余额))),0)")
+               .arg(table)
+           + billable + QStringLiteral(";\n");
+    // Assignments run left to right: 收费方式 and 收费与否 see the invoice left to pay.
+    sql += QStringLiteral("update %1 a set a.开票金额=a.开票金额-a.扣除预存,"
+                          "a.预存余额=a.预存余额-a.扣除预存,"
+                          "a.收费方式=if(a.扣除预存>0 and a.开票金额=0,'预存','现金'),"
+                          "a.收费与否=if(a.开票金额=0,'已收','未收')")
+               .arg(table)
+           + billable + QStringLiteral(";\n");
+
+    sql += QStringLiteral("delete from E_预存水费 where 水表编号 in (select a.水表编号 from "
+                          "%1 a%2);\n")
+               .arg(table, billable);
+    sql += QStringLiteral("insert into E_预存水费 (用户编号,水表编号,预存金额) select "
+                          "a.用户编号,a.水表编号,a.预存余额 from %1 a%2 and a.预存余额<>0;\n")
+               .arg(table, billable);
+
+    // The open bill repeats the row's first 39 columns.
+    QStringList columns = billColumnNames();
+    columns.removeLast();
+    QStringList values;
+    for (const QString &column : columns) {
+        if (column == QStringLiteral("票据状态"))
+            values << QStringLiteral("if(a.开票金额=0,'待打印',a.票据状态)");
+        else if (column == QStringLiteral("收费人员"))
+            values << QStringLiteral("if(a.开票金额=0,'预收',a.收费人员)");
+        else
+            values << QStringLiteral("a.") + column;
+    }
+    sql += QStringLiteral("delete from K_欠费用户 where 抄表计划=%1 and 水表编号 in "
+                          "(select a.水表编号 from %2 a%3);\n")
+               .arg(planName, table, where);
+    sql += QStringLiteral("insert into K_欠费用户 (%1,收滞日期,收滞金额) select %2,%3,"
+                          "a.本期金额 from %4 a%5;\n")
+               .arg(columns.join(u','), values.join(u','), day, table, billable);
+
+    // The prepaid part as a receipt: whole yuan by construction.
+    sql += QStringLiteral("insert into %1 (类型,用户编号,户主姓名,收费人,收费类型,收款金额,"
+                          "收款时间,备注,收款交接,收费方式,结算方式) select '已收',a.用户编号,"
+                          "a.用户姓名,a.收费人员,%2,a.扣除预存,a.制据日期,a.水表编号,'未入账',"
+                          "'预存','预存' from %3 a%4 and a.扣除预存>0;\n")
+               .arg(journal, planName, table, billable);
+    return sql;
+}
+
+QString guardReading(const Plan &plan)
+{
+    return refuseUnlessReading(plan, notReadingMessage());
+}
+
+} // namespace
+
+QString notReadingMessage()
+{
+    return QStringLiteral("该抄表计划已经提交或者被删除,不能再出账单,请刷新后重试！");
+}
+
+QString negativeBillMessage()
+{
+    return QStringLiteral("修改后该户的本期金额为空或者小于0,不能重新出票,请检查示数！");
+}
+
+QString correctionColumns()
+{
+    return QStringLiteral(
+        "用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,始抄月份,终抄月份,上期示数,"
+        "本期示数,抄表水量,贴补水量,水费单价,抄表水费,容量水费,水资源费,最小需量,排污水费,"
+        "上期欠费,滞纳金,本期金额,扣除预存,开票金额,预存余额,累积欠费,抄表人员,报修电话,"
+        "收费人员,时间跨度,制据日期,票据编号,票据状态");
+}
+
+QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, qint64 value,
+                       const QString &journal, const QString &today)
+{
+    const QString table = plan.billTable();
+    const QString where = QStringLiteral(" where a.水表编号=") + quoted(meter);
+    QString sql = guardReading(plan);
+    sql += QStringLiteral("update %1 a set a.%2=%3")
+               .arg(table,
+                    reading == Reading::Previous ? QStringLiteral("上期示数")
+                                                 : QStringLiteral("本期示数"),
+                    QString::number(value))
+           + where + QStringLiteral(";\n");
+    sql += QStringLiteral("update %1 a set a.抄表水量=a.本期示数-a.上期示数")
+               .arg(table)
+           + where + QStringLiteral(";\n");
+    sql += QStringLiteral("update %1 a set a.抄表水费=(a.抄表水量+a.贴补水量)*a.水费单价")
+               .arg(table)
+           + where + QStringLiteral(";\n");
+    sql += QStringLiteral("update %1 set 类型='作废' where 收费类型=%2 and 备注=%3;\n")
+               .arg(journal, quoted(plan.name()), quoted(meter));
+    sql += billFormula(plan, BillRows{QStringLiteral("a.水表编号=") + quoted(meter)}, journal,
+                       today);
+    sql += QStringLiteral("set @wh_unbillable=(select count(*) from %1 a%2 and "
+                          "not ifnull(%3,false));\n")
+               .arg(table, where, kBillable);
+    sql += guard::refuseUnless(QStringLiteral("@wh_unbillable = 0"), negativeBillMessage());
+    sql += QStringLiteral("select %1 from %2 a%3 order by 本组序号")
+               .arg(correctionColumns(), table, where);
+    return sql;
+}
+
+QString collectedReceipts(const Plan &plan, const QString &meter, const QString &journal)
+{
+    return QStringLiteral("select 票据编号,收款金额,收款时间 from %1 where 收费类型=%2 and "
+                          "备注=%3 and 类型='已收' and ifnull(收费方式,'')<>'预存' "
+                          "order by 收款时间")
+        .arg(journal, quoted(plan.name()), quoted(meter));
+}
+
+namespace {
+
+// Rows of a locked group that have no bill of the plan yet.
+QString unsettledCondition(const Plan &plan)
+{
+    const QString name = quoted(plan.name());
+    return QStringLiteral("a.水表编号 is not null and a.收费与否 is null "
+                          "and locate(concat('&',a.所属总表,'&'),concat('&',ifnull((select "
+                          "j.加锁总表 from J_抄表计划 j where j.计划名称=%1),'')))>0 "
+                          "and not exists (select 1 from K_欠费用户 k where k.抄表计划=%1 "
+                          "and k.水表编号=a.水表编号)")
+        .arg(name);
+}
+
+} // namespace
+
+QString unsettledCount(const Plan &plan)
+{
+    return QStringLiteral("select count(*) from %1 a where %2")
+        .arg(plan.billTable(), unsettledCondition(plan));
+}
+
+QString planSettlement(const Plan &plan, const QString &journal, const QString &today)
+{
+    const QString table = plan.billTable();
+    QString sql = guardReading(plan);
+    sql += QStringLiteral("drop temporary table if exists %1;\n"
+                          "create temporary table %1 (水表编号 varchar(20) COLLATE "
+                          "gbk_chinese_ci NOT NULL, PRIMARY KEY (水表编号)) ENGINE=MEMORY;\n"
+                          "insert ignore into %1 select a.水表编号 from %2 a where %3;\n")
+               .arg(kSettledRows, table, unsettledCondition(plan));
+    const BillRows rows{QStringLiteral("a.水表编号 in (select 水表编号 from %1)")
+                            .arg(kSettledRows)};
+    sql += billFormula(plan, rows, journal, today);
+    // A total nobody could collect gets no bill; the row counts as settled all the same,
+    // so the next settlement does not offer it again.
+    sql += QStringLiteral("update %1 a set a.收费与否='不出票' where %2 and not ifnull(%3,false);\n")
+               .arg(table, rows.condition, kBillable);
+    sql += QStringLiteral(
+               "select ifnull(a.所属总表,'合计') 总表名称,count(*) 账单户数,"
+               "sum(a.收费与否='未收') 未收户数,sum(a.收费与否='已收') 预存结清户数,"
+               "sum(a.本期金额) 本期金额,sum(a.扣除预存) 扣除预存,sum(a.开票金额) 开票金额 "
+               "from %1 a where %2 and %3 group by a.所属总表 with rollup")
+               .arg(table, rows.condition, kBillable);
+    return sql;
+}
+
+} // namespace billing

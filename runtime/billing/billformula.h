@@ -1,0 +1,68 @@
+#pragma once
+
+// The bill of a customer meter: the one formula that turns a plan's bill row into what
+// the customer owes, applied to one meter (the correction of a reading) or to every
+// meter of a plan not billed yet (the settlement).
+//
+// On the bill rows of CB_<plan>_A it covers, the formula
+//   - takes the meter's prepaid balance as it stands now (E_预存水费) plus what an
+//     earlier bill of the row deducted from it, so a re-bill uses the balance once;
+//   - computes 本期金额 by the charge mode (a row with another mode keeps its total):
+//       基数*用水单价            (最小需量+贴补水量)*水费单价 + 容量水费+水资源费+上期欠费+滞纳金
+//       (基数+用水量)*用水单价   最小需量*水费单价 + 抄表水费 + the same four
+//       用水量*用水单价          抄表水费 + the same four
+//   - invoices it in whole yuan (开票金额, halves away from zero), the remainder to
+//     累积欠费, and deducts whole yuan from the balance, FLOOR(balance) at most, only
+//     from an invoice above 0, so the cents stay in the balance;
+//   - writes the balance back (a meter's E_预存水费 row goes only at exactly 0; a debt,
+//     below 0, stays), replaces the meter's open bill of the plan in K_欠费用户
+//     ("已收" when the balance covers it all, else "未收") and writes the prepaid part
+//     as a receipt row of the journal.
+// A row whose total comes out empty or below 0 gets no bill: nothing could collect it.
+//
+// Each function gives one batch for Runner::guarded: it refuses unless the plan is
+// still 录入示数 (which also keeps two settlements of one plan apart), so the whole
+// bill is written or none of it.
+
+#include "runtime/billing/plantables.h"
+
+#include <QString>
+
+namespace billing {
+
+// The charge modes of 收费模式.
+inline constexpr char16_t kModeBase[] = u"基数*用水单价";
+inline constexpr char16_t kModeBaseAndVolume[] = u"(基数+用水量)*用水单价";
+inline constexpr char16_t kModeVolume[] = u"用水量*用水单价";
+
+// Which reading a correction changes.
+enum class Reading { Previous, Current };
+
+// The correction of one meter's reading and its new bill: the reading, the volume
+// (本期示数-上期示数) and its charge, the voiding of the meter's earlier receipts of the
+// plan in journal, then the formula. Refused when the new total is empty or below 0.
+// Ends with the select of the meter's rows (the columns of correctionColumns()).
+// journal is a name from ensureJournal(); today is yyyy/MM/dd.
+QString meterRebilling(const Plan &plan, const QString &meter, Reading reading,
+                       qint64 value, const QString &journal, const QString &today);
+// The 32 columns the correction lists, comma separated.
+QString correctionColumns();
+
+// The meters whose receipt of the plan was collected at the counter (or otherwise in
+// cash) in journal and not voided: "select 票据编号,收款金额,收款时间 ...".
+QString collectedReceipts(const Plan &plan, const QString &meter, const QString &journal);
+
+// The settlement of a plan: the formula over every bill row of a group locked for
+// billing that has no bill yet (no open bill of the plan, 收费与否 not set). Rows
+// already billed, open or collected, are left as they are, so settling again bills
+// nobody twice. Ends with the summary select (settlementColumns(), one row per
+// group and a last row "合计").
+QString planSettlement(const Plan &plan, const QString &journal, const QString &today);
+// "select count(*) ..." of the rows planSettlement would bill now.
+QString unsettledCount(const Plan &plan);
+
+// Refusal texts.
+QString notReadingMessage();   // the plan is no longer being read
+QString negativeBillMessage(); // a corrected total empty or below 0
+
+} // namespace billing
