@@ -1,0 +1,97 @@
+#pragma once
+
+// What the query screens of the 数据查询 menu share: a search row, lists in group
+// boxes with their designed headings, a query shown in a list, the export of a list
+// through the save dialog, and the checks of typed search values.
+
+#include "platform/db/decimal.h"
+#include "platform/db/query.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace ui {
+class StringGrid;
+}
+
+namespace querypage {
+
+// A panel with "查询条件：" and a pick-only combo box of columns (nothing picked),
+// "查询值：" and an edit, then the buttons added with addButtons().
+struct SearchRow
+{
+    QWidget *panel;
+    QComboBox *column;
+    QLineEdit *value;
+
+    void addButtons(std::initializer_list<QPushButton *> buttons);
+};
+SearchRow addSearchRow(QWidget *parent, const char *panelName, const char *comboName,
+                       const char *editName, const QStringList &columns);
+
+// A pick-only combo box with items and nothing picked.
+QComboBox *newPickList(QWidget *parent, const char *name, const QStringList &items = {});
+
+// A list in a group box of that caption: whole-row selection, row height 20.
+struct GridBox
+{
+    QGroupBox *box;
+    ui::StringGrid *grid;
+};
+GridBox addGridBox(QWidget *parent, const QString &caption, const char *gridName);
+// A page of pages holding one list (as addGridBox, without the group box).
+ui::StringGrid *addGridPage(QTabWidget *pages, const char *pageName, const QString &caption,
+                            const char *gridName);
+
+// The designed look of a list before its first query: two rows, the headings in row 0
+// from column 1 on, a blank row 1; column 0 markerWidth pixels, the others
+// columnWidth unless widths gives them (in order).
+void setHeadings(ui::StringGrid *grid, const QStringList &headings, int markerWidth = 10,
+                 int columnWidth = 70, const QList<int> &widths = {});
+// Back to the heading row and one blank row; the headings stay.
+void emptyRows(ui::StringGrid *grid);
+
+// Runs statement through LogAndOpen and fills grid from its result.
+void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
+               ui::StringGrid *grid);
+
+// The export of a list: the save dialog ("Save file", filter, proposed name); on a
+// confirmed name, ".xls" appended when addXls and the name has no extension, then
+// ExportGridToText (which appends ".txt" and says so). Cancelling does nothing.
+void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,
+                bool addXls);
+
+// A column picked from a fixed list: the text, or an empty text when it is not one of
+// columns (so that only the screen's own choices ever stand in a statement).
+QString pickedColumn(const QComboBox *box, const QStringList &columns);
+
+// "table.c1,table.c2,...": columns of one table in a select list of a join.
+QString qualified(const QString &table, const QStringList &columns);
+
+// "'%value%'": value quoted, matched anywhere by LIKE. "%" and "_" in value act as
+// wildcards, as the operator may intend.
+QString containsPattern(const QString &value);
+
+// A typed number ("12", "-3", "12.5"): nullopt for anything else, so that "12x" never
+// reaches the server, which would read it as 12.
+std::optional<db::Decimal> typedNumber(const QString &text);
+
+// The message for a search without a picked column.
+QString noColumnMessage();
+// The message for a typed value that is no number; what names the value.
+QString notANumberMessage(const QString &what);
+// The message for a plan that is gone, or whose tables are gone.
+QString missingPlanMessage(const QString &plan);
+
+} // namespace querypage
