@@ -136,6 +136,8 @@ TEST_F(LatefeesetTest, RefusalsWriteNothing)
         {"Bt_BA", "请选择你要取消收取滞纳金的抄表计划！"},
         {"Bt_BB", "请选择你要取消收取滞纳金的抄表计划！"},
     };
+    for (const char *box : {"CmbBox_AA", "CmbBox_AB", "CmbBox_BA", "CmbBox_BB"})
+        control<QComboBox>(box)->setCurrentIndex(-1);
     for (const auto &refusal : refusals) {
         m_dialogs.clear();
         click(refusal.button);
