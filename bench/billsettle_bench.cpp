@@ -39,7 +39,7 @@ void bare(db::Connection &connection, const QStringList &statements)
         exec(connection, statement);
 }
 
-void seed(db::Connection &c, int meters)
+void fillBooks(db::Connection &c, int meters)
 {
     bare(c, {
         // 500 groups do not fit the 1000 characters of 抄表范围 and 加锁总表.
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     db::Query query(&connection);
 
     std::printf("seeding %d meters in %d groups ...\n", meters, kGroups);
-    std::printf("seed            %8.2f s\n", seconds([&] { seed(connection, meters); }));
+    std::printf("fill books      %8.2f s\n", seconds([&] { fillBooks(connection, meters); }));
     const auto system = readPlan(connection, query, u"2016N11_2017N02"_qs, 5);
     const auto bareOne = readPlan(connection, query, u"2016N11_2017N03"_qs, 5);
     if (!system || !bareOne) {

@@ -39,7 +39,7 @@ void bare(db::Connection &connection, const QStringList &statements)
         exec(connection, statement);
 }
 
-void seed(db::Connection &c)
+void fillBooks(db::Connection &c)
 {
     bare(c, {
         // 500 group names do not fit the 1000 characters of 抄表范围.
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
                            : 3;
 
     std::printf("seeding %d meters in %d groups ...\n", kMeters, kGroups);
-    std::printf("seed %.2f s\n", seconds([&] { seed(connection); }));
+    std::printf("fill books %.2f s\n", seconds([&] { fillBooks(connection); }));
 
     // Each round makes one plan each way over every group (a plan ending in February,
     // starting in November, October, ...), reads it and submits it; the two take turns
