@@ -120,7 +120,8 @@ TEST_F(LayoutFileTest, PlacingRuleAddsTheOffsetAndLeavesOffWhatLiesLeft)
 
 TEST_F(LayoutFileTest, DesignerSaveKeepsTheReceiptNumberAndRewritesInPlace)
 {
-    writeFile(path(), QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Pjgg]\r\nW=200\r\npmW=756\r\n"));
+    writeFile(path(),
+              QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Pjgg]\r\nW=200\r\npmW=756\r\n"));
     LayoutUpdate update;
     update.heightMm = 90;
     update.panelHeightPx = 340;

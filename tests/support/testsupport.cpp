@@ -223,6 +223,8 @@ QString DialogResponder::fileName(const QString &, const QString &, const QStrin
 QString DialogResponder::printFile(const QString &title)
 {
     m_printJobs << title;
+    if (m_printHook)
+        m_printHook();
     return m_printFile;
 }
 

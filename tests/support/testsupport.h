@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -123,6 +124,8 @@ public:
     void queueInput(const QVariant &answer) { m_inputs.push_back(answer); }
     void queueFileName(const QString &name) { m_fileNames.push_back(name); }
     void setPrintFile(const QString &pdf) { m_printFile = pdf; }
+    // Runs while a print job is asked for, as if someone else acted during printing.
+    void setPrintHook(std::function<void()> hook) { m_printHook = std::move(hook); }
 
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
@@ -146,6 +149,7 @@ private:
     std::deque<QVariant> m_inputs;
     std::deque<QString> m_fileNames;
     QString m_printFile;
+    std::function<void()> m_printHook;
     QStringList m_printJobs;
     QVariantList m_receiptJobs;
 };
