@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 install_packages
-BENCHES="${*:-runners_bench readplan_bench billsettle_bench}"
+BENCHES="${*:-runners_bench readplan_bench billsettle_bench countercash_bench}"
 WATER_TARGETS="$BENCHES" build_project
 
 SERVER_DIR=$(mktemp -d /tmp/waterhub-bench-server.XXXXXX)
@@ -18,6 +18,8 @@ export WATER_TEST_HOST="127.0.0.1:$(server_port "$SERVER_DIR")"
 export WATER_TEST_USER=waterhub
 WATER_TEST_PASSWORD=$(server_system_password "$SERVER_DIR")
 export WATER_TEST_PASSWORD
+# Benchmarks that open a module load it from the built program folder.
+export WATER_DIST_DIR="$WATER_BUILD/dist"
 for bench in $BENCHES; do
     say "Running $bench"
     "$WATER_BUILD/bench/$bench"

@@ -1,0 +1,740 @@
+#include "modules/dtsf/countercash/U_countercash.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/billing/journal.h"
+#include "runtime/billing/plantables.h"
+#include "runtime/formhelpers.h"
+#include "runtime/guardedbatch.h"
+#include "runtime/moduleentry.h"
+#include "runtime/receipts/amountwords.h"
+#include "runtime/receipts/layout.h"
+#include "runtime/receipts/receiptnumber.h"
+#include "runtime/receipts/receiptpage.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/decimal.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/stringgrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The 35 columns of the bill list; grid column n shows the n-th.
+const QStringList kBillColumns = QStringLiteral(
+    "收费与否,用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,始抄月份,终抄月份,上期示数,"
+    "本期示数,抄表水量,贴补水量,水费单价,抄表水费,容量水费,水资源费,最低水费,排污水费,上期欠费,"
+    "滞纳金,本期金额,扣除预存,开票金额,预存余额,累积欠费,抄表人员,报修电话,收费人员,时间跨度,"
+    "制据日期,抄表计划,票据编号,票据状态,贴补说明").split(u',');
+enum BillColumn {
+    kPaid = 1,
+    kCustomer = 2,
+    kMeter = 3,
+    kHolder = 4,
+    kGroup = 5,
+    kAmount = 24,
+    kCarried = 26,
+    kPlan = 32,
+};
+
+const QString kDayListColumns =
+    QStringLiteral(" SELECT 类型,用户编号,户主姓名,收费人,收费方式,结算方式,收费类型,收款金额,票据编号,"
+                   "票据状态,收款时间,备注,收款交接 FROM ");
+const QString kCustomerColumns =
+    QStringLiteral("select a.供电户号,a.用户编号,a.户主姓名,a.联系人,b.水表编号,a.本组序号,a.联系电话,"
+                   "a.家庭住址,a.安装日期 from H_用户信息 as a,G_抄表信息 as b where a.用户编号=b.用户编号 ");
+const QStringList kCustomerFields = {QStringLiteral("户主姓名"), QStringLiteral("供电户号"),
+                                     QStringLiteral("本组序号")};
+const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+// 收费人 of the journal and 收费人员 of a plan's bill row hold 16 characters.
+constexpr int kCashierWidth = 16;
+
+QString billSelect(const QString &prefix = {})
+{
+    QStringList columns;
+    for (const QString &column : kBillColumns)
+        columns << prefix + column;
+    return QStringLiteral("select ") + columns.join(u',');
+}
+
+// The customer numbers of the search text: each text before a "/", and the text after
+// the last one. A blank token is skipped; the others are used as they stand.
+QStringList searchTokens(const QString &text)
+{
+    QStringList tokens;
+    for (const QString &token : text.split(u'/')) {
+        if (!token.trimmed().isEmpty())
+            tokens << token;
+    }
+    return tokens;
+}
+
+QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
+{
+    auto *edit = newEdit(parent, name, true);
+    edit->setText(QStringLiteral("0"));
+    return edit;
+}
+
+void addCaptioned(QHBoxLayout *row, const QString &caption, QWidget *control)
+{
+    row->addWidget(new QLabel(caption, control->parentWidget()));
+    row->addWidget(control);
+}
+
+QGroupBox *gridBox(QWidget *parent, const QString &caption, ui::StringGrid *&grid,
+                   const char *gridName)
+{
+    auto *box = new QGroupBox(caption, parent);
+    grid = named(new ui::StringGrid(box), gridName);
+    (new QVBoxLayout(box))->addWidget(grid);
+    return box;
+}
+
+} // namespace
+
+TCountercashFrm::TCountercashFrm()
+{
+    setObjectName(QStringLiteral("CountercashFrm"));
+    PageControl = named(new QTabWidget(this), "PageControl");
+    (new QVBoxLayout(this))->addWidget(PageControl);
+    createCollectionPage();
+    createDayListPage();
+    createCustomerPage();
+    connectHandlers();
+}
+
+TCountercashFrm::~TCountercashFrm() = default;
+
+void TCountercashFrm::createCollectionPage()
+{
+    Sheet_A = named(new QWidget(PageControl), "Sheet_A");
+    PageControl->addTab(Sheet_A, QStringLiteral("坐收水费"));
+    auto *page = new QVBoxLayout(Sheet_A);
+
+    auto *search = new QHBoxLayout;
+    auto *kind = new QGroupBox(QStringLiteral("输入查询条件"), Sheet_A);
+    auto *kindRow = new QHBoxLayout(kind);
+    kindRow->addWidget(RadBox_AB = named(new QRadioButton(QStringLiteral("用户编号"), kind),
+                                         "RadBox_AB"));
+    kindRow->addWidget(RadBox_AC = named(new QRadioButton(QStringLiteral("供电户号"), kind),
+                                         "RadBox_AC"));
+    RadBox_AB->setChecked(true);
+    auto *textBox = new QGroupBox(QStringLiteral("输入查询条件"), Sheet_A);
+    (new QHBoxLayout(textBox))->addWidget(Edit_AA = newEdit(textBox, "Edit_AA"));
+    search->addWidget(kind);
+    search->addWidget(textBox, 1);
+    search->addWidget(Bt_AA = named(new QPushButton(QStringLiteral("查询"), Sheet_A), "Bt_AA"));
+    search->addWidget(Bt_AB = named(new QPushButton(QStringLiteral("关闭"), Sheet_A), "Bt_AB"));
+    page->addLayout(search);
+    auto *hintLine = new QLabel(
+        QStringLiteral("     说明：输入格式为106453/   如输入100723/100643/则查询100723和100643两个用户"),
+        Sheet_A);
+    hintLine->setStyleSheet(QStringLiteral("color: blue"));
+    page->addWidget(hintLine);
+
+    auto *details = new QHBoxLayout;
+    addCaptioned(details, QStringLiteral("户主姓名："), Edit_AB = newEdit(Sheet_A, "Edit_AB", true));
+    addCaptioned(details, QStringLiteral("水表编号："), Edit_AC = newEdit(Sheet_A, "Edit_AC", true));
+    addCaptioned(details, QStringLiteral("所属总表："), Edit_AD = newEdit(Sheet_A, "Edit_AD", true));
+    addCaptioned(details, QStringLiteral("开票金额："), Edit_AJ = newEdit(Sheet_A, "Edit_AJ", true));
+    page->addLayout(details);
+    page->addWidget(gridBox(Sheet_A, QStringLiteral("待收水费用户"), SGrid_A, "SGrid_A"), 1);
+
+    auto *bottom = new QHBoxLayout;
+    auto *counts = new QGroupBox(Sheet_A);
+    auto *countRow = new QHBoxLayout(counts);
+    addCaptioned(countRow, QStringLiteral("应收户数："), Edit_AE = readOnlyEdit(counts, "Edit_AE"));
+    addCaptioned(countRow, QStringLiteral("应收金额："), Edit_AF = readOnlyEdit(counts, "Edit_AF"));
+    addCaptioned(countRow, QStringLiteral("已收户数："), Edit_AG = readOnlyEdit(counts, "Edit_AG"));
+    addCaptioned(countRow, QStringLiteral("已收金额："), Edit_AH = readOnlyEdit(counts, "Edit_AH"));
+    auto *cash = new QGroupBox(QStringLiteral("水费收取"), Sheet_A);
+    auto *cashRow = new QHBoxLayout(cash);
+    addCaptioned(cashRow, QStringLiteral("实收金额："), Edit_AK = newEdit(cash, "Edit_AK"));
+    Edit_AK->setText(QStringLiteral("0"));
+    cashRow->addWidget(Bt_AD = named(new QPushButton(QStringLiteral("收取水费"), cash), "Bt_AD"));
+    auto *numbers = new QGroupBox(QStringLiteral("票据编号设置"), Sheet_A);
+    auto *numberRow = new QHBoxLayout(numbers);
+    addCaptioned(numberRow, QStringLiteral("当前票据编号："), Edit_AI = newEdit(numbers, "Edit_AI"));
+    numberRow->addWidget(Bt_AC = named(new QPushButton(QStringLiteral("设置票据编号"), numbers),
+                                       "Bt_AC"));
+    numberRow->addWidget(RadBox_AA = named(new QCheckBox(QStringLiteral("打印票据背景"), numbers),
+                                           "RadBox_AA"));
+    RadBox_AA->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    bottom->addWidget(counts);
+    bottom->addWidget(cash);
+    bottom->addWidget(numbers);
+    page->addLayout(bottom);
+
+    Et_PrtTm = newEdit(Sheet_A, "Et_PrtTm", true);
+    Et_PrtTm->hide();
+}
+
+void TCountercashFrm::createDayListPage()
+{
+    Sheet_B = named(new QWidget(PageControl), "Sheet_B");
+    PageControl->addTab(Sheet_B, QStringLiteral("收费明细"));
+    auto *page = new QVBoxLayout(Sheet_B);
+    auto *top = new QHBoxLayout;
+    DtEdit_BA = newEdit(Sheet_B, "DtEdit_BA");
+    DtEdit_BA->setInputMask(QStringLiteral("0000/99/99; "));
+    DtEdit_BA->setText(QDate::currentDate().toString(kDateFormat));
+    addCaptioned(top, QStringLiteral("查询日期："), DtEdit_BA);
+    top->addWidget(Bt_BB = named(new QPushButton(QStringLiteral("查询"), Sheet_B), "Bt_BB"));
+    top->addWidget(Bt_BA = named(new QPushButton(QStringLiteral("关闭"), Sheet_B), "Bt_BA"));
+    top->addStretch();
+    page->addLayout(top);
+    page->addWidget(gridBox(Sheet_B, QStringLiteral("待收水费用户"), SGrid_B, "SGrid_B"), 1);
+}
+
+void TCountercashFrm::createCustomerPage()
+{
+    Sheet_C = named(new QWidget(PageControl), "Sheet_C");
+    PageControl->addTab(Sheet_C, QStringLiteral("用户信息查询"));
+    auto *page = new QVBoxLayout(Sheet_C);
+    auto *top = new QHBoxLayout;
+    CmbBox_CA = named(new QComboBox(Sheet_C), "CmbBox_CA");
+    CmbBox_CA->addItems(kCustomerFields);
+    addCaptioned(top, QStringLiteral("查询条件："), CmbBox_CA);
+    addCaptioned(top, QStringLiteral("查询值："), Edit_CA = newEdit(Sheet_C, "Edit_CA"));
+    top->addWidget(Bt_CA = named(new QPushButton(QStringLiteral("查询"), Sheet_C), "Bt_CA"));
+    top->addStretch();
+    page->addLayout(top);
+    page->addWidget(gridBox(Sheet_C, QStringLiteral("用户信息明细"), SGrid_C, "SGrid_C"), 1);
+    auto *bottom = new QHBoxLayout;
+    addCaptioned(bottom, QStringLiteral("用户编号："), Edit_CC = newEdit(Sheet_C, "Edit_CC"));
+    addCaptioned(bottom, QStringLiteral("供电户号："), Edit_CB = newEdit(Sheet_C, "Edit_CB"));
+    bottom->addWidget(Bt_CB = named(new QPushButton(QStringLiteral("修改供电户号"), Sheet_C),
+                                    "Bt_CB"));
+    bottom->addStretch();
+    page->addLayout(bottom);
+}
+
+void TCountercashFrm::connectHandlers()
+{
+    bindPageShow(this, PageControl, Sheet_A, &TCountercashFrm::Sheet_AShow);
+    bindPageShow(this, PageControl, Sheet_B, &TCountercashFrm::Sheet_BShow);
+    bindPageShow(this, PageControl, Sheet_C, &TCountercashFrm::Sheet_CShow);
+    bind(Bt_AA, &QPushButton::clicked, &TCountercashFrm::Bt_AAClick);
+    bind(SGrid_A, &ui::StringGrid::cellClicked, &TCountercashFrm::SGrid_AClick);
+    bind(Bt_AC, &QPushButton::clicked, &TCountercashFrm::Bt_ACClick);
+    bind(Bt_AD, &QPushButton::clicked, &TCountercashFrm::Bt_ADClick);
+    bind(Bt_BB, &QPushButton::clicked, &TCountercashFrm::Bt_BBClick);
+    bind(Bt_CA, &QPushButton::clicked, &TCountercashFrm::Bt_CAClick);
+    bind(SGrid_C, &ui::StringGrid::cellClicked, &TCountercashFrm::SGrid_CClick);
+    bind(SGrid_C, &ui::StringGrid::cellDoubleClicked, &TCountercashFrm::SGrid_CDblClick);
+    bind(Bt_CB, &QPushButton::clicked, &TCountercashFrm::Bt_CBClick);
+    for (QPushButton *close : {Bt_AB, Bt_BA})
+        bind(close, &QPushButton::clicked, &TCountercashFrm::Bt_ABClick);
+}
+
+void TCountercashFrm::openModule()
+{
+    // The year's journal is made when missing, so the count works on New Year's Day.
+    m_journal = billing::ensureJournal(*pQuery);
+    countToday();
+    FormShow();
+    PageControl->setCurrentWidget(Sheet_A);
+    Sheet_AShow();
+}
+
+// --- helpers ----------------------------------------------------------------------
+
+void TCountercashFrm::refill(const QString &statement, ui::StringGrid *grid)
+{
+    LogAndOpen(OperatorName, *pQuery, statement);
+    FillGridFromDataSet(*pQuery, grid);
+}
+
+QString TCountercashFrm::cell(int row, int column) const
+{
+    return SGrid_A->cell(column, row);
+}
+
+QList<int> TCountercashFrm::listedRows() const
+{
+    QList<int> rows;
+    for (int row = 1; row <= m_listedCount; ++row)
+        rows << row;
+    return rows;
+}
+
+void TCountercashFrm::countToday()
+{
+    m_journal = YearTableName();
+    LogAndOpen(OperatorName, *pQuery,
+               QStringLiteral("SELECT COUNT(*) AS Sfrs ,SUM(收款金额) AS Skje FROM ") + m_journal
+                   + QStringLiteral(" WHERE not(类型='作废') and 收费人 = ") + quoted(OperatorName)
+                   + QStringLiteral(" AND 收款时间 = ")
+                   + quoted(QDate::currentDate().toString(kDateFormat)));
+    Edit_AE->setText(QStringLiteral("0"));
+    Edit_AF->setText(QStringLiteral("0"));
+    Edit_AG->setText(pQuery->isEmpty() ? QString() : pQuery->field(0).asString());
+    Edit_AH->setText(pQuery->isEmpty() ? QString() : pQuery->field(1).asString());
+}
+
+void TCountercashFrm::showDetails(int row)
+{
+    Edit_AB->setText(cell(row, kHolder));
+    Edit_AC->setText(cell(row, kMeter));
+    Edit_AD->setText(cell(row, kGroup));
+    Edit_AJ->setText(cell(row, kAmount));
+}
+
+// The amount due is summed exactly; a bill the receipt cannot hold is refused when
+// the cash is taken, before anything is printed.
+void TCountercashFrm::showAmountDue()
+{
+    int count = 0;
+    db::Decimal total;
+    for (int row : listedRows()) {
+        const QString amount = cell(row, kAmount).trimmed();
+        if (amount.isEmpty() || cell(row, kPaid).trimmed() != u"未收")
+            continue;
+        ++count;
+        if (const std::optional<db::Decimal> value = db::Decimal::parse(amount))
+            total += *value;
+    }
+    Edit_AE->setText(QString::number(count));
+    Edit_AF->setText(total.toString());
+    Edit_AK->setText(total.toString());
+}
+
+// --- page 坐收水费 ------------------------------------------------------------------
+
+void TCountercashFrm::FormShow()
+{
+    SGrid_A->setColCount(kBillColumns.size() + 1);
+    SGrid_A->setRowCount(2);
+    SGrid_A->setColumnWidth(0, 10);
+    for (int col = 1; col <= kBillColumns.size(); ++col) {
+        SGrid_A->setCell(col, 0, kBillColumns.at(col - 1));
+        SGrid_A->setColumnWidth(col, 70);
+    }
+    SGrid_A->clearRow(1);
+    m_listedCount = 0;
+}
+
+void TCountercashFrm::Sheet_AShow()
+{
+    m_loadedNumber = receipts::storedReceiptNumber();
+    Edit_AI->setText(m_loadedNumber);
+}
+
+void TCountercashFrm::Bt_AAClick()
+{
+    const QString text = trimmedText(Edit_AA);
+    if (text.isEmpty()) {
+        ShowMessageBox(QStringLiteral("请输入用户编号信息后再进行查询！"), QStringLiteral("收费提示"),
+                       ui::MbOk);
+        return;
+    }
+    const QStringList tokens = searchTokens(text);
+    if (tokens.isEmpty()) {
+        ShowMessageBox(QStringLiteral("请输入用户编号信息后再进行查询！"), QStringLiteral("收费提示"),
+                       ui::MbOk);
+        return;
+    }
+    QStringList branches;
+    QString statement;
+    if (RadBox_AC->isChecked()) {
+        for (const QString &token : tokens) {
+            branches << QStringLiteral("a.收费与否='未收' and b.供电户号=") + quoted(token);
+        }
+        statement = billSelect(QStringLiteral("a."))
+            + QStringLiteral(" from K_欠费用户 as a inner join H_用户信息 as b on a.用户编号=b.用户编号 "
+                             "where ");
+    } else {
+        for (const QString &token : tokens)
+            branches << QStringLiteral("收费与否='未收' and 用户编号=") + quoted(token);
+        statement = billSelect() + QStringLiteral(" from K_欠费用户 where ");
+    }
+    LogAndOpen(OperatorName, *pQuery, statement + branches.join(QStringLiteral(" or ")));
+    m_listedCount = pQuery->recordCount();
+    FillGridFromDataSet(*pQuery, SGrid_A);
+    showDetails(1);
+    showAmountDue();
+}
+
+void TCountercashFrm::SGrid_AClick()
+{
+    const int row = pickedRow(SGrid_A);
+    if (row >= 0)
+        showDetails(row);
+}
+
+void TCountercashFrm::Bt_ACClick()
+{
+    const std::optional<QString> number =
+        ui::inputBox(QStringLiteral("输入信息"),
+                     QStringLiteral("请再下面输入框中输入需要打印的首张票据编号！"),
+                     QStringLiteral("0"));
+    Edit_AI->setText(number.value_or(QStringLiteral("0")));
+}
+
+void TCountercashFrm::Bt_ADClick()
+{
+    LogAndOpen(OperatorName, *pQuery, QStringLiteral("SELECT now() AS sj"));
+    Et_PrtTm->setText(pQuery->field(0).asString().left(10).replace(u'/', u'-'));
+    if (trimmedText(Edit_AE).toInt() == 0 || m_listedCount == 0) {
+        showTip(QStringLiteral("请先查询除需要收费的用户！"));
+        return;
+    }
+    const std::optional<db::Decimal> due = db::Decimal::parse(trimmedText(Edit_AF));
+    const std::optional<db::Decimal> tendered = db::Decimal::parse(trimmedText(Edit_AK));
+    if (const auto problem = billing::centsProblem(QStringLiteral("实收金额"), trimmedText(Edit_AK));
+        problem || !tendered) {
+        showTip(problem.value_or(QStringLiteral("实收金额必须是数字！")));
+        Edit_AK->setFocus();
+        return;
+    }
+    if (!due || *tendered < *due) {
+        showTip(QStringLiteral("你实收的金额小于应收的金额，请重新收取费用！"));
+        return;
+    }
+    if (!readyToCollect())
+        return;
+    const std::optional<qint64> first = claimReceiptNumber();
+    if (!first)
+        return;
+    // The receipt number file stays locked until this collection ends, however it ends.
+    const auto release = qScopeGuard([this] { m_claim.reset(); });
+    m_firstNumber = *first;
+    ShowMessageBox(QStringLiteral("应找你余额【") + (*tendered - *due).toString()
+                       + QStringLiteral("】元， 点击确定开始打印！"),
+                   QStringLiteral("提示"), ui::MbOk);
+    RvSystemAPrint();
+    if (m_printed)
+        RvSystemAAfterPrint();
+}
+
+// --- checks before printing -------------------------------------------------------
+
+bool TCountercashFrm::readyToCollect()
+{
+    if (OperatorName.size() > kCashierWidth) {
+        showTip(QStringLiteral("操作员名称超过%1个字符，不能记入收费记录，请联系系统管理员！")
+                    .arg(kCashierWidth));
+        return false;
+    }
+    for (int row : listedRows()) {
+        if (!receipts::fitsDigitBoxes(cell(row, kAmount))) {
+            showTip(QStringLiteral("水表【%1】的开票金额【%2】不是0到99999的整元金额，不能打印票据，"
+                                   "请核对该欠费后再收费！")
+                        .arg(cell(row, kMeter).trimmed(), cell(row, kAmount).trimmed()));
+            return false;
+        }
+    }
+    if (!findBillTables())
+        return false;
+    const QString changed = changedBills();
+    if (!changed.isEmpty()) {
+        showTip(QStringLiteral("以下水表的欠费已被收取或已重新开票：%1，请重新查询后再收费！")
+                    .arg(changed));
+        return false;
+    }
+    // Made before the batch: creating a table inside it would commit half of it.
+    m_journal = billing::ensureJournal(*pQuery);
+    return true;
+}
+
+bool TCountercashFrm::findBillTables()
+{
+    const billing::Runner run{OperatorName, true};
+    QMap<QString, QString> tables;
+    m_billTables.clear();
+    for (int row : listedRows()) {
+        const QString planName = cell(row, kPlan).trimmed();
+        if (!tables.contains(planName)) {
+            const std::optional<billing::Plan> plan = billing::findPlan(run, *pQuery, planName);
+            if (!plan || !plan->hasTables()) {
+                showTip(QStringLiteral("水表【%1】所属的抄表计划【%2】已经不存在，不能收取该欠费！")
+                            .arg(cell(row, kMeter).trimmed(), planName));
+                return false;
+            }
+            tables.insert(planName, plan->billTable());
+        }
+        m_billTables << tables.value(planName);
+    }
+    return true;
+}
+
+// Which listed bills are no longer open at the amount shown, as a list of meters.
+QString TCountercashFrm::changedBills()
+{
+    QStringList branches;
+    for (int row : listedRows()) {
+        branches << QStringLiteral("水表编号=%1 and 抄表计划=%2")
+                        .arg(quoted(cell(row, kMeter)), quoted(cell(row, kPlan)));
+    }
+    LogAndOpen(OperatorName, *pQuery,
+               QStringLiteral("select 水表编号,抄表计划,开票金额 from K_欠费用户 where 收费与否='未收' "
+                              "and (")
+                   + branches.join(QStringLiteral(" or ")) + u')');
+    const auto key = [](const QString &meter, const QString &plan, const QString &amount) {
+        return QStringList{meter.trimmed(), plan.trimmed(), amount.trimmed()}.join(u'\n');
+    };
+    QSet<QString> open;
+    for (pQuery->first(); !pQuery->eof(); pQuery->next()) {
+        open << key(pQuery->field(0).asString(), pQuery->field(1).asString(),
+                    pQuery->field(2).asString());
+    }
+    QStringList changed;
+    for (int row : listedRows()) {
+        if (!open.contains(key(cell(row, kMeter), cell(row, kPlan), cell(row, kAmount))))
+            changed << cell(row, kMeter).trimmed();
+    }
+    return changed.join(u'、');
+}
+
+// The first receipt number of this collection, with the receipt number file locked
+// until the next number is stored.
+std::optional<qint64> TCountercashFrm::claimReceiptNumber()
+{
+    m_claim.reset();
+    m_claim = std::make_unique<receipts::ReceiptNumberClaim>();
+    if (!m_claim->isLocked()) {
+        m_claim.reset();
+        showTip(QStringLiteral("另一个收费窗口正在使用票据编号，请稍后再收费！"));
+        return std::nullopt;
+    }
+    // Another window of this workstation may have used numbers since this page read
+    // the file; a number the cashier set stays as set.
+    const QString stored = m_claim->stored();
+    if (trimmedText(Edit_AI) == m_loadedNumber && stored != m_loadedNumber) {
+        Edit_AI->setText(stored);
+        m_loadedNumber = stored;
+    }
+    const std::optional<qint64> number = receipts::parseReceiptNumber(Edit_AI->text());
+    if (!number) {
+        m_claim.reset();
+        showTip(QStringLiteral("当前票据编号必须是整数，请先设置票据编号后再收费！"));
+        Edit_AI->setFocus();
+    }
+    return number;
+}
+
+// --- printing and posting ---------------------------------------------------------
+
+void TCountercashFrm::RvSystemAPrint()
+{
+    const receipts::Layout layout = receipts::readLayout();
+    QList<receipts::ReceiptContent> receiptList;
+    for (int row : listedRows()) {
+        const auto columnCell = [this, row](const QString &column) {
+            return cell(row, kBillColumns.indexOf(column) + 1);
+        };
+        receiptList << receipts::billReceipt(receipts::Counter, columnCell, OperatorName,
+                                             Et_PrtTm->text());
+    }
+    const QList<receipts::ReceiptPage> pages =
+        receipts::composePages(layout, receiptList, RadBox_AA->isChecked());
+    const receipts::PrintOutcome outcome =
+        receipts::printReceipts(QStringLiteral("坐收水费"), ui::PrintMode::Direct, pages);
+    m_printed = outcome.printed;
+    if (!m_printed) {
+        QString text = QStringLiteral("票据没有打印（打印被取消或打印机不可用），本次收费没有入账！");
+        if (!outcome.problem.isEmpty())
+            text = outcome.problem + u'\n' + text;
+        showTip(text);
+    }
+}
+
+void TCountercashFrm::RvSystemAAfterPrint()
+{
+    const QList<int> rows = listedRows();
+    try {
+        LogAndOpen(OperatorName, *pQuery, postingStatement());
+    } catch (const db::DbError &error) {
+        if (guard::isRefusal(error)) {
+            const QString changed = changedBills();
+            withholdReceipts(QStringLiteral("以下水表的欠费已被其他工作站收取或已重新开票：%1。")
+                                 .arg(changed));
+        } else if (guard::isLockConflict(error)) {
+            withholdReceipts(guard::lockConflictMessage());
+        } else {
+            withholdReceipts(error.message());
+        }
+        return;
+    }
+    FillGridFromDataSet(*pQuery, SGrid_A);
+    m_listedCount = 0;
+    // The next number is stored before anything else can fail.
+    const qint64 next = m_firstNumber + rows.size();
+    Edit_AI->setText(QString::number(next));
+    if (m_claim->store(next)) {
+        m_loadedNumber = QString::number(next);
+    } else {
+        showTip(QStringLiteral("下一张票据编号%1无法保存到票据设置文件，请用设置票据编号设置后再收费！")
+                    .arg(next));
+    }
+    Edit_AK->setText(QStringLiteral("0"));
+    countToday();
+}
+
+// The whole posting in one batch: every listed bill locked and re-checked first (still
+// 未收 at the amount printed), then per bill its journal row, its plan row and the
+// removal of the open bill; the batch ends with the empty bill list.
+QString TCountercashFrm::postingStatement() const
+{
+    QStringList branches;
+    for (int row : listedRows()) {
+        branches << QStringLiteral("水表编号=%1 and 抄表计划=%2 and 开票金额=%3")
+                        .arg(quoted(cell(row, kMeter)), quoted(cell(row, kPlan)),
+                             quoted(cell(row, kAmount).trimmed()));
+    }
+    const QList<int> rows = listedRows();
+    QString statement =
+        guard::resetVariable(QStringLiteral("@wh_open"))
+        + guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"),
+                          QStringLiteral("K_欠费用户 where 收费与否='未收' and (")
+                              + branches.join(QStringLiteral(" or ")) + u')')
+        + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(rows.size()),
+                              QStringLiteral("所收欠费已被其他工作站收取或已重新开票，本次收费没有入账！"));
+    const QString today = QDate::currentDate().toString(kDateFormat);
+    qint64 number = m_firstNumber;
+    for (qsizetype i = 0; i < rows.size(); ++i, ++number) {
+        const int row = rows.at(i);
+        const QString meter = cell(row, kMeter).trimmed();
+        const QString plan = cell(row, kPlan).trimmed();
+        billing::JournalRow journalRow;
+        journalRow.kind = QStringLiteral("已收");
+        journalRow.customerNumber = cell(row, kCustomer).trimmed();
+        journalRow.holderName = cell(row, kHolder).trimmed();
+        journalRow.cashier = OperatorName;
+        journalRow.method = QStringLiteral("坐收");
+        journalRow.settlement = QStringLiteral("现金");
+        journalRow.chargeType = plan;
+        journalRow.amount = *db::Decimal::parse(cell(row, kAmount).trimmed());
+        journalRow.receiptNumber = QString::number(number);
+        journalRow.receiptState = QStringLiteral("已打印");
+        journalRow.receivedAt = Et_PrtTm->text();
+        journalRow.remark = meter;
+        journalRow.handover = QStringLiteral("未入账");
+        const QString carried = cell(row, kCarried).trimmed();
+        statement += billing::journalInsert(m_journal, journalRow)
+            + QStringLiteral("update ") + m_billTables.at(i) + QStringLiteral(" set 收费人员=")
+            + quoted(OperatorName) + QStringLiteral(",票据状态='已打印',收费与否='已收',收费方式='坐收',制据日期=")
+            + quoted(today) + QStringLiteral(",票据编号=") + quoted(QString::number(number))
+            + QStringLiteral(",累积欠费=")
+            + (carried.isEmpty() ? QStringLiteral("null") : quoted(carried))
+            + QStringLiteral(" where 水表编号=") + quoted(meter) + QStringLiteral(";\n")
+            + QStringLiteral("delete from K_欠费用户 where 水表编号=") + quoted(meter)
+            + QStringLiteral(" and 抄表计划=") + quoted(plan) + QStringLiteral(" and 收费与否='未收';\n");
+    }
+    return statement + billSelect() + QStringLiteral(" from K_欠费用户 where 抄表计划 is null");
+}
+
+void TCountercashFrm::withholdReceipts(const QString &why)
+{
+    showTip(why + QStringLiteral("本次收费没有入账，请收回刚打印的票据，重新查询后再收费！"));
+    Bt_AAClick();
+}
+
+// --- page 收费明细 ------------------------------------------------------------------
+
+void TCountercashFrm::Sheet_BShow()
+{
+    refill(kDayListColumns + YearTableName() + QStringLiteral(" WHERE 用户编号 is null "), SGrid_B);
+}
+
+void TCountercashFrm::Bt_BBClick()
+{
+    const QString journal = billing::ensureJournal(*pQuery);
+    refill(kDayListColumns + journal + QStringLiteral(" WHERE 收款时间 =") + quoted(DtEdit_BA->text())
+               + QStringLiteral(" and 收费人=") + quoted(OperatorName) + u' ',
+           SGrid_B);
+    if (pQuery->isEmpty())
+        return;
+    db::Decimal total;
+    for (int row = 1; row < SGrid_B->rowCount(); ++row)
+        total += db::Decimal::parse(SGrid_B->cell(8, row).trimmed()).value_or(db::Decimal());
+    const int sumRow = SGrid_B->rowCount();
+    SGrid_B->setRowCount(sumRow + 1);
+    SGrid_B->clearRow(sumRow);
+    SGrid_B->setCell(1, sumRow, QStringLiteral("合计"));
+    SGrid_B->setCell(8, sumRow, total.toString());
+}
+
+// --- page 用户信息查询 --------------------------------------------------------------
+
+void TCountercashFrm::Sheet_CShow()
+{
+    Edit_CA->clear();
+    refill(kCustomerColumns + QStringLiteral("and a.用户编号 is null"), SGrid_C);
+}
+
+void TCountercashFrm::Bt_CAClick()
+{
+    const QString field = CmbBox_CA->currentText().trimmed();
+    const QString value = trimmedText(Edit_CA);
+    if (field.isEmpty()) {
+        showTip(QStringLiteral("选择需要查询水表的条件！"));
+        return;
+    }
+    if (value.isEmpty()) {
+        showTip(QStringLiteral("输入你需要查询的条件！"));
+        return;
+    }
+    // The field becomes a column name: only the box's own items are taken.
+    if (!kCustomerFields.contains(field))
+        return;
+    refill(kCustomerColumns + QStringLiteral("and a.") + field + QStringLiteral(" like ")
+               + quoted(u'%' + value + u'%') + QStringLiteral(" order by a.用户编号"),
+           SGrid_C);
+}
+
+void TCountercashFrm::SGrid_CClick()
+{
+    const int row = pickedRow(SGrid_C);
+    if (row < 0)
+        return;
+    Edit_CB->setText(SGrid_C->cell(1, row).trimmed());
+    Edit_CC->setText(SGrid_C->cell(2, row).trimmed());
+}
+
+void TCountercashFrm::SGrid_CDblClick()
+{
+    const int row = pickedRow(SGrid_C);
+    if (row < 0)
+        return;
+    const QString customer = SGrid_C->cell(2, row).trimmed();
+    PageControl->setCurrentWidget(Sheet_A);
+    Edit_AA->setText(customer + u'/');
+}
+
+void TCountercashFrm::Bt_CBClick()
+{
+    const QString number = trimmedText(Edit_CB);
+    if (number.isEmpty()) {
+        showTip(QStringLiteral("供电户号为空，不可进行修改！！"));
+        return;
+    }
+    const QString customer = quoted(trimmedText(Edit_CC));
+    refill(QStringLiteral("update H_用户信息 set 供电户号=") + quoted(number)
+               + QStringLiteral(" where 用户编号=") + customer + QStringLiteral(";\n")
+               + kCustomerColumns + QStringLiteral("and a.用户编号=") + customer
+               + QStringLiteral(" order by a.用户编号"),
+           SGrid_C);
+    clearEdits({Edit_CB, Edit_CC});
+}
+
+void TCountercashFrm::Bt_ABClick()
+{
+    close();
+}
+
+WATER_MODULE(TCountercashFrm, "坐收水费")

@@ -1,0 +1,484 @@
+// Counter collection: finding open bills, tender and change, the receipts as pages,
+// the posting with its receipt numbers, and what another workstation may have done
+// between the lookup and the posting.
+
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
+#include "runtime/receipts/receiptnumber.h"
+#include "runtime/receipts/receiptpage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kPlanOne = QStringLiteral("2024N01_2024N02");
+const QString kPlanTwo = QStringLiteral("2024N03_2024N04");
+const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+constexpr double kPixelsPerInch = 37.8 * 2.54;
+
+class CountercashTest : public ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        m_tables.insert(kPlanOne, makePlan(kPlanOne, 1, 2));
+        m_tables.insert(kPlanTwo, makePlan(kPlanTwo, 3, 4));
+        // 100723 has one open bill and one paid from prepayment; 100643 one; 100999
+        // two meters in two plans.
+        struct Bill
+        {
+            const char *customer, *name, *meter, *plan, *amount, *paid;
+        };
+        const Bill bills[] = {
+            {"100723", "张三", "M1", "2024N01_2024N02", "35", "未收"},
+            {"100723", "张三", "M9", "2024N03_2024N04", "0", "已收"},
+            {"100643", "李四", "M2", "2024N01_2024N02", "20", "未收"},
+            {"100999", "王五", "M3", "2024N01_2024N02", "12", "未收"},
+            {"100999", "王五", "M4", "2024N03_2024N04", "7", "未收"},
+        };
+        for (const Bill &b : bills) {
+            const QString plan = QString::fromUtf8(b.plan);
+            exec(conn(), QStringLiteral("insert into K_欠费用户 (用户编号,用户姓名,水表编号,所属总表,"
+                                        "抄表计划,开票金额,累积欠费,收费与否) values "
+                                        "('%1','%2','%3','东区','%4',%5,0.4,'%6')")
+                             .arg(QString::fromUtf8(b.customer), QString::fromUtf8(b.name),
+                                  QString::fromUtf8(b.meter), plan, QString::fromUtf8(b.amount),
+                                  QString::fromUtf8(b.paid)));
+            exec(conn(), QStringLiteral("insert into %1 (用户编号,水表编号,开票金额,累积欠费,收费与否,"
+                                        "票据状态) values ('%2','%3',%4,99,'未收','未打印')")
+                             .arg(m_tables.value(plan), QString::fromUtf8(b.customer),
+                                  QString::fromUtf8(b.meter), QString::fromUtf8(b.amount)));
+        }
+        exec(conn(), QStringLiteral(
+                         "insert into H_用户信息 (用户编号,户主姓名,供电户号,本组序号) values "
+                         "('100723','张三','GD723',1),('100643','李四','GD643',2),"
+                         "('100999','王五','GD999',3)"));
+        exec(conn(), QStringLiteral("insert into G_抄表信息 (水表编号,用户编号,所属总表) values "
+                                    "('M1','100723','东区'),('M2','100643','东区')"));
+        m_dialogs.setPrintFile(m_folder.path() + QStringLiteral("/receipts.pdf"));
+    }
+
+    QString makePlan(const QString &name, int startMonth, int endMonth)
+    {
+        exec(conn(), QStringLiteral("insert into J_抄表计划 (计划名称,计划状态) values ('%1','录入示数')")
+                         .arg(name));
+        db::Query query(&conn());
+        const std::optional<billing::Plan> plan =
+            billing::findPlan(billing::Runner{u"admin"_qs, false}, query, name);
+        EXPECT_TRUE(plan);
+        exec(conn(), billing::billTableDefinition(plan->billTable(), startMonth, endMonth));
+        exec(conn(), billing::summaryTableDefinition(plan->summaryTable(), {}));
+        exec(conn(), billing::masterTableDefinition(plan->masterTable()));
+        return plan->billTable();
+    }
+
+    db::MariaDbConnection &conn() { return m_database.connection(); }
+    db::MariaDbConnection &checker() { return m_database.checker(); }
+    QString layoutFile() const { return m_folder.settingsPath(QStringLiteral("PrtInfo.ini")); }
+    void writeLayout(const QString &content)
+    {
+        QFile file(layoutFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content.toUtf8());
+    }
+
+    void open()
+    {
+        openModule(QStringLiteral("dtsf/countercash.so"), QStringLiteral("CountercashFrm"));
+    }
+    void search(const QString &text, bool byPowerNumber = false)
+    {
+        control<QRadioButton>(byPowerNumber ? "RadBox_AC" : "RadBox_AB")->setChecked(true);
+        control("Edit_AA")->setText(text);
+        click("Bt_AA");
+    }
+    void collect(const QString &tendered)
+    {
+        control("Edit_AK")->setText(tendered);
+        click("Bt_AD");
+    }
+    QStringList listedMeters()
+    {
+        QStringList meters;
+        QWidget *grid = control<QWidget>("SGrid_A");
+        for (int row = 1; row < gridRowCount(grid); ++row) {
+            if (!cell(grid, 3, row).isEmpty())
+                meters << cell(grid, 3, row);
+        }
+        return meters;
+    }
+    QStringList openBills()
+    {
+        return rows(checker(), QStringLiteral("select concat(水表编号,'/',抄表计划) from K_欠费用户 "
+                                              "where 收费与否='未收' order by 1"));
+    }
+    QString journalCount()
+    {
+        return scalar(checker(), QStringLiteral("select count(*) from %1").arg(YearTableName()));
+    }
+
+    QMap<QString, QString> m_tables;
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+TEST_F(CountercashTest, FindsOpenBillsByCustomerOrPowerNumber)
+{
+    open();
+    struct Case
+    {
+        const char *text;
+        bool byPowerNumber;
+        QStringList meters;
+        const char *count, *due;
+    };
+    const Case cases[] = {
+        {"100723/", false, {u"M1"_qs}, "1", "35"},
+        {"100723/100643/", false, {u"M1"_qs, u"M2"_qs}, "2", "55"},
+        {"100723/ /100643/", false, {u"M1"_qs, u"M2"_qs}, "2", "55"},
+        // A number without its closing "/" still counts.
+        {"100723/100643", false, {u"M1"_qs, u"M2"_qs}, "2", "55"},
+        {"100999/", false, {u"M3"_qs, u"M4"_qs}, "2", "19"},
+        // The bill paid from prepayment (M9) is never listed.
+        {"GD723/", true, {u"M1"_qs}, "1", "35"},
+        {"100723/", true, {}, "0", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        search(QString::fromUtf8(c.text), c.byPowerNumber);
+        EXPECT_EQ(sorted(listedMeters()), c.meters);
+        EXPECT_EQ(control("Edit_AE")->text(), QString::fromUtf8(c.count));
+        EXPECT_EQ(control("Edit_AF")->text(), QString::fromUtf8(c.due));
+        EXPECT_EQ(control("Edit_AK")->text(), QString::fromUtf8(c.due));
+        if (!c.meters.isEmpty()) {
+            EXPECT_EQ(control("Edit_AC")->text(), listedMeters().first());
+        }
+    }
+    for (const char *text : {"", " / "}) {
+        m_dialogs.clear();
+        search(QString::fromUtf8(text));
+        EXPECT_EQ(m_dialogs.lastMessage(), u"请输入用户编号信息后再进行查询！"_qs);
+        EXPECT_EQ(m_dialogs.messages().last().caption, u"收费提示"_qs);
+    }
+}
+
+TEST_F(CountercashTest, TenderAndChange)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n"));
+    open();
+    struct Case
+    {
+        const char *tendered;
+        const char16_t *message;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"54", u"你实收的金额小于应收的金额，请重新收取费用！", false},
+        {"abc", u"实收金额必须是数字！", false},
+        {"60.5", u"实收金额必须是整元金额（不能有角分）！", false},
+        {"60", u"应找你余额【5】元， 点击确定开始打印！", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tendered);
+        search(u"100723/100643/"_qs);
+        m_dialogs.clear();
+        collect(QString::fromUtf8(c.tendered));
+        EXPECT_EQ(m_dialogs.messageTexts().value(0), QString::fromUtf16(c.message));
+        EXPECT_EQ(m_dialogs.printJobs().size(), c.posted ? 1 : 0);
+        EXPECT_EQ(openBills().contains(u"M1/2024N01_2024N02"_qs), !c.posted);
+    }
+    EXPECT_EQ(control("Edit_AK")->text(), u"0"_qs);
+
+    // Nothing listed after the posting; a tender equal to the amount gives change 0.
+    m_dialogs.clear();
+    collect(u"0"_qs);
+    EXPECT_EQ(m_dialogs.lastMessage(), u"请先查询除需要收费的用户！"_qs);
+    search(u"100999/"_qs);
+    m_dialogs.clear();
+    collect(u"19"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts().value(0), u"应找你余额【0】元， 点击确定开始打印！"_qs);
+}
+
+TEST_F(CountercashTest, PostsThreeBillsWithConsecutiveNumbersAndPrintsThreePages)
+{
+    // The offset puts 开票金额 at 96 px and hides its caption.
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=10\r\nY=20\r\n"
+                               "[Lab_Kpje]\r\nX=-15\r\nY=76\r\n[Dt_Kpje]\r\nX=86\r\nY=76\r\n"));
+    open();
+    EXPECT_EQ(control("Edit_AI")->text(), u"1001"_qs);
+    search(u"100723/100999/"_qs);
+    const QStringList meters = listedMeters();
+    ASSERT_EQ(sorted(meters), (QStringList{u"M1"_qs, u"M3"_qs, u"M4"_qs}));
+    QStringList amounts;
+    for (int row = 1; row <= 3; ++row)
+        amounts << cell(control<QWidget>("SGrid_A"), 24, row);
+    collect(u"54"_qs);
+
+    const QString serverDay =
+        scalar(checker(), QStringLiteral("select date_format(now(),'%Y-%m-%d')"));
+    const QString journal = YearTableName();
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+        const QString plan = meters.at(i) == u"M4" ? kPlanTwo : kPlanOne;
+        expected << QStringLiteral("%1|%2|%3|%4|已收|坐收|现金|已打印|未入账|admin|%5")
+                        .arg(QString::number(1001 + i), meters.at(i), plan, amounts.at(i),
+                             serverDay);
+    }
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 票据编号,备注,收费类型,收款金额,类型,收费方式,"
+                                             "结算方式,票据状态,收款交接,收费人,"
+                                             "date_format(收款时间,'%Y-%m-%d') from %1 order by 票据编号")
+                                  .arg(journal)),
+              expected);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(meters.at(i).toStdString());
+        const QString plan = meters.at(i) == u"M4" ? kPlanTwo : kPlanOne;
+        EXPECT_EQ(rows(checker(), QStringLiteral("select 收费与否,票据状态,收费方式,收费人员,制据日期,"
+                                                 "票据编号,累积欠费 from %1 where 水表编号='%2'")
+                                      .arg(m_tables.value(plan), meters.at(i))),
+                  QStringList{QStringLiteral("已收|已打印|坐收|admin|%1|%2|0.4")
+                                  .arg(kToday, QString::number(1001 + i))});
+    }
+    EXPECT_EQ(openBills(), QStringList{u"M2/2024N01_2024N02"_qs});
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from K_欠费用户 where 水表编号='M9'")),
+              u"1"_qs);
+    EXPECT_EQ(control("Edit_AI")->text(), u"1004"_qs);
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"1004"_qs);
+    EXPECT_EQ(control("Edit_AE")->text() + control("Edit_AF")->text(), u"00"_qs);
+    EXPECT_EQ(control("Edit_AG")->text() + u'/' + control("Edit_AH")->text(), u"3/54"_qs);
+    EXPECT_TRUE(listedMeters().isEmpty());
+
+    ASSERT_EQ(m_dialogs.receiptJobs().size(), 1);
+    const QList<receipts::ReceiptPage> pages =
+        receipts::pagesFromVariant(m_dialogs.receiptJobs().first());
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const receipts::ReceiptPage &page = pages.at(i);
+        EXPECT_FALSE(page.drawsBackground);
+        const receipts::PlacedText *amount = page.find(u"Dt_Kpje"_qs);
+        ASSERT_TRUE(amount);
+        EXPECT_EQ(amount->text, amounts.at(i));
+        EXPECT_NEAR(amount->at.x(), 96 / kPixelsPerInch, 1e-9);
+        EXPECT_NEAR(amount->at.y(), 96 / kPixelsPerInch, 1e-9);
+        EXPECT_FALSE(page.find(u"Lab_Kpje"_qs));
+        const auto textAt = [&page](const char16_t *item) {
+            const receipts::PlacedText *text = page.find(QString::fromUtf16(item));
+            return text ? text->text : u"(not printed)"_qs;
+        };
+        EXPECT_EQ(textAt(u"Dt_Sbbh"), meters.at(i));
+        EXPECT_EQ(textAt(u"Dt_Sfr"), u"admin"_qs);
+        EXPECT_EQ(textAt(u"Dt_Kprq"), serverDay);
+        EXPECT_EQ(textAt(u"Lab_Ycsm"), u"存3"_qs);
+    }
+
+    // The day list with its 合计 row; a day without receipts has none.
+    showPage("Sheet_B");
+    click("Bt_BB");
+    QWidget *dayList = control<QWidget>("SGrid_B");
+    ASSERT_EQ(gridRowCount(dayList), 5);
+    EXPECT_EQ(cell(dayList, 1, 4) + u'|' + cell(dayList, 8, 4) + u'|' + cell(dayList, 2, 4),
+              u"合计|54|"_qs);
+    control("DtEdit_BA")->setText(u"2001/01/01"_qs);
+    click("Bt_BB");
+    EXPECT_EQ(gridRowCount(dayList), 2);
+    EXPECT_EQ(cell(dayList, 1, 1), QString());
+}
+
+TEST_F(CountercashTest, ReceiptNumberBoxAndFile)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n"));
+    open();
+    // Set with the input box; Cancel gives 0.
+    m_dialogs.queueInput(QVariant());
+    click("Bt_AC");
+    EXPECT_EQ(control("Edit_AI")->text(), u"0"_qs);
+    // A number typed but not used is forgotten when the page is left.
+    control("Edit_AI")->setText(u"7000"_qs);
+    showPage("Sheet_B");
+    showPage("Sheet_A");
+    EXPECT_EQ(control("Edit_AI")->text(), u"1001"_qs);
+
+    m_dialogs.queueInput(u"5000"_qs);
+    click("Bt_AC");
+    search(u"100643/"_qs);
+    collect(u"20"_qs);
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 票据编号 from %1").arg(YearTableName())),
+              u"5000"_qs);
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"5001"_qs);
+
+    // Another window of this workstation took numbers meanwhile: the next collection
+    // goes on from the stored number, not from the one this page showed.
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=6000\r\n"));
+    search(u"100723/"_qs);
+    collect(u"35"_qs);
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 票据编号 from %1 where 备注='M1'")
+                                    .arg(YearTableName())),
+              u"6000"_qs);
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"6001"_qs);
+}
+
+// Whatever stops a collection before its receipts are printed prints and posts nothing.
+TEST_F(CountercashTest, RefusedBeforePrinting)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n"));
+    open();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        bool afterLookup;             // else before it
+        QString search;
+        QString message;              // a part of the message
+    };
+    const auto setAmount = [this](const char *amount) {
+        return [this, amount] {
+            exec(conn(), QStringLiteral("update K_欠费用户 set 开票金额=%1 where 水表编号='M1'")
+                             .arg(QString::fromUtf8(amount)));
+        };
+    };
+    const Case cases[] = {
+        {"cents", setAmount("35.6"), false, u"100723/100643/"_qs, u"水表【M1】的开票金额【35.6】"_qs},
+        {"six digits", setAmount("100000"), false, u"100723/"_qs, u"水表【M1】的开票金额【100000】"_qs},
+        {"negative", setAmount("-5"), false, u"100723/100643/"_qs, u"水表【M1】"_qs},
+        {"empty", setAmount("null"), false, u"100723/100643/"_qs, u"水表【M1】"_qs},
+        {"re-billed by another workstation",
+         [this] {
+             exec(checker(), u"update K_欠费用户 set 开票金额=40 where 水表编号='M1'"_qs);
+         },
+         true, u"100723/"_qs, u"以下水表的欠费已被收取或已重新开票：M1"_qs},
+        {"collected by another workstation",
+         [this] { exec(checker(), u"delete from K_欠费用户 where 水表编号='M2'"_qs); }, true,
+         u"100723/100643/"_qs, u"以下水表的欠费已被收取或已重新开票：M2"_qs},
+        {"plan tables gone",
+         [this] { exec(conn(), QStringLiteral("drop table %1").arg(m_tables.value(kPlanTwo))); },
+         true, u"100999/"_qs, u"抄表计划【2024N03_2024N04】已经不存在"_qs},
+        {"receipt number not whole",
+         [this] { control("Edit_AI")->setText(u"12a"_qs); }, true, u"100723/"_qs,
+         u"当前票据编号必须是整数"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(conn(), u"update K_欠费用户 set 开票金额=35 where 水表编号='M1'"_qs);
+        if (!c.afterLookup)
+            c.change();
+        search(c.search);
+        if (c.afterLookup)
+            c.change();
+        m_dialogs.clear();
+        collect(u"100000"_qs);
+        EXPECT_NE(m_dialogs.lastMessage().indexOf(c.message), -1)
+            << m_dialogs.lastMessage().toStdString();
+        EXPECT_TRUE(m_dialogs.printJobs().isEmpty());
+        EXPECT_EQ(journalCount(), u"0"_qs);
+        EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
+        control("Edit_AI")->setText(u"1001"_qs);
+    }
+}
+
+// The receipts are on paper when the posting finds that another workstation has
+// collected or re-billed a listed bill: nothing is posted and the cashier is told
+// which receipts to withhold. A print job that did not run posts nothing either.
+TEST_F(CountercashTest, NothingPostedWhenTheBillsChangedWhilePrintingOrNothingPrinted)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n"));
+    open();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> whilePrinting;
+        QString printFile;
+        QString message;
+    };
+    const QString pdf = m_folder.path() + QStringLiteral("/receipts.pdf");
+    const Case cases[] = {
+        {"collected by another workstation",
+         [this] {
+             exec(checker(), QStringLiteral("insert into %1 (类型,备注,收款金额) values ('已收','M1',35);"
+                                            "delete from K_欠费用户 where 水表编号='M1'")
+                                 .arg(YearTableName()));
+         },
+         pdf, u"以下水表的欠费已被其他工作站收取或已重新开票：M1。"_qs},
+        {"re-billed",
+         [this] { exec(checker(), u"update K_欠费用户 set 开票金额=36 where 水表编号='M1'"_qs); },
+         pdf, u"以下水表的欠费已被其他工作站收取或已重新开票：M1。"_qs},
+        {"print cancelled", [] {}, QString(), u"票据没有打印"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        search(u"100723/100643/"_qs);
+        m_dialogs.setPrintFile(c.printFile);
+        m_dialogs.setPrintHook(c.whilePrinting);
+        m_dialogs.clear();
+        collect(u"55"_qs);
+        m_dialogs.setPrintHook({});
+        const QString shown = m_dialogs.lastMessage();
+        EXPECT_NE(shown.indexOf(c.message), -1) << shown.toStdString();
+        if (!c.printFile.isEmpty()) {
+            EXPECT_NE(shown.indexOf(u"请收回刚打印的票据"_qs), -1);
+        }
+        EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from %1 where 收费人='admin'")
+                                        .arg(YearTableName())),
+                  u"0"_qs);
+        EXPECT_TRUE(openBills().contains(u"M2/2024N01_2024N02"_qs));
+        EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from %1 where 收费与否='已收'")
+                                        .arg(m_tables.value(kPlanOne))),
+                  u"0"_qs);
+        EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
+        EXPECT_EQ(control("Edit_AI")->text(), u"1001"_qs);
+        // Put M1 back as it was for the next case.
+        exec(conn(), u"delete from K_欠费用户 where 水表编号='M1'"_qs);
+        exec(conn(), u"insert into K_欠费用户 (用户编号,用户姓名,水表编号,所属总表,抄表计划,开票金额,"
+                     "累积欠费,收费与否) values ('100723','张三','M1','东区','2024N01_2024N02',35,0.4,"
+                     "'未收')"_qs);
+    }
+}
+
+TEST_F(CountercashTest, CustomerLookupAndPowerNumberChange)
+{
+    open();
+    showPage("Sheet_C");
+    m_dialogs.clear();
+    click("Bt_CA");
+    EXPECT_EQ(m_dialogs.lastMessage(), u"输入你需要查询的条件！"_qs);
+    control("Edit_CA")->setText(u"张"_qs);
+    click("Bt_CA");
+    QWidget *grid = control<QWidget>("SGrid_C");
+    ASSERT_EQ(gridRowCount(grid), 2);
+    EXPECT_EQ(cell(grid, 2, 1) + u'|' + cell(grid, 5, 1), u"100723|M1"_qs);
+    clickRow("SGrid_C", 1);
+    EXPECT_EQ(control("Edit_CC")->text() + u'|' + control("Edit_CB")->text(), u"100723|GD723"_qs);
+
+    control("Edit_CB")->setText(u"GD-NEW"_qs);
+    click("Bt_CB");
+    EXPECT_EQ(scalar(checker(), u"select 供电户号 from H_用户信息 where 用户编号='100723'"_qs),
+              u"GD-NEW"_qs);
+    EXPECT_EQ(cell(grid, 1, 1), u"GD-NEW"_qs);
+    EXPECT_TRUE(control("Edit_CC")->text().isEmpty());
+
+    auto *table = control<QTableWidget>("SGrid_C");
+    const QPoint customerCell = table->visualItemRect(table->item(1, 2)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, customerCell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, customerCell);
+    processEvents();
+    EXPECT_EQ(control<QTabWidget>("PageControl")->currentWidget(), control<QWidget>("Sheet_A"));
+    EXPECT_EQ(control("Edit_AA")->text(), u"100723/"_qs);
+}
+
+} // namespace
