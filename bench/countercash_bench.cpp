@@ -61,6 +61,8 @@ void fillOpenBills(db::Connection &connection)
                              .arg(planName(plan)));
         const std::optional<billing::Plan> found = billing::findPlan(run, query, planName(plan));
         exec(connection, billing::billTableDefinition(found->billTable(), plan + 1, plan + 1));
+        exec(connection, billing::summaryTableDefinition(found->summaryTable(), {}));
+        exec(connection, billing::masterTableDefinition(found->masterTable()));
         // Set-based, so the fill takes seconds, not hours.
         exec(connection,
              QStringLiteral("insert into K_欠费用户 (用户编号,水表编号,用户姓名,所属总表,本组序号,"
@@ -150,5 +152,7 @@ int main(int argc, char **argv)
     std::printf("collection of %d bills with printing: %.1f ms; journal rows %s, written by %s "
                 "batch(es)\n",
                 kPlans, collectMs, qPrintable(collected), qPrintable(batches));
+    for (const QString &message : dialogs.messageTexts())
+        std::printf("  message: %s\n", qPrintable(message));
     return 0;
 }
