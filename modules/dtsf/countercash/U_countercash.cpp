@@ -86,6 +86,7 @@ QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
 {
     auto *edit = newEdit(parent, name, true);
     edit->setText(QStringLiteral("0"));
+    edit->setMaximumWidth(80);
     return edit;
 }
 
@@ -165,16 +166,18 @@ void TCountercashFrm::createCollectionPage()
     auto *cashRow = new QHBoxLayout(cash);
     addCaptioned(cashRow, QStringLiteral("实收金额："), Edit_AK = newEdit(cash, "Edit_AK"));
     Edit_AK->setText(QStringLiteral("0"));
+    Edit_AK->setMinimumWidth(90);
     cashRow->addWidget(Bt_AD = named(new QPushButton(QStringLiteral("收取水费"), cash), "Bt_AD"));
     auto *numbers = new QGroupBox(QStringLiteral("票据编号设置"), Sheet_A);
     auto *numberRow = new QHBoxLayout(numbers);
     addCaptioned(numberRow, QStringLiteral("当前票据编号："), Edit_AI = newEdit(numbers, "Edit_AI"));
+    Edit_AI->setMinimumWidth(110);
     numberRow->addWidget(Bt_AC = named(new QPushButton(QStringLiteral("设置票据编号"), numbers),
                                        "Bt_AC"));
     numberRow->addWidget(RadBox_AA = named(new QCheckBox(QStringLiteral("打印票据背景"), numbers),
                                            "RadBox_AA"));
     RadBox_AA->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    bottom->addWidget(counts);
+    bottom->addWidget(counts, 1);
     bottom->addWidget(cash);
     bottom->addWidget(numbers);
     page->addLayout(bottom);
