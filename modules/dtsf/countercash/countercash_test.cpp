@@ -2,9 +2,12 @@
 // the posting with its receipt numbers, and what another workstation may have done
 // between the lookup and the posting.
 
+#include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/billformula.h"
+#include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
 #include "runtime/receipts/receiptnumber.h"
 #include "runtime/receipts/receiptpage.h"
@@ -479,6 +482,51 @@ TEST_F(CountercashTest, CustomerLookupAndPowerNumberChange)
     processEvents();
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentWidget(), control<QWidget>("Sheet_A"));
     EXPECT_EQ(control("Edit_AA")->text(), u"100723/"_qs);
+}
+
+// A bill as the settlement of a plan leaves it is found, collected and posted, and its
+// rounding remainder is what the plan's bill row keeps.
+class SettledBillTest : public ModuleTest
+{
+};
+
+TEST_F(SettledBillTest, CollectsABillTheSettlementWrote)
+{
+    const QString planName = QStringLiteral("2017N03_2017N05");
+    db::Connection &c = m_database.checker();
+    addCategories(c, {{u"居民"_qs, u"2.5"_qs, u"0"_qs, u"3"_qs}});
+    addMasters(c, {{u"北区"_qs, u"B1"_qs, u"王工"_qs}});
+    AccountRow account(u"U1"_qs, u"M1"_qs, u"北区"_qs, u"居民"_qs);
+    account.holder = u"赵六"_qs;
+    addAccounts(c, {account});
+    const std::optional<billing::Plan> plan = makePlan(c, planName, {u"北区"_qs}, 3, 5);
+    ASSERT_TRUE(plan);
+    exec(c, QStringLiteral("update %1 set 收费模式='用水量*用水单价',水费单价=2.50,抄表水费=92.50,"
+                           "容量水费=5,水资源费=3,上期欠费=0 where 水表编号='M1'")
+                .arg(plan->billTable()));
+    exec(c, QStringLiteral("update J_抄表计划 set 加锁总表='北区&' where 计划名称='%1'").arg(planName));
+    db::Query query(&c);
+    const billing::Runner run{u"admin"_qs, true};
+    ASSERT_TRUE(run.guarded(
+        query, billing::planSettlement(*plan, billing::ensureJournal(query), kToday), true));
+
+    openModule(QStringLiteral("dtsf/countercash.so"), QStringLiteral("CountercashFrm"));
+    m_dialogs.setPrintFile(m_folder.path() + QStringLiteral("/receipts.pdf"));
+    control("Edit_AI")->setText(u"1"_qs);
+    control("Edit_AA")->setText(u"U1/"_qs);
+    click("Bt_AA");
+    EXPECT_EQ(control("Edit_AF")->text(), u"101"_qs);
+    control("Edit_AK")->setText(u"101"_qs);
+    click("Bt_AD");
+
+    EXPECT_EQ(rows(c, QStringLiteral("select 收款金额,票据编号,户主姓名,收费类型 from %1 "
+                                     "where 收费方式='坐收'")
+                          .arg(YearTableName())),
+              QStringList{u"101|1|赵六|2017N03_2017N05"_qs});
+    EXPECT_EQ(rows(c, QStringLiteral("select 收费与否,票据编号,累积欠费 from %1 where 水表编号='M1'")
+                          .arg(plan->billTable())),
+              QStringList{u"已收|1|-0.5"_qs});
+    EXPECT_EQ(scalar(c, u"select count(*) from K_欠费用户"_qs), u"0"_qs);
 }
 
 } // namespace
