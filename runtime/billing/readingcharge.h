@@ -1,0 +1,32 @@
+#pragma once
+
+// The charges that a reading puts on a bill row of CB_<plan>_A. The entry of readings
+// and the bill formula of one meter charge one volume alike through these pieces:
+//
+//   抄表水费 = (抄表水量 + 贴补水量) × 水费单价
+//   容量水费 = I_容量水费.容量水费 of the row's category and meter model × the plan's months
+//   水资源费 = (抄表水量 + 贴补水量) × B_用水性质.水资源费 of the row's category
+//
+// Whole volumes and month counts times two-decimal rates: every charge is exact in
+// the two-decimal columns. The base volume (最小需量), the bill total and the sewage
+// charge are the bill formula's, not the reading's.
+
+#include "runtime/billing/plantables.h"
+
+#include <QString>
+
+namespace billing {
+
+// The water charge over the bill row named by alias: (抄表水量+贴补水量)*水费单价.
+QString waterChargeExpression(const QString &alias);
+// The months a bill row is charged capacity for: 终抄月份-始抄月份+1, or +13 for a
+// plan across the new year.
+QString billedMonthsExpression(const QString &alias);
+
+// One update that charges the rows of the plan's bill table (alias a) matching
+// condition (SQL over a, every value already quoted) for the volume they hold. A row
+// whose category and model have no tariff row keeps its 容量水费, one whose category
+// is gone keeps its 水资源费; 抄表水费 is always recomputed. Ends with ";\n".
+QString readingCharges(const Plan &plan, const QString &condition);
+
+} // namespace billing
