@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,7 +30,7 @@ using testsupport::exec;
 void fillBooks(db::Connection &c, int meters)
 {
     const QString n = QString::number(meters);
-    for (const QString &sql : {
+    for (const QString &sql : QStringList{
              u"ALTER TABLE J_抄表计划 MODIFY 抄表范围 varchar(4000)"_qs,
              u"insert into B_用水性质 values ('居民',2.5,0.8,0.2),('商业',4,1,0.35),"
              "('工业',5,1.2,0.4)"_qs,
@@ -171,5 +172,5 @@ int main(int argc, char **argv)
                 systemS / bareS);
     std::printf("per reading (ms)         %9.3f  %9.3f\n", systemS * 1000 / double(total),
                 bareS * 1000 / double(total));
-    return differing == u"0" ? 0 : 1;
+    return differing == QLatin1String("0") ? 0 : 1;
 }

@@ -14,12 +14,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -86,7 +88,7 @@ bool drawReadingCell(const ui::StringGrid *grid, QPainter *painter,
 {
     if (index.row() < 1 || index.column() < 1)
         return false;
-    const bool read = grid->cell(kCurrentColumn, index.row()).trimmed() != u"0";
+    const bool read = grid->cell(kCurrentColumn, index.row()).trimmed() != QLatin1String("0");
     QBrush fill = option.palette.base();
     QColor pen = option.palette.color(QPalette::Text);
     if (read) {
