@@ -19,16 +19,9 @@ QString lockListHolds(const QString &group, const QString &list)
 
 // Refuses the batch unless the plan is still being read, keeping its row locked (a
 // lock or a submission of the plan waits for the reading, or the reading for them).
-// Leaves the trimmed lock list in @wh_lock.
 QString planStillReading(const Plan &plan)
 {
-    return guard::resetVariable(QStringLiteral("@wh_lock"))
-           + guard::lockInto(QStringLiteral("@wh_lock"),
-                             QStringLiteral("max(coalesce(trim(加锁总表),''))"),
-                             QStringLiteral("J_抄表计划 where 计划名称=%1 and 计划状态=%2")
-                                 .arg(quoted(plan.name()),
-                                      quoted(QString::fromUtf16(kStateReading))))
-           + guard::refuseUnless(QStringLiteral("@wh_lock is not null"), planClosedMessage());
+    return refuseUnlessReading(plan, planClosedMessage());
 }
 
 // The volume of reading: a literal, or for a roll-over current + 最大示数 - previous
@@ -93,13 +86,17 @@ QString customerReading(const Plan &plan, const Reading &reading)
 {
     const QString meter = quoted(reading.key);
     const QString row = QStringLiteral(" where 水表编号=") + meter;
+    // The plan row is locked by then: the lock list cannot change under the reading.
     QString guards = planStillReading(plan)
+                     + QStringLiteral("set @wh_lock=(select coalesce(trim(加锁总表),'') from "
+                                      "J_抄表计划 where 计划名称=%1 limit 1);\n")
+                           .arg(quoted(plan.name()))
                      + QStringLiteral("set @wh_group=(select 所属总表 from %1%2 limit 1);\n")
                            .arg(plan.billTable(), row)
-                     + guard::refuseUnless(
-                         QStringLiteral("not ")
-                             + lockListHolds(QStringLiteral("@wh_group"), QStringLiteral("@wh_lock")),
-                         groupLockedMessage());
+                     + guard::refuseUnless(QStringLiteral("not ")
+                                               + lockListHolds(QStringLiteral("@wh_group"),
+                                                               QStringLiteral("@wh_lock")),
+                                           groupLockedMessage());
     const QString read = volume(reading, guards);
     return guards
            + QStringLiteral("update %1 set 本期示数=%2,抄表水量=%3%4;\n")
