@@ -3,7 +3,9 @@
 // read back, the operation log, one transaction) against the same reading and
 // charges sent as one bare update and select, on the same server, with the ratio.
 // Both run in alternating slices on two identical plans, so a change of load on the
-// machine falls on both. WATER_BENCH_READINGS sets another count.
+// machine falls on both. WATER_BENCH_READINGS sets another count; WATER_BENCH_DETAIL=1
+// instead shows what one reading costs logged, without the log, and without the
+// transaction.
 // Run through bench/run-bench.sh, which starts a private durable server.
 
 #include "tests/support/testsupport.h"
@@ -127,6 +129,30 @@ int main(int argc, char **argv)
                 kGroups, double(timer.elapsed()) / 1000);
 
     const billing::Runner run{QStringLiteral("bench"), true};
+    if (qEnvironmentVariableIsSet("WATER_BENCH_DETAIL")) {
+        const auto probe = [&](const char *what, auto send) {
+            QElapsedTimer t;
+            t.start();
+            for (std::size_t i = 0; i < 4000; ++i) {
+                billing::Reading reading;
+                reading.key = systemMeters[i].number;
+                reading.previous = systemMeters[i].previous;
+                reading.current = reading.previous + 1 + qint64(i % 40);
+                send(billing::customerReading(*system, reading));
+            }
+            std::printf("%-28s %.3f ms\n", what, double(t.nsecsElapsed()) / 4000 / 1e6);
+        };
+        probe("logged", [&](const QString &b) { LogAndOpen(u"bench"_qs, query, b); });
+        probe("plain (transaction)", [&](const QString &b) { PlainOpen(QString(), query, b); });
+        probe("raw", [&](const QString &b) {
+            query.close();
+            query.sql().clear();
+            query.sql() << b;
+            query.open();
+        });
+        probe("build only", [&](const QString &b) { refuseUnencodable(b); logText(b); });
+        return 0;
+    }
     db::Query bareQuery(&connection);
     qint64 systemNs = 0;
     qint64 bareNs = 0;

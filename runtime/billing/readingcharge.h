@@ -17,8 +17,9 @@
 
 namespace billing {
 
-// The water charge over the bill row named by alias: (抄表水量+贴补水量)*水费单价.
-QString waterChargeExpression(const QString &alias);
+// The water charge over the bill row named by alias: (抄表水量+贴补水量)*水费单价, or with
+// volume (SQL) in place of the stored 抄表水量.
+QString waterChargeExpression(const QString &alias, const QString &volume = {});
 // The months a bill row is charged capacity for: 终抄月份-始抄月份+1, or +13 for a
 // plan across the new year.
 QString billedMonthsExpression(const QString &alias);
@@ -27,6 +28,11 @@ QString billedMonthsExpression(const QString &alias);
 // condition (SQL over a, every value already quoted) for the volume they hold. A row
 // whose category and model have no tariff row keeps its 容量水费, one whose category
 // is gone keeps its 水资源费; 抄表水费 is always recomputed. Ends with ";\n".
-QString readingCharges(const Plan &plan, const QString &condition);
+// The same update may write the reading itself: assignments (e.g. "a.本期示数=130,
+// a.抄表水量=30") come first, and the charges are then computed from volume, the SQL of
+// the volume written (a multi-table update does not promise to read a column after
+// another of its assignments set it).
+QString readingCharges(const Plan &plan, const QString &condition,
+                       const QString &assignments = {}, const QString &volume = {});
 
 } // namespace billing

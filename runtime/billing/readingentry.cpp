@@ -87,21 +87,21 @@ QString customerReading(const Plan &plan, const Reading &reading)
     const QString meter = quoted(reading.key);
     const QString row = QStringLiteral(" where 水表编号=") + meter;
     // The plan row is locked by then: the lock list cannot change under the reading.
-    QString guards = planStillReading(plan)
-                     + QStringLiteral("set @wh_lock=(select coalesce(trim(加锁总表),'') from "
-                                      "J_抄表计划 where 计划名称=%1 limit 1);\n")
-                           .arg(quoted(plan.name()))
-                     + QStringLiteral("set @wh_group=(select 所属总表 from %1%2 limit 1);\n")
-                           .arg(plan.billTable(), row)
-                     + guard::refuseUnless(QStringLiteral("not ")
-                                               + lockListHolds(QStringLiteral("@wh_group"),
-                                                               QStringLiteral("@wh_lock")),
-                                           groupLockedMessage());
+    QString guards =
+        planStillReading(plan)
+        + QStringLiteral("select coalesce(trim(加锁总表),''),(select 所属总表 from %1%2 limit 1) "
+                         "into @wh_lock,@wh_group from J_抄表计划 where 计划名称=%3 limit 1;\n")
+              .arg(plan.billTable(), row, quoted(plan.name()))
+        + guard::refuseUnless(QStringLiteral("not ")
+                                  + lockListHolds(QStringLiteral("@wh_group"),
+                                                  QStringLiteral("@wh_lock")),
+                              groupLockedMessage());
     const QString read = volume(reading, guards);
     return guards
-           + QStringLiteral("update %1 set 本期示数=%2,抄表水量=%3%4;\n")
-                 .arg(plan.billTable(), QString::number(reading.current), read, row)
-           + readingCharges(plan, QStringLiteral("a.水表编号=") + meter)
+           + readingCharges(plan, QStringLiteral("a.水表编号=") + meter,
+                            QStringLiteral("a.本期示数=%1,a.抄表水量=%2")
+                                .arg(QString::number(reading.current), read),
+                            read)
            + QStringLiteral("select %1 from %2%3").arg(customerColumns(), plan.billTable(), row);
 }
 
