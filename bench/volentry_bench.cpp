@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     }
     const std::vector<Meter> systemMeters = meters(query, *system);
     const std::vector<Meter> bareMeters = meters(query, *bare);
-    std::printf("seeded %zu meters in %d groups and two plans in %.1f s\n", systemMeters.size(),
+    std::printf("filled the books: %zu meters in %d groups and two plans in %.1f s\n", systemMeters.size(),
                 kGroups, double(timer.elapsed()) / 1000);
 
     const billing::Runner run{QStringLiteral("bench"), true};
