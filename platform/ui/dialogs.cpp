@@ -150,6 +150,7 @@ bool print(const QString &title, PrintMode mode,
     }
     case PrintMode::Preview: {
         QPrintPreviewDialog preview(&printer, dialogParent());
+        preview.setWindowTitle(title);
         bool painted = false;
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
                          [&](QPrinter *target) { painted = paintJob(target); });

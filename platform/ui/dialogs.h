@@ -32,8 +32,9 @@ QString openFileName(const QString &caption, const QString &folder, const QStrin
 QString saveFileName(const QString &caption, const QString &folder, const QString &filter);
 
 enum class PrintMode { Direct, WithDialog, Preview };
-// Runs a print job: paint is called once per job with the printer and a painter
-// already begun on it. False when the operator cancelled or the printer failed.
+// Runs a print job: paint is called once per job with the printer (full page: (0,0) is
+// the paper's corner) and a painter already begun on it; title names the job and the
+// preview window. False when the operator cancelled or the printer failed.
 bool print(const QString &title, PrintMode mode,
            const std::function<void(QPrinter &, QPainter &)> &paint);
 

@@ -1,0 +1,125 @@
+#include "runtime/entrychecks.h"
+
+#include "runtime/billing/journal.h"
+#include "runtime/formhelpers.h"
+
+#include "platform/db/decimal.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+
+namespace entry {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+
+bool isAmount(const QString &text, int width)
+{
+    static const QRegularExpression amount(QStringLiteral("^[+-]?([0-9]*)(\\.([0-9]*))?$"));
+    const QRegularExpressionMatch match = amount.match(text);
+    if (!match.hasMatch() || !db::Decimal::parse(text))
+        return false;
+    QString whole = match.captured(1);
+    while (whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    return whole.size() <= (width > 0 ? width : 16) && match.captured(3).size() <= 2;
+}
+
+} // namespace
+
+QLineEdit *newDateEdit(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setInputMask(QStringLiteral("0000/99/99; "));
+    edit->setText(today());
+    return edit;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(kDateFormat);
+}
+
+QString text(const QWidget *control)
+{
+    if (const auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentText().trimmed();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text().trimmed();
+    return {};
+}
+
+void setText(QWidget *control, const QString &value)
+{
+    const QSignalBlocker quiet(control);
+    if (auto *box = qobject_cast<QComboBox *>(control))
+        box->setEditText(value);
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(value);
+}
+
+void clear(std::initializer_list<QWidget *> controls)
+{
+    for (QWidget *control : controls)
+        setText(control, QString());
+}
+
+std::optional<QString> normalDate(const QString &value)
+{
+    QString digits = value;
+    digits.remove(u' ');
+    const QDate date = QDate::fromString(digits, QStringLiteral("yyyy/M/d"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toString(kDateFormat);
+}
+
+std::optional<QString> problem(const Field &field)
+{
+    const QString value = text(field.control);
+    if (value.isEmpty())
+        return std::nullopt;
+    switch (field.rule) {
+    case Rule::Text:
+        if (value.size() > field.width)
+            return field.caption + QStringLiteral("太长，最多%1个字！").arg(field.width);
+        break;
+    case Rule::WholeNumber: {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+        if (!whole.match(value).hasMatch())
+            return field.caption + QStringLiteral("必须是整数！");
+        break;
+    }
+    case Rule::Amount:
+        if (!isAmount(value, field.width))
+            return field.caption + QStringLiteral("必须是数字，最多两位小数！");
+        break;
+    case Rule::WholeYuan:
+        if (!isAmount(value, field.width))
+            return field.caption + QStringLiteral("必须是数字！");
+        return billing::centsProblem(field.caption, value);
+    case Rule::Date:
+        if (!normalDate(value))
+            return QStringLiteral("请输入正确的") + field.caption + QStringLiteral("！");
+        break;
+    }
+    return std::nullopt;
+}
+
+bool checkFields(std::initializer_list<Field> fields)
+{
+    for (const Field &field : fields) {
+        if (const std::optional<QString> message = problem(field)) {
+            showTip(*message);
+            const_cast<QWidget *>(field.control)->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace entry

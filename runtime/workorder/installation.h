@@ -1,0 +1,30 @@
+#pragma once
+
+// What every installation does when it is archived, the staged one and the one-step
+// one alike: the order's meter goes on the books for the order's customer.
+
+#include <QString>
+
+namespace installation {
+
+// orderCondition below finds one order: one column of F_报装申请 compared with a
+// quoted value, e.g. workorder::byId() or "传票号='XZ-100001-1'".
+
+// Statements that stop the batch unless the meter of the order found by orderCondition
+// is still reserved for it ("待装") and has no reading
+// account yet, so one meter never goes to two customers. The meter is locked.
+QString meterReadyGuard(const QString &orderCondition);
+
+// Statements that put the order found by orderCondition on the books, in this order:
+// - the reading account of its customer and meter: the order's 用水性质, 最小需量,
+//   所属总表 and 收费模式, 抄表计划 "New" (the next reading plan takes it), the meter's
+//   初始示数 as 水表示数, 抄表时间 archiveMonth, 贴补水量 0, 累积欠费 0, 抄表状态 "正常";
+// - the customer (户主姓名 from 申请户主, 安装日期 from 施工日期) when its number has
+//   no customer row yet; an existing customer is left as it is;
+// - the meter in use ("在用");
+// - the prepaid balance of that customer meter: 预收费用 less the three fees, added to
+//   its row, or a new row.
+// Nothing else is touched (other accounts without a plan keep theirs).
+QString archiveStatements(const QString &orderCondition, int archiveMonth);
+
+} // namespace installation
