@@ -98,10 +98,10 @@ struct StageTabSpec
     QString listCaption;       // the group box around the list: "待勘查客户汇总"
     const char *grid;          // SGrid_B
     const char *entry = nullptr;      // Sheet_BA
-    QString entryCaption;             // "录入勘查信息"
+    QString entryCaption = {};        // "录入勘查信息"
     const char *entryPanel = nullptr; // Pan_BA
     const char *correction = nullptr; // Sheet_BB
-    QString correctionCaption;
+    QString correctionCaption = {};
     const char *correctionPanel = nullptr;
     bool listBelow = false;    // the list under the fields (archive tabs), else above
     int columns = 3;           // caption and control pairs a row in the panels

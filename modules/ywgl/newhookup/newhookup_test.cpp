@@ -120,6 +120,7 @@ protected:
         set("Edit_CAF", QStringLiteral("30"));
         set("Edit_CAG", advance);
         set("CmbBox_CAA", QStringLiteral("收费员甲"));
+        set("DtEdit_CAA", kToday);
         commit("Bt_CAA");
     }
     void construct(const QString &meter = QStringLiteral("M001"))
@@ -372,6 +373,7 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
         set("Edit_CAF", QStringLiteral("30"));
         set("Edit_CAG", QStringLiteral("200"));
         set("CmbBox_CAA", QStringLiteral("收费员甲"));
+        set("DtEdit_CAA", kToday);
         set(c.field, QString::fromUtf8(c.value));
         click("Bt_CAA");
         EXPECT_EQ(m_dialogs.lastMessage(), QString::fromUtf8(c.message));
