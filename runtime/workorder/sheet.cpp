@@ -37,10 +37,10 @@ void SheetPage::PrintTextOrLine(int fontSize, double x, double y, double length,
 }
 
 void SheetPage::field(double x, double y, double lineX, double length, const QString &label,
-                      const QString &value)
+                      const QString &value, double lineDrop)
 {
     PrintTextOrLine(10, x, y, 0, label + value);
-    PrintTextOrLine(10, lineX, y + 0.05, length, QStringLiteral("NULL"));
+    PrintTextOrLine(10, lineX, y + lineDrop, length, QStringLiteral("NULL"));
 }
 
 bool printSheet(const QString &previewTitle, const std::function<void(SheetPage &)> &draw)

@@ -28,10 +28,11 @@ public:
     // not used. Keeps no state between calls.
     void PrintTextOrLine(int fontSize, double x, double y, double length, const QString &text);
 
-    // A field of a sheet: label and value at (x, y) in 10 points, underlined 0.05 inch
-    // lower from lineX, length inches long.
+    // A field of a sheet: label and value at (x, y) in 10 points, and its line from
+    // (lineX, y + lineDrop), length inches long (the installation sheet draws it 0.05
+    // inch lower, the faulty-meter sheet at the text's y).
     void field(double x, double y, double lineX, double length, const QString &label,
-               const QString &value);
+               const QString &value, double lineDrop = 0.05);
 
 private:
     QPrinter &m_printer;

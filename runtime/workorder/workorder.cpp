@@ -332,6 +332,10 @@ bool commitStage(ModuleForm &form, const OrderKind &kind, const QString &orderId
                  const QString &stage, const QString &changes, const QString &listSelect,
                  ui::StringGrid *grid)
 {
+    if (orderId.trimmed().isEmpty()) {
+        showTip(noOrderPickedMessage());
+        return false;
+    }
     if (!isOrderId(orderId)) {
         showTip(orderMovedMessage());
         showList(form, grid, listSelect);

@@ -178,9 +178,10 @@ QString noOtherOpenOrderGuard(const OrderKind &kind, const QString &column,
 // The commit of an entry, correction or archive: stageGuard(kind, byId(orderId),
 // stage) + changes + listSelect as one logged batch (guard::runGuarded), then grid
 // filled from the list. Refused (the order moved on, or a guard of changes refused):
-// the refusal shown, the list refreshed, nothing written, false. An orderId that is
-// empty or not a 传票ID is refused the same way without sending anything (the
-// module says "pick an order" before calling). Other server errors are raised.
+// the refusal shown, the list refreshed, nothing written, false. An empty orderId
+// shows noOrderPickedMessage() and sends nothing (a module with a message of its own
+// for it checks before calling); a key that is no 传票ID is refused like a moved
+// order. Other server errors are raised.
 bool commitStage(ModuleForm &form, const OrderKind &kind, const QString &orderId,
                  const QString &stage, const QString &changes, const QString &listSelect,
                  ui::StringGrid *grid);
