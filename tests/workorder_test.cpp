@@ -57,8 +57,9 @@ TEST_F(CustomerSearchTest, ListsOneRowPerMeterOfTheScope)
               QStringList({"1|张三|甲||A2|"}));
     EXPECT_EQ(search(SearchScope::NotClosed, QStringLiteral("联系人"), QStringLiteral("_")).size(), 3)
         << "_ acts as a wildcard";
-    EXPECT_EQ(search(SearchScope::NotClosed, QStringLiteral("户主姓名"), QStringLiteral("x' or '1'='1")),
-              QStringList());
+    EXPECT_EQ(
+        search(SearchScope::NotClosed, QStringLiteral("户主姓名"), QStringLiteral("x' or '1'='1")),
+        QStringList());
     EXPECT_EQ(rows(m_database.checker(), workorder::emptySearchStatement(SearchScope::NotClosed)),
               QStringList());
     EXPECT_THROW(workorder::customerSearchStatement(SearchScope::NotClosed,
@@ -118,7 +119,8 @@ TEST(PaymentCorrection, RewritesTheOrdersRowInWhicheverYearHoldsIt)
     db::Query query(&database.connection());
     const QString statements = workorder::paymentCorrection(
         workorder::journalTables(query), workorder::newInstallation(), QStringLiteral("57"),
-        QStringLiteral("乙"), *db::Decimal::parse(QStringLiteral("30")), QStringLiteral("2023/12/31"));
+        QStringLiteral("乙"), *db::Decimal::parse(QStringLiteral("30")),
+        QStringLiteral("2023/12/31"));
     RunSql(query, statements, false);
     EXPECT_EQ(rows(database.checker(),
                    QStringLiteral("select 备注,收费人,收款金额 from %1 order by 备注").arg(lastYear)),

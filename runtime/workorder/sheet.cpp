@@ -45,10 +45,11 @@ void SheetPage::field(double x, double y, double lineX, double length, const QSt
 
 bool printSheet(const QString &previewTitle, const std::function<void(SheetPage &)> &draw)
 {
-    return ui::print(previewTitle, ui::PrintMode::Preview, [&](QPrinter &printer, QPainter &painter) {
+    const auto paint = [&](QPrinter &printer, QPainter &painter) {
         SheetPage page(printer, painter);
         draw(page);
-    });
+    };
+    return ui::print(previewTitle, ui::PrintMode::Preview, paint);
 }
 
 QMap<QString, QString> orderRow(ModuleForm &form, const QString &table,

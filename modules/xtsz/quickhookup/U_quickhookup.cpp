@@ -3,9 +3,11 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
 #include "runtime/customernumbers.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/moduleentry.h"
+#include "runtime/workorder/installation.h"
 
 #include "platform/db/dberror.h"
 #include "platform/db/decimal.h"
@@ -31,34 +33,7 @@
 namespace {
 
 constexpr int kPanelWidth = 760;
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 const char kFieldsProperty[] = "entryFields";
-
-// A date entry box of the system: the mask yyyy/mm/dd, today's date at creation.
-QLineEdit *newDateEdit(QWidget *parent, const char *name)
-{
-    auto *edit = named(new QLineEdit(parent), name);
-    edit->setInputMask(QStringLiteral("0000/99/99; "));
-    edit->setText(QDate::currentDate().toString(kDateFormat));
-    return edit;
-}
-
-QString entryText(const QWidget *control)
-{
-    if (const auto *box = qobject_cast<const QComboBox *>(control))
-        return box->currentText().trimmed();
-    return static_cast<const QLineEdit *>(control)->text().trimmed();
-}
-
-void setEntryText(QWidget *control, const QString &text)
-{
-    if (auto *box = qobject_cast<QComboBox *>(control)) {
-        const QSignalBlocker quiet(box);
-        box->setEditText(text);
-    } else {
-        static_cast<QLineEdit *>(control)->setText(text);
-    }
-}
 
 // What a save checks before anything is sent, so that the server never has to
 // refuse an entry half-way: the kinds and their normal forms.
@@ -83,12 +58,8 @@ std::optional<QString> normalized(Kind kind, const QString &text)
             return QStringLiteral("0"); // what the server stored for an empty entry
         return whole.match(text).hasMatch() ? std::optional<QString>(text) : std::nullopt;
     }
-    case Kind::Date: {
-        QString digits = text;
-        digits.remove(u' ');
-        const QDate date = QDate::fromString(digits, QStringLiteral("yyyy/M/d"));
-        return date.isValid() ? std::optional<QString>(date.toString(kDateFormat)) : std::nullopt;
-    }
+    case Kind::Date:
+        return entry::normalDate(text);
     }
     return std::nullopt;
 }
@@ -141,7 +112,7 @@ void TQuickhookupFrm::createApplicationBox()
              CmbBox_AB = newCombo(box, "CmbBox_AB",
                                   {QStringLiteral("(基数+用水量)*用水单价"),
                                    QStringLiteral("用水量*用水单价"), QStringLiteral("基数*用水单价")}));
-    addField(box, QStringLiteral("申请日期："), DtEdit_AA = newDateEdit(box, "DtEdit_AA"));
+    addField(box, QStringLiteral("申请日期："), DtEdit_AA = entry::newDateEdit(box, "DtEdit_AA"));
 }
 
 void TQuickhookupFrm::createSurveyBox()
@@ -156,7 +127,7 @@ void TQuickhookupFrm::createSurveyBox()
              CmbBox_BAC = newCombo(box, "CmbBox_BAC",
                                    {QStringLiteral("同意"), QStringLiteral("不同意")}));
     addField(box, QStringLiteral("勘查人员："), CmbBox_BAD = newCombo(box, "CmbBox_BAD"));
-    addField(box, QStringLiteral("勘查时间："), DtEdit_BAA = newDateEdit(box, "DtEdit_BAA"));
+    addField(box, QStringLiteral("勘查时间："), DtEdit_BAA = entry::newDateEdit(box, "DtEdit_BAA"));
     addField(box, QStringLiteral("勘查备注："), Edit_BAG = newEdit(box, "Edit_BAG"));
 }
 
@@ -168,7 +139,7 @@ void TQuickhookupFrm::createPaymentBox()
     addField(box, QStringLiteral("其他费用："), Edit_CAF = newEdit(box, "Edit_CAF"));
     addField(box, QStringLiteral("预收费用："), Edit_CAG = newEdit(box, "Edit_CAG"));
     addField(box, QStringLiteral("收费人员："), CmbBox_CAA = newCombo(box, "CmbBox_CAA"));
-    addField(box, QStringLiteral("缴费日期："), DtEdit_CAA = newDateEdit(box, "DtEdit_CAA"));
+    addField(box, QStringLiteral("缴费日期："), DtEdit_CAA = entry::newDateEdit(box, "DtEdit_CAA"));
 }
 
 void TQuickhookupFrm::createConstructionBox()
@@ -176,7 +147,7 @@ void TQuickhookupFrm::createConstructionBox()
     QGroupBox *box = addBox(QStringLiteral("报装施工"));
     addField(box, QStringLiteral("水表编号："), CmbBox_DAA = newCombo(box, "CmbBox_DAA"));
     addField(box, QStringLiteral("施工人员："), CmbBox_DAB = newCombo(box, "CmbBox_DAB"));
-    addField(box, QStringLiteral("施工日期："), DtEdit_DAA = newDateEdit(box, "DtEdit_DAA"));
+    addField(box, QStringLiteral("施工日期："), DtEdit_DAA = entry::newDateEdit(box, "DtEdit_DAA"));
     addField(box, QStringLiteral("施工备注："), Edit_DAD = newEdit(box, "Edit_DAD"));
 }
 
@@ -186,7 +157,7 @@ void TQuickhookupFrm::createArchiveBox()
     addField(box, QStringLiteral("用户评价："), Edit_EAE = newEdit(box, "Edit_EAE"));
     addField(box, QStringLiteral("验收备注："), Edit_EAF = newEdit(box, "Edit_EAF"));
     addField(box, QStringLiteral("验收人："), CmbBox_EAA = newCombo(box, "CmbBox_EAA"));
-    addField(box, QStringLiteral("归档日期："), DtEdit_EAA = newDateEdit(box, "DtEdit_EAA"));
+    addField(box, QStringLiteral("归档日期："), DtEdit_EAA = entry::newDateEdit(box, "DtEdit_EAA"));
 }
 
 void TQuickhookupFrm::layOutPanel()
@@ -353,7 +324,7 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
     Entries entries;
     for (QWidget *control : P_Bk->findChildren<QWidget *>()) {
         if (control->property(kFieldsProperty).toBool())
-            entries.insert(control, entryText(control));
+            entries.insert(control, entry::text(control));
     }
     for (const Rule &rule : rules) {
         const std::optional<QString> value = normalized(rule.kind, entries.value(rule.control));
@@ -426,41 +397,19 @@ QString TQuickhookupFrm::receiptStatements(const Entries &entries, const QString
     return billing::journalInsert(journal, row);
 }
 
-// Steps 6 to 13: the meter leaves stock, the reading account, the customer and the
-// prepaid balance. The reading account is set up by its own meter and customer
-// number, so no other customer's account is touched.
+// Steps 6 to 13: the meter leaves stock and the order goes on the books like every
+// installation's archive; no other customer's account is touched.
 QString TQuickhookupFrm::accountStatements(const Entries &entries) const
 {
     const auto q = [&entries](const QWidget *control) { return quoted(entries.value(control)); };
-    const QString voucher = q(Edit_AA);
     const QString meter = q(CmbBox_DAA);
+    const QString order = QStringLiteral("传票号=") + q(Edit_AA);
     return QStringLiteral("update E_水表信息 set 水表状态='待装' where 水表编号=") + meter
         + QStringLiteral(";\nupdate F_报装申请 set 水表编号=") + meter
         + QStringLiteral(",施工备注=") + q(Edit_DAD) + QStringLiteral(",施工人员=") + q(CmbBox_DAB)
-        + QStringLiteral(",施工日期=") + q(DtEdit_DAA)
-        + QStringLiteral(",传票状态='归档' where 传票号=") + voucher
-        + QStringLiteral(";\ninsert into G_抄表信息 (水表编号,用户编号,用水性质,最小需量,所属总表,收费模式) "
-                         "select 水表编号,用户编号,用水性质,最小需量,所属总表,收费模式 from F_报装申请 "
-                         "where 传票号=")
-        + voucher
-        + QStringLiteral(";\nupdate G_抄表信息 set 抄表计划='New',水表示数=0,抄表时间=")
-        + quoted(QDate::currentDate().toString(QStringLiteral("MM")))
-        + QStringLiteral(",贴补水量=0,累积欠费=0,抄表状态='正常' where 抄表计划 is null and 水表编号=")
-        + meter + QStringLiteral(" and 用户编号=") + q(Edit_AB)
-        + QStringLiteral(";\nupdate G_抄表信息 as g join F_报装申请 as f on g.用户编号=f.用户编号 "
-                         "and g.水表编号=f.水表编号 join E_水表信息 as e on e.水表编号=g.水表编号 "
-                         "set g.水表示数=e.初始示数 where f.传票号=")
-        + voucher
-        + QStringLiteral(";\ninsert into H_用户信息 (用户编号,户主姓名,联系人,联系电话,家庭住址,本组序号,"
-                         "供电户号,安装日期) select 用户编号,申请户主,联系人,联系电话,家庭住址,本组序号,"
-                         "供电户号,施工日期 from F_报装申请 where 传票号=")
-        + voucher
-        + QStringLiteral(";\nupdate E_水表信息 set 水表状态='在用' where 水表编号 in (select 水表编号 "
-                         "from F_报装申请 where 传票号=")
-        + voucher
-        + QStringLiteral(");\ninsert into E_预存水费 (用户编号,水表编号,预存金额) select 用户编号,水表编号,"
-                         "预收费用-开户费用-材料费用-其他费用 from F_报装申请 where 传票号=")
-        + voucher + QStringLiteral(";\n");
+        + QStringLiteral(",施工日期=") + q(DtEdit_DAA) + QStringLiteral(",传票状态='归档' where ")
+        + order + QStringLiteral(";\n")
+        + installation::archiveStatements(order, QDate::currentDate().month());
 }
 
 // Step 14: the order is archived, the last stage of an installation.
@@ -480,7 +429,7 @@ void TQuickhookupFrm::clearForNextCustomer()
     for (QWidget *control : P_Bk->findChildren<QWidget *>()) {
         if (control->property(kFieldsProperty).toBool() && control != Edit_AA
             && control != Edit_AB && control != Edit_CAD)
-            setEntryText(control, QString());
+            entry::setText(control, QString());
     }
 }
 

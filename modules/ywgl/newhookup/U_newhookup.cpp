@@ -85,12 +85,27 @@ db::Decimal amount(const QWidget *control)
     return db::Decimal::parse(entry::text(control)).value_or(db::Decimal());
 }
 
-// The designed name of a control of an area: kind + "_" + the area's letters + letter,
-// e.g. ("Edit", "BA", 'C') gives Edit_BAC.
-QByteArray nameOf(const char *kindName, const char *area, char letter)
+// Makes the controls of an entry area, named after the area's letters: Edit_BAD,
+// CmbBox_BAA, DtEdit_BAA for ("BA", 'D'), ("BA", 'A') and the area's date box.
+struct AreaControls
 {
-    return QByteArray(kindName) + '_' + area + letter;
-}
+    QWidget *panel;
+    const char *letters;
+
+    QByteArray name(const char *kindName, char letter) const
+    {
+        return QByteArray(kindName) + '_' + letters + letter;
+    }
+    QLineEdit *edit(char letter, bool readOnly = false) const
+    {
+        return newEdit(panel, name("Edit", letter).constData(), readOnly);
+    }
+    QComboBox *box(char letter, const QStringList &items = {}) const
+    {
+        return newCombo(panel, name("CmbBox", letter).constData(), items);
+    }
+    QLineEdit *date() const { return entry::newDateEdit(panel, name("DtEdit", 'A').constData()); }
+};
 
 QString dateOf(const QWidget *dateEdit)
 {
@@ -138,7 +153,8 @@ void TNewhookupFrm::createFirstApplicationPage()
     area.addField(QStringLiteral("联系电话："), Edit_AE = newEdit(Pan_AA, "Edit_AE"));
     area.addField(QStringLiteral("供电户号："), Edit_AG = newEdit(Pan_AA, "Edit_AG"));
     area.addField(QStringLiteral("用水性质："), CmbBox_AA = newCombo(Pan_AA, "CmbBox_AA"));
-    area.addField(QStringLiteral("收费模式："), CmbBox_AB = newCombo(Pan_AA, "CmbBox_AB", kChargeModes));
+    area.addField(QStringLiteral("收费模式："),
+                  CmbBox_AB = newCombo(Pan_AA, "CmbBox_AB", kChargeModes));
     area.addField(QStringLiteral("申请日期："), DtEdit_AA = entry::newDateEdit(Pan_AA, "DtEdit_AA"));
     area.addField(QStringLiteral("家庭住址："), Edit_AF = newEdit(Pan_AA, "Edit_AF"), 2);
     area.addButtons({Bt_AAC = newButton(Pan_AA, "Bt_AAC", QStringLiteral("生成传票")),
@@ -158,7 +174,8 @@ void TNewhookupFrm::createExtraMeterPage()
     area.addField(QStringLiteral("联系人："), Edit_ACD = newEdit(Pan_AC, "Edit_ACD"));
     area.addField(QStringLiteral("联系电话："), Edit_ACE = newEdit(Pan_AC, "Edit_ACE"));
     area.addField(QStringLiteral("用水性质："), CmbBox_ACA = newCombo(Pan_AC, "CmbBox_ACA"));
-    area.addField(QStringLiteral("收费模式："), CmbBox_ACB = newCombo(Pan_AC, "CmbBox_ACB", kChargeModes));
+    area.addField(QStringLiteral("收费模式："),
+                  CmbBox_ACB = newCombo(Pan_AC, "CmbBox_ACB", kChargeModes));
     area.addField(QStringLiteral("申请日期："), DtEdit_ACA = entry::newDateEdit(Pan_AC, "DtEdit_ACA"));
     area.addField(QStringLiteral("家庭住址："), Edit_ACF = newEdit(Pan_AC, "Edit_ACF"), 2);
     area.addButtons({Bu_ACC = newButton(Pan_AC, "Bu_ACC", QStringLiteral("查询")),
@@ -185,7 +202,8 @@ void TNewhookupFrm::createApplicationCorrectionPage()
     area.addField(QStringLiteral("联系人："), Edit_ABD = newEdit(pan, "Edit_ABD"));
     area.addField(QStringLiteral("联系电话："), Edit_ABE = newEdit(pan, "Edit_ABE"));
     area.addField(QStringLiteral("用水性质："), CmbBox_ABA = newCombo(pan, "CmbBox_ABA"));
-    area.addField(QStringLiteral("收费模式："), CmbBox_ABB = newCombo(pan, "CmbBox_ABB", kChargeModes));
+    area.addField(QStringLiteral("收费模式："),
+                  CmbBox_ABB = newCombo(pan, "CmbBox_ABB", kChargeModes));
     area.addField(QStringLiteral("家庭住址："), Edit_ABF = newEdit(pan, "Edit_ABF"), 2);
     area.addButtons({Bt_ABA = newButton(pan, "Bt_ABA", QStringLiteral("保存修改")),
                      Bu_ABB = newButton(pan, "Bu_ABB", QStringLiteral("关闭"))});
@@ -210,30 +228,31 @@ void TNewhookupFrm::createSurveyTab()
     addSurveyFields(stage.correction, "BB", {Edit_BBA, Edit_BBB, Edit_BBC, CmbBox_BBA, Edit_BBD,
                                              CmbBox_BBB, Edit_BBE, CmbBox_BBC, CmbBox_BBD,
                                              DtEdit_BBA, Edit_BBG});
-    stage.entry.addButtons({Bt_BAB = newButton(stage.entry.panel, "Bt_BAB", QStringLiteral("提交缴费")),
-                            Bt_BAA = newButton(stage.entry.panel, "Bt_BAA", QStringLiteral("关闭"))});
+    QWidget *entryPanel = stage.entry.panel;
+    QWidget *correctionPanel = stage.correction.panel;
+    stage.entry.addButtons({Bt_BAB = newButton(entryPanel, "Bt_BAB", QStringLiteral("提交缴费")),
+                            Bt_BAA = newButton(entryPanel, "Bt_BAA", QStringLiteral("关闭"))});
     stage.correction.addButtons(
-        {Bt_BBB = newButton(stage.correction.panel, "Bt_BBB", QStringLiteral("保存修改")),
-         Bt_BBA = newButton(stage.correction.panel, "Bt_BBA", QStringLiteral("关闭"))});
+        {Bt_BBB = newButton(correctionPanel, "Bt_BBB", QStringLiteral("保存修改")),
+         Bt_BBA = newButton(correctionPanel, "Bt_BBA", QStringLiteral("关闭"))});
 }
 
 void TNewhookupFrm::addSurveyFields(workorder::EntryArea &area, const char *letters,
                                     SurveyFields fields)
 {
-    QWidget *pan = area.panel;
-    area.addField(QStringLiteral("传票编号："), fields.voucher = newEdit(pan, nameOf("Edit", letters, 'A').constData(), true));
-    area.addField(QStringLiteral("用户编号："), fields.customer = newEdit(pan, nameOf("Edit", letters, 'B').constData(), true));
-    area.addField(QStringLiteral("户主姓名："), fields.holder = newEdit(pan, nameOf("Edit", letters, 'C').constData(), true));
-    area.addField(QStringLiteral("所属总表："), fields.group = newCombo(pan, nameOf("CmbBox", letters, 'A').constData()));
-    area.addField(QStringLiteral("本组序号："), fields.place = newEdit(pan, nameOf("Edit", letters, 'D').constData()));
-    area.addField(QStringLiteral("水表口径："), fields.size = newCombo(pan, nameOf("CmbBox", letters, 'B').constData()));
-    area.addField(QStringLiteral("最小需量："), fields.base = newEdit(pan, nameOf("Edit", letters, 'E').constData()));
+    const AreaControls make{area.panel, letters};
+    area.addField(QStringLiteral("传票编号："), fields.voucher = make.edit('A', true));
+    area.addField(QStringLiteral("用户编号："), fields.customer = make.edit('B', true));
+    area.addField(QStringLiteral("户主姓名："), fields.holder = make.edit('C', true));
+    area.addField(QStringLiteral("所属总表："), fields.group = make.box('A'));
+    area.addField(QStringLiteral("本组序号："), fields.place = make.edit('D'));
+    area.addField(QStringLiteral("水表口径："), fields.size = make.box('B'));
+    area.addField(QStringLiteral("最小需量："), fields.base = make.edit('E'));
     area.addField(QStringLiteral("勘查结果："),
-                  fields.result = newCombo(pan, nameOf("CmbBox", letters, 'C').constData(),
-                                           {QStringLiteral("同意"), QStringLiteral("不同意")}));
-    area.addField(QStringLiteral("勘查人员："), fields.surveyor = newCombo(pan, nameOf("CmbBox", letters, 'D').constData()));
-    area.addField(QStringLiteral("勘查时间："), fields.date = entry::newDateEdit(pan, nameOf("DtEdit", letters, 'A').constData()));
-    area.addField(QStringLiteral("勘查备注："), fields.remark = newEdit(pan, nameOf("Edit", letters, 'G').constData()), 2);
+                  fields.result = make.box('C', {QStringLiteral("同意"), QStringLiteral("不同意")}));
+    area.addField(QStringLiteral("勘查人员："), fields.surveyor = make.box('D'));
+    area.addField(QStringLiteral("勘查时间："), fields.date = make.date());
+    area.addField(QStringLiteral("勘查备注："), fields.remark = make.edit('G'), 2);
 }
 
 void TNewhookupFrm::createPaymentTab()
@@ -253,26 +272,28 @@ void TNewhookupFrm::createPaymentTab()
                                          Edit_CAF, Edit_CAG, CmbBox_CAA, DtEdit_CAA});
     addPaymentFields(stage.correction, "CB", {Edit_CBA, Edit_CBB, Edit_CBC, Edit_CBD, Edit_CBE,
                                               Edit_CBF, Edit_CBG, CmbBox_CBA, DtEdit_CBA});
-    stage.entry.addButtons({Bt_CAA = newButton(stage.entry.panel, "Bt_CAA", QStringLiteral("提交缴费")),
-                            Bt_CAB = newButton(stage.entry.panel, "Bt_CAB", QStringLiteral("关闭"))});
+    QWidget *entryPanel = stage.entry.panel;
+    QWidget *correctionPanel = stage.correction.panel;
+    stage.entry.addButtons({Bt_CAA = newButton(entryPanel, "Bt_CAA", QStringLiteral("提交缴费")),
+                            Bt_CAB = newButton(entryPanel, "Bt_CAB", QStringLiteral("关闭"))});
     stage.correction.addButtons(
-        {Bt_CBA = newButton(stage.correction.panel, "Bt_CBA", QStringLiteral("提交缴费")),
-         Bt_CBB = newButton(stage.correction.panel, "Bt_CBB", QStringLiteral("关闭"))});
+        {Bt_CBA = newButton(correctionPanel, "Bt_CBA", QStringLiteral("提交缴费")),
+         Bt_CBB = newButton(correctionPanel, "Bt_CBB", QStringLiteral("关闭"))});
 }
 
 void TNewhookupFrm::addPaymentFields(workorder::EntryArea &area, const char *letters,
                                      PaymentFields fields)
 {
-    QWidget *pan = area.panel;
-    area.addField(QStringLiteral("传票编号："), fields.voucher = newEdit(pan, nameOf("Edit", letters, 'A').constData(), true));
-    area.addField(QStringLiteral("用户编号："), fields.customer = newEdit(pan, nameOf("Edit", letters, 'B').constData(), true));
-    area.addField(QStringLiteral("户主姓名："), fields.holder = newEdit(pan, nameOf("Edit", letters, 'C').constData(), true));
-    area.addField(QStringLiteral("开户费用："), fields.openingFee = newEdit(pan, nameOf("Edit", letters, 'D').constData()));
-    area.addField(QStringLiteral("材料费用："), fields.materialFee = newEdit(pan, nameOf("Edit", letters, 'E').constData()));
-    area.addField(QStringLiteral("其他费用："), fields.otherFee = newEdit(pan, nameOf("Edit", letters, 'F').constData()));
-    area.addField(QStringLiteral("预收费用："), fields.advance = newEdit(pan, nameOf("Edit", letters, 'G').constData()));
-    area.addField(QStringLiteral("收费人员："), fields.cashier = newCombo(pan, nameOf("CmbBox", letters, 'A').constData()));
-    area.addField(QStringLiteral("缴费日期："), fields.date = entry::newDateEdit(pan, nameOf("DtEdit", letters, 'A').constData()));
+    const AreaControls make{area.panel, letters};
+    area.addField(QStringLiteral("传票编号："), fields.voucher = make.edit('A', true));
+    area.addField(QStringLiteral("用户编号："), fields.customer = make.edit('B', true));
+    area.addField(QStringLiteral("户主姓名："), fields.holder = make.edit('C', true));
+    area.addField(QStringLiteral("开户费用："), fields.openingFee = make.edit('D'));
+    area.addField(QStringLiteral("材料费用："), fields.materialFee = make.edit('E'));
+    area.addField(QStringLiteral("其他费用："), fields.otherFee = make.edit('F'));
+    area.addField(QStringLiteral("预收费用："), fields.advance = make.edit('G'));
+    area.addField(QStringLiteral("收费人员："), fields.cashier = make.box('A'));
+    area.addField(QStringLiteral("缴费日期："), fields.date = make.date());
 }
 
 void TNewhookupFrm::createConstructionTab()
@@ -288,28 +309,30 @@ void TNewhookupFrm::createConstructionTab()
     SGrid_D = stage.grid;
     Sheet_DA = stage.entry.page;
     Sheet_DB = stage.correction.page;
-    addConstructionFields(stage.entry, "DA",
-                          {Edit_DAA, Edit_DAB, Edit_DAC, CmbBox_DAA, Edit_DAD, CmbBox_DAB, DtEdit_DAA});
-    addConstructionFields(stage.correction, "DB",
-                          {Edit_DBA, Edit_DBB, Edit_DBC, CmbBox_DBA, Edit_DBD, CmbBox_DBB, DtEdit_DBA});
-    stage.entry.addButtons({Bt_DAA = newButton(stage.entry.panel, "Bt_DAA", QStringLiteral("提交归档")),
-                            Bt_DAB = newButton(stage.entry.panel, "Bt_DAB", QStringLiteral("关闭"))});
+    addConstructionFields(stage.entry, "DA", {Edit_DAA, Edit_DAB, Edit_DAC, CmbBox_DAA, Edit_DAD,
+                                              CmbBox_DAB, DtEdit_DAA});
+    addConstructionFields(stage.correction, "DB", {Edit_DBA, Edit_DBB, Edit_DBC, CmbBox_DBA,
+                                                   Edit_DBD, CmbBox_DBB, DtEdit_DBA});
+    QWidget *entryPanel = stage.entry.panel;
+    QWidget *correctionPanel = stage.correction.panel;
+    stage.entry.addButtons({Bt_DAA = newButton(entryPanel, "Bt_DAA", QStringLiteral("提交归档")),
+                            Bt_DAB = newButton(entryPanel, "Bt_DAB", QStringLiteral("关闭"))});
     stage.correction.addButtons(
-        {Bt_DBA = newButton(stage.correction.panel, "Bt_DBA", QStringLiteral("保存修改")),
-         Bt_DBB = newButton(stage.correction.panel, "Bt_DBB", QStringLiteral("关闭"))});
+        {Bt_DBA = newButton(correctionPanel, "Bt_DBA", QStringLiteral("保存修改")),
+         Bt_DBB = newButton(correctionPanel, "Bt_DBB", QStringLiteral("关闭"))});
 }
 
 void TNewhookupFrm::addConstructionFields(workorder::EntryArea &area, const char *letters,
                                           ConstructionFields fields)
 {
-    QWidget *pan = area.panel;
-    area.addField(QStringLiteral("传票编号："), fields.voucher = newEdit(pan, nameOf("Edit", letters, 'A').constData(), true));
-    area.addField(QStringLiteral("用户编号："), fields.customer = newEdit(pan, nameOf("Edit", letters, 'B').constData(), true));
-    area.addField(QStringLiteral("户主姓名："), fields.holder = newEdit(pan, nameOf("Edit", letters, 'C').constData(), true));
-    area.addField(QStringLiteral("水表编号："), fields.meter = newCombo(pan, nameOf("CmbBox", letters, 'A').constData()));
-    area.addField(QStringLiteral("施工人员："), fields.fitter = newCombo(pan, nameOf("CmbBox", letters, 'B').constData()));
-    area.addField(QStringLiteral("施工日期："), fields.date = entry::newDateEdit(pan, nameOf("DtEdit", letters, 'A').constData()));
-    area.addField(QStringLiteral("施工备注："), fields.remark = newEdit(pan, nameOf("Edit", letters, 'D').constData()), 3);
+    const AreaControls make{area.panel, letters};
+    area.addField(QStringLiteral("传票编号："), fields.voucher = make.edit('A', true));
+    area.addField(QStringLiteral("用户编号："), fields.customer = make.edit('B', true));
+    area.addField(QStringLiteral("户主姓名："), fields.holder = make.edit('C', true));
+    area.addField(QStringLiteral("水表编号："), fields.meter = make.box('A'));
+    area.addField(QStringLiteral("施工人员："), fields.fitter = make.box('B'));
+    area.addField(QStringLiteral("施工日期："), fields.date = make.date());
+    area.addField(QStringLiteral("施工备注："), fields.remark = make.edit('D'), 3);
 }
 
 void TNewhookupFrm::createArchiveTab()
@@ -540,7 +563,8 @@ void TNewhookupFrm::SGrid_AClick()
 {
     workorder::pickOrder(SGrid_A, Edit_ABA);
     workorder::copyCells(SGrid_A, {{1, Edit_ABA}, {2, Edit_ABB}, {3, Edit_ABC}, {4, Edit_ABD},
-                                   {5, Edit_ABE}, {6, Edit_ABF}, {7, CmbBox_ABA}, {8, CmbBox_ABB}});
+                                   {5, Edit_ABE}, {6, Edit_ABF}, {7, CmbBox_ABA},
+                                   {8, CmbBox_ABB}});
 }
 
 void TNewhookupFrm::Bt_ABAClick()
@@ -679,7 +703,8 @@ void TNewhookupFrm::SGrid_CClick()
 {
     if (workorder::isCurrentPage(Sheet_CA)) {
         workorder::pickOrder(SGrid_C, Edit_CAA);
-        workorder::copyCells(SGrid_C, {{1, Edit_CAA}, {2, Edit_CAB}, {3, Edit_CAC}, {8, CmbBox_CAA}});
+        workorder::copyCells(SGrid_C,
+                             {{1, Edit_CAA}, {2, Edit_CAB}, {3, Edit_CAC}, {8, CmbBox_CAA}});
         // The standard opening fee is proposed.
         LogAndOpen(OperatorName, *pQuery, QStringLiteral("select * from T_开户费用"));
         Edit_CAD->setText(pQuery->isEmpty() ? QString() : pQuery->field(0).asString());
@@ -781,7 +806,8 @@ void TNewhookupFrm::SGrid_DClick()
 {
     if (workorder::isCurrentPage(Sheet_DA)) {
         workorder::pickOrder(SGrid_D, Edit_DAA);
-        workorder::copyCells(SGrid_D, {{1, Edit_DAA}, {2, Edit_DAB}, {3, Edit_DAC}, {5, CmbBox_DAB}});
+        workorder::copyCells(SGrid_D,
+                             {{1, Edit_DAA}, {2, Edit_DAB}, {3, Edit_DAC}, {5, CmbBox_DAB}});
         workorder::fillPickLists(*this,
                                  QStringLiteral("select 水表编号 from E_水表信息 where 水表状态='正品' "
                                                 "order by 水表编号"),

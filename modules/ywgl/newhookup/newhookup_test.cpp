@@ -227,7 +227,8 @@ TEST_F(NewhookupTest, AnExtraMeterTakesTheCustomerOfTheSearch)
     archive();
     EXPECT_EQ(query(QStringLiteral("select 水表编号,水表示数 from G_抄表信息 order by 水表编号")),
               QStringList({"M001|37", "M002|5"}));
-    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from H_用户信息")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from H_用户信息")),
+              QStringLiteral("1"));
     EXPECT_EQ(query(QStringLiteral("select 水表编号,预存金额 from E_预存水费 order by 水表编号")),
               QStringList({"M001|20", "M002|120"}));
 
@@ -264,7 +265,8 @@ TEST_F(NewhookupTest, CorrectionsRewriteTheirStageAndLeaveTheOrderWhereItIs)
     // correction rewrites that row and adds none.
     const QString lastYear = YearTableName(QDate::currentDate().addYears(-1));
     exec(checker(), QStringLiteral("create table %1 like %2").arg(lastYear, YearTableName()));
-    exec(checker(), QStringLiteral("insert into %1 select * from %2").arg(lastYear, YearTableName()));
+    exec(checker(),
+         QStringLiteral("insert into %1 select * from %2").arg(lastYear, YearTableName()));
     exec(checker(), QStringLiteral("delete from %1").arg(YearTableName()));
     show("Sheet_CB");
     clickRow("SGrid_C", 1);
@@ -398,7 +400,8 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(m_dialogs.lastMessage(),
               QStringLiteral("该传票的水表已经不是待装状态（可能已被其他工作站安装或修改），不能归档！"));
     EXPECT_EQ(stage(), QStringLiteral("归档"));
-    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from G_抄表信息")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from G_抄表信息")),
+              QStringLiteral("0"));
 }
 
 TEST_F(NewhookupTest, TheSheetAfterThePaymentHoldsTheFirstThreeSections)
@@ -419,7 +422,8 @@ TEST_F(NewhookupTest, TheSheetAfterThePaymentHoldsTheFirstThreeSections)
     ASSERT_EQ(m_dialogs.printJobs(), QStringList({"用户新装报告预览"}));
 
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(20000)) << "pdftotext (poppler-utils) is needed";
     const QString page = QString::fromUtf8(pdftotext.readAllStandardOutput());
     for (const char *shown : {"测试水务客户新装、增容工作传票", "XZ-100001-1", "【用户新装申请信息】",
