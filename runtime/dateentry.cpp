@@ -37,7 +37,12 @@ QLineEdit *newDateEdit(QWidget *parent, const char *name)
 
 std::optional<QDate> typedDate(const QLineEdit *edit)
 {
-    QString digits = edit->text();
+    return typedDate(edit->text());
+}
+
+std::optional<QDate> typedDate(const QString &text)
+{
+    QString digits = text;
     digits.remove(u' ');
     const QDate date = QDate::fromString(digits, QStringLiteral("yyyy/M/d"));
     if (!date.isValid() || date.year() < 1000)

@@ -21,6 +21,8 @@ QLineEdit *newDateEdit(QWidget *parent, const char *name);
 // date of the calendar, e.g. 2024/02/30. The server would read such a text in a
 // comparison as no date at all and find nothing.
 std::optional<QDate> typedDate(const QLineEdit *edit);
+// The same for a date text already taken from its box.
+std::optional<QDate> typedDate(const QString &text);
 
 // typedDate(), or the tip "请输入正确的<what>！" with the box focused and nullopt.
 std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what);

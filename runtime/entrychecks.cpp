@@ -1,12 +1,12 @@
 #include "runtime/entrychecks.h"
 
 #include "runtime/billing/journal.h"
+#include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 
 #include "platform/db/decimal.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -14,8 +14,6 @@
 namespace entry {
 
 namespace {
-
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 
 bool isAmount(const QString &text, int width)
 {
@@ -30,19 +28,6 @@ bool isAmount(const QString &text, int width)
 }
 
 } // namespace
-
-QLineEdit *newDateEdit(QWidget *parent, const char *name)
-{
-    auto *edit = named(new QLineEdit(parent), name);
-    edit->setInputMask(QStringLiteral("0000/99/99; "));
-    edit->setText(today());
-    return edit;
-}
-
-QString today()
-{
-    return QDate::currentDate().toString(kDateFormat);
-}
 
 QString text(const QWidget *control)
 {
@@ -66,16 +51,6 @@ void clear(std::initializer_list<QWidget *> controls)
 {
     for (QWidget *control : controls)
         setText(control, QString());
-}
-
-std::optional<QString> normalDate(const QString &value)
-{
-    QString digits = value;
-    digits.remove(u' ');
-    const QDate date = QDate::fromString(digits, QStringLiteral("yyyy/M/d"));
-    if (!date.isValid())
-        return std::nullopt;
-    return date.toString(kDateFormat);
 }
 
 std::optional<QString> problem(const Field &field)
@@ -103,7 +78,7 @@ std::optional<QString> problem(const Field &field)
             return field.caption + QStringLiteral("必须是数字！");
         return billing::centsProblem(field.caption, value);
     case Rule::Date:
-        if (!normalDate(value))
+        if (!typedDate(value))
             return QStringLiteral("请输入正确的") + field.caption + QStringLiteral("！");
         break;
     }

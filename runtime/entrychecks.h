@@ -3,7 +3,7 @@
 // What an entry area checks before anything is sent, so that the server never refuses
 // an entry half-way and never turns a text silently into something else: texts that
 // fit their column, whole numbers, amounts, whole-yuan amounts for the journal, and
-// dates. Whether a field may be empty is the module's own check (with its own
+// dates (the date box itself is newDateEdit of runtime/dateentry.h). Whether a field may be empty is the module's own check (with its own
 // message); every rule here lets an empty text pass.
 
 #include <QString>
@@ -16,12 +16,6 @@ class QWidget;
 
 namespace entry {
 
-// The system's date box: the mask yyyy/mm/dd (blanks for unfilled places) showing
-// today's date until the operator changes it.
-QLineEdit *newDateEdit(QWidget *parent, const char *name);
-// Today in the workstation's short date format yyyy/MM/dd.
-QString today();
-
 // The trimmed text of a QLineEdit or the edit text of a QComboBox.
 QString text(const QWidget *control);
 // Sets it without firing the control's change handler.
@@ -33,7 +27,7 @@ enum class Rule {
     WholeNumber, // an int column: optional sign and up to 9 digits
     Amount,      // a decimal number with at most 2 decimals and width digits before them
     WholeYuan,   // an amount of whole yuan (it goes into the receipt journal)
-    Date,        // a valid date yyyy/M/d
+    Date,        // a date of the calendar (typedDate of runtime/dateentry.h)
 };
 
 struct Field
@@ -49,8 +43,5 @@ std::optional<QString> problem(const Field &field);
 // Checks the fields in order; shows the first problem (caption "提示"), puts the focus
 // on its control and returns false. True when every field passes.
 bool checkFields(std::initializer_list<Field> fields);
-
-// A date text as the server is sent it: yyyy/MM/dd, or nullopt when it is no date.
-std::optional<QString> normalDate(const QString &text);
 
 } // namespace entry

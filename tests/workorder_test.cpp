@@ -102,7 +102,6 @@ TEST(EntryChecks, EachRuleRefusesWhatItsColumnCannotHold)
             entry::problem({&edit, c.rule, QStringLiteral("字段"), c.width});
         EXPECT_EQ(problem.value_or(QString()), QString::fromUtf8(c.problem));
     }
-    EXPECT_EQ(entry::normalDate(QStringLiteral("2024/2/9")), QStringLiteral("2024/02/09"));
 }
 
 TEST(PaymentCorrection, RewritesTheOrdersRowInWhicheverYearHoldsIt)

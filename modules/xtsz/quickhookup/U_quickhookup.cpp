@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
 #include "runtime/customernumbers.h"
+#include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -58,8 +59,10 @@ std::optional<QString> normalized(Kind kind, const QString &text)
             return QStringLiteral("0"); // what the server stored for an empty entry
         return whole.match(text).hasMatch() ? std::optional<QString>(text) : std::nullopt;
     }
-    case Kind::Date:
-        return entry::normalDate(text);
+    case Kind::Date: {
+        const std::optional<QDate> date = typedDate(text);
+        return date ? std::optional<QString>(shortDate(*date)) : std::nullopt;
+    }
     }
     return std::nullopt;
 }
@@ -112,7 +115,7 @@ void TQuickhookupFrm::createApplicationBox()
              CmbBox_AB = newCombo(box, "CmbBox_AB",
                                   {QStringLiteral("(基数+用水量)*用水单价"),
                                    QStringLiteral("用水量*用水单价"), QStringLiteral("基数*用水单价")}));
-    addField(box, QStringLiteral("申请日期："), DtEdit_AA = entry::newDateEdit(box, "DtEdit_AA"));
+    addField(box, QStringLiteral("申请日期："), DtEdit_AA = newDateEdit(box, "DtEdit_AA"));
 }
 
 void TQuickhookupFrm::createSurveyBox()
@@ -127,7 +130,7 @@ void TQuickhookupFrm::createSurveyBox()
              CmbBox_BAC = newCombo(box, "CmbBox_BAC",
                                    {QStringLiteral("同意"), QStringLiteral("不同意")}));
     addField(box, QStringLiteral("勘查人员："), CmbBox_BAD = newCombo(box, "CmbBox_BAD"));
-    addField(box, QStringLiteral("勘查时间："), DtEdit_BAA = entry::newDateEdit(box, "DtEdit_BAA"));
+    addField(box, QStringLiteral("勘查时间："), DtEdit_BAA = newDateEdit(box, "DtEdit_BAA"));
     addField(box, QStringLiteral("勘查备注："), Edit_BAG = newEdit(box, "Edit_BAG"));
 }
 
@@ -139,7 +142,7 @@ void TQuickhookupFrm::createPaymentBox()
     addField(box, QStringLiteral("其他费用："), Edit_CAF = newEdit(box, "Edit_CAF"));
     addField(box, QStringLiteral("预收费用："), Edit_CAG = newEdit(box, "Edit_CAG"));
     addField(box, QStringLiteral("收费人员："), CmbBox_CAA = newCombo(box, "CmbBox_CAA"));
-    addField(box, QStringLiteral("缴费日期："), DtEdit_CAA = entry::newDateEdit(box, "DtEdit_CAA"));
+    addField(box, QStringLiteral("缴费日期："), DtEdit_CAA = newDateEdit(box, "DtEdit_CAA"));
 }
 
 void TQuickhookupFrm::createConstructionBox()
@@ -147,7 +150,7 @@ void TQuickhookupFrm::createConstructionBox()
     QGroupBox *box = addBox(QStringLiteral("报装施工"));
     addField(box, QStringLiteral("水表编号："), CmbBox_DAA = newCombo(box, "CmbBox_DAA"));
     addField(box, QStringLiteral("施工人员："), CmbBox_DAB = newCombo(box, "CmbBox_DAB"));
-    addField(box, QStringLiteral("施工日期："), DtEdit_DAA = entry::newDateEdit(box, "DtEdit_DAA"));
+    addField(box, QStringLiteral("施工日期："), DtEdit_DAA = newDateEdit(box, "DtEdit_DAA"));
     addField(box, QStringLiteral("施工备注："), Edit_DAD = newEdit(box, "Edit_DAD"));
 }
 
@@ -157,7 +160,7 @@ void TQuickhookupFrm::createArchiveBox()
     addField(box, QStringLiteral("用户评价："), Edit_EAE = newEdit(box, "Edit_EAE"));
     addField(box, QStringLiteral("验收备注："), Edit_EAF = newEdit(box, "Edit_EAF"));
     addField(box, QStringLiteral("验收人："), CmbBox_EAA = newCombo(box, "CmbBox_EAA"));
-    addField(box, QStringLiteral("归档日期："), DtEdit_EAA = entry::newDateEdit(box, "DtEdit_EAA"));
+    addField(box, QStringLiteral("归档日期："), DtEdit_EAA = newDateEdit(box, "DtEdit_EAA"));
 }
 
 void TQuickhookupFrm::layOutPanel()

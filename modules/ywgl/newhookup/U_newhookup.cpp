@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
 #include "runtime/customernumbers.h"
+#include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -104,12 +105,13 @@ struct AreaControls
     {
         return newCombo(panel, name("CmbBox", letter).constData(), items);
     }
-    QLineEdit *date() const { return entry::newDateEdit(panel, name("DtEdit", 'A').constData()); }
+    QLineEdit *date() const { return newDateEdit(panel, name("DtEdit", 'A').constData()); }
 };
 
 QString dateOf(const QWidget *dateEdit)
 {
-    return entry::normalDate(entry::text(dateEdit)).value_or(QString());
+    const std::optional<QDate> date = typedDate(entry::text(dateEdit));
+    return date ? shortDate(*date) : QString();
 }
 
 } // namespace
@@ -155,7 +157,7 @@ void TNewhookupFrm::createFirstApplicationPage()
     area.addField(QStringLiteral("用水性质："), CmbBox_AA = newCombo(Pan_AA, "CmbBox_AA"));
     area.addField(QStringLiteral("收费模式："),
                   CmbBox_AB = newCombo(Pan_AA, "CmbBox_AB", kChargeModes));
-    area.addField(QStringLiteral("申请日期："), DtEdit_AA = entry::newDateEdit(Pan_AA, "DtEdit_AA"));
+    area.addField(QStringLiteral("申请日期："), DtEdit_AA = newDateEdit(Pan_AA, "DtEdit_AA"));
     area.addField(QStringLiteral("家庭住址："), Edit_AF = newEdit(Pan_AA, "Edit_AF"), 2);
     area.addButtons({Bt_AAC = newButton(Pan_AA, "Bt_AAC", QStringLiteral("生成传票")),
                      Bt_AAA = newButton(Pan_AA, "Bt_AAA", QStringLiteral("提交勘查")),
@@ -176,7 +178,7 @@ void TNewhookupFrm::createExtraMeterPage()
     area.addField(QStringLiteral("用水性质："), CmbBox_ACA = newCombo(Pan_AC, "CmbBox_ACA"));
     area.addField(QStringLiteral("收费模式："),
                   CmbBox_ACB = newCombo(Pan_AC, "CmbBox_ACB", kChargeModes));
-    area.addField(QStringLiteral("申请日期："), DtEdit_ACA = entry::newDateEdit(Pan_AC, "DtEdit_ACA"));
+    area.addField(QStringLiteral("申请日期："), DtEdit_ACA = newDateEdit(Pan_AC, "DtEdit_ACA"));
     area.addField(QStringLiteral("家庭住址："), Edit_ACF = newEdit(Pan_AC, "Edit_ACF"), 2);
     area.addButtons({Bu_ACC = newButton(Pan_AC, "Bu_ACC", QStringLiteral("查询")),
                      Bt_ACB = newButton(Pan_AC, "Bt_ACB", QStringLiteral("提交勘查")),
@@ -350,7 +352,7 @@ void TNewhookupFrm::createArchiveTab()
     area.addField(QStringLiteral("户主姓名："), Edit_EAC = newEdit(pan, "Edit_EAC", true));
     area.addField(QStringLiteral("验收人："), CmbBox_EAA = newCombo(pan, "CmbBox_EAA"));
     area.addField(QStringLiteral("用户评价："), Edit_EAE = newEdit(pan, "Edit_EAE"));
-    area.addField(QStringLiteral("归档日期："), DtEdit_EAA = entry::newDateEdit(pan, "DtEdit_EAA"));
+    area.addField(QStringLiteral("归档日期："), DtEdit_EAA = newDateEdit(pan, "DtEdit_EAA"));
     area.addField(QStringLiteral("验收备注："), Edit_EAF = newEdit(pan, "Edit_EAF"), 3);
     area.addButtons({bsSkinButton1 = newButton(pan, "bsSkinButton1", QStringLiteral("归档入库")),
                      bsSkinButton2 = newButton(pan, "bsSkinButton2", QStringLiteral("关闭"))});
