@@ -3,8 +3,9 @@
 // What an entry area checks before anything is sent, so that the server never refuses
 // an entry half-way and never turns a text silently into something else: texts that
 // fit their column, whole numbers, amounts, whole-yuan amounts for the journal, and
-// dates (the date box itself is newDateEdit of runtime/dateentry.h). Whether a field may be empty is the module's own check (with its own
-// message); every rule here lets an empty text pass.
+// dates (the date box itself is newDateEdit of runtime/dateentry.h). Whether a field
+// may be empty is the module's own check (with its own message); every rule here lets
+// an empty text pass.
 
 #include <QString>
 
