@@ -24,15 +24,12 @@ namespace meterstock {
 
 // The states, in the order a meter's life passes them.
 inline const QString kInStock = QStringLiteral("正品");
-inline const QString kReserved =
-    QStringLiteral("待装"); // an installation's construction
-inline const QString kIssued =
-    QStringLiteral("领用"); // a replacement's or master meter's
+inline const QString kReserved = QStringLiteral("待装"); // an installation's construction
+inline const QString kIssued = QStringLiteral("领用");   // a replacement's or master meter's
 inline const QString kInService = QStringLiteral("在用");
 inline const QString kSuspended = QStringLiteral("暂停");
 inline const QString kResumed = QStringLiteral("正常");
-inline const QString kAwaitingReturn =
-    QStringLiteral("待回"); // taken off by a replacement
+inline const QString kAwaitingReturn = QStringLiteral("待回"); // taken off by a replacement
 inline const QString kAwaitingCalibration = QStringLiteral("待校");
 inline const QString kScrapped = QStringLiteral("作废"); // final
 
@@ -62,23 +59,25 @@ QString stateChangedMessage();
 
 // A delivery of new meters: numbers prefix + suffix, the suffixes counting up
 // from firstSuffix at its width (leading zeros kept).
-struct Delivery {
-  QString prefix;
-  QString firstSuffix; // digits
-  int count = 0;
-  QString model;
-  QString initialReading;
-  QString maximumReading;
-  QString initialDate;
-  QString calibrationDate;
-  QString manufacturer;
+struct Delivery
+{
+    QString prefix;
+    QString firstSuffix; // digits
+    int count = 0;
+    QString model;
+    QString initialReading;
+    QString maximumReading;
+    QString initialDate;
+    QString calibrationDate;
+    QString manufacturer;
 };
 
 // The numbers of a delivery, or why it cannot be numbered: the texts below.
-struct Numbering {
-  QString problem; // empty when the numbers are fine
-  QString first;
-  QString last;
+struct Numbering
+{
+    QString problem; // empty when the numbers are fine
+    QString first;
+    QString last;
 };
 Numbering numbering(const Delivery &delivery);
 QString numberTooLongMessage();

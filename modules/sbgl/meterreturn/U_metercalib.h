@@ -3,9 +3,10 @@
 #include "modules/sbgl/meterreturn/meterstateform.h"
 
 // 水表校验: meters awaiting calibration (待校) go back to stock or to scrap.
-class TMetercalibFrm : public MeterStateForm {
-  Q_OBJECT
+class TMetercalibFrm : public MeterStateForm
+{
+    Q_OBJECT
 
 public:
-  TMetercalibFrm();
+    TMetercalibFrm();
 };
