@@ -77,9 +77,7 @@ QString stateChangedMessage()
     return QStringLiteral("该水表的状态已经改变（可能已被其他工作站处理），请刷新列表后重新选择！");
 }
 
-// --- Intake
-// -------------------------------------------------------------------
-
+// --- Intake -----------------------------------------------------------------------------
 namespace {
 
 // The delivery's suffixes as numbers: "1" + suffix keeps the leading zeros, the

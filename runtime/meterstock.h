@@ -2,17 +2,15 @@
 
 // The meter stock: the one state machine of 水表状态 in E_水表信息.
 //
-// Every screen that moves a meter on (intake, installations, replacements,
-// master meters, return, calibration, closures) or deletes one does it through
-// here, so the move is checked where it happens: the batch locks the meter's
-// row and stops with a refusal (guard::runGuarded shows it, nothing is written)
-// unless the meter still stands in the state its list showed. A meter taken
-// from stock by one workstation is thus refused to every other, and no meter
-// lands on two customers or master meters.
+// Every screen that moves a meter on (intake, installations, replacements, master
+// meters, return, calibration, closures) or deletes one does it through here, so the
+// move is checked where it happens: the batch locks the meter's row and stops with a
+// refusal (guard::runGuarded shows it, nothing is written) unless the meter still
+// stands in the state its list showed. A meter taken from stock by one workstation is
+// thus refused to every other, and no meter lands on two customers or master meters.
 //
 //     guard::runGuarded(OperatorName, *pQuery,
-//                       meterstock::move(number, meterstock::kInStock,
-//                       meterstock::kIssued)
+//                       meterstock::move(number, meterstock::kInStock, meterstock::kIssued)
 //                           + <the rest of the batch>, true)
 
 #include "platform/db/query.h"
@@ -54,9 +52,7 @@ QString remove(const QString &number, const QString &shownState);
 
 QString stateChangedMessage();
 
-// --- Intake
-// ---------------------------------------------------------------------
-
+// --- Intake -----------------------------------------------------------------------------
 // A delivery of new meters: numbers prefix + suffix, the suffixes counting up
 // from firstSuffix at its width (leading zeros kept).
 struct Delivery

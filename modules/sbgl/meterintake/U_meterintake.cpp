@@ -248,9 +248,7 @@ void TMeterintakeFrm::refill(const QString &statement, ui::StringGrid *grid)
     FillGridFromDataSet(*pQuery, grid);
 }
 
-// --- 水表入库
-// -----------------------------------------------------------------------
-
+// --- 水表入库 -------------------------------------------------------------------------------
 void TMeterintakeFrm::Bt_AAClick()
 {
     struct Required
@@ -331,9 +329,7 @@ void TMeterintakeFrm::reportIntake(const QStringList &refused, int entered)
         showTip(QStringLiteral("本次没有水表入库！"));
 }
 
-// --- 信息修改 and 水表删除
-// ------------------------------------------------------------
-
+// --- 信息修改 and 水表删除 ----------------------------------------------------------------------
 void TMeterintakeFrm::Sheet_BShow()
 {
     refill(kNoMeterSelect, SGrid_A);
