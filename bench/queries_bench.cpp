@@ -9,6 +9,8 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
 
+#include "platform/ui/stringgrid.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +61,13 @@ void bare(db::Connection &connection, const QStringList &statements)
         query.close();
         query.sql().clear();
         query.sql() << statement;
-        query.open();
+        try {
+            query.open();
+        } catch (const std::exception &error) {
+            std::printf("bare select failed: %s\n  %s\n", error.what(),
+                        qPrintable(statement.left(200)));
+            throw;
+        }
     }
 }
 
@@ -77,6 +85,8 @@ QString billTable(int i)
 
 void seed(db::Connection &c, const billing::Runner &run, db::Query &query)
 {
+    // Seeding a million rows takes longer than a session's statement limit allows.
+    exec(c, QStringLiteral("set session max_statement_time=0"));
     for (const QString &statement : {
              u"ALTER TABLE J_抄表计划 MODIFY 抄表范围 varchar(4000)"_qs,
              u"insert into B_用水性质 values ('居民',2.5,0.8,0.2),('商业',4,1,0.3)"_qs,
@@ -139,10 +149,22 @@ void seed(db::Connection &c, const billing::Runner &run, db::Query &query)
                                "开票金额,0,'未收',抄表计划,制据日期 from %1")
                     .arg(billTable(i)));
     }
+    exec(c, QStringLiteral("set session max_statement_time=10"));
 }
+
+testsupport::DialogResponder *g_dialogs = nullptr;
 
 struct Row
 {
+    Row(const char *step, double system, double bare) : step(step), system(system), bare(bare)
+    {
+        std::printf("%-22s %9.1f ms %10.1f ms\n", step, system, bare);
+        // A message box during a step means the step did not do its work.
+        if (!g_dialogs->messages().isEmpty()) {
+            std::printf("  shown: %s\n", qPrintable(g_dialogs->messageTexts().join(u" | "_qs)));
+            g_dialogs->clear();
+        }
+    }
     const char *step;
     double system;
     double bare;
@@ -153,17 +175,23 @@ class Bench
 public:
     Bench(db::Connection &connection) : m_connection(connection) {}
 
-    // Opens library in a new tab (timed), runs step once more as warm-up, then times it.
+    // Opens library in a new tab kRounds times; ms is the median time of an opening.
     QWidget *open(const QString &library, double *ms)
     {
         m_host = std::make_unique<testsupport::ModuleHost>();
         m_host->load(library);
+        std::vector<double> times;
         QWidget *page = nullptr;
-        *ms = medianMs([&] {
-            if (page)
-                delete page;
-            page = m_host->open(&m_connection, QStringLiteral("bench"));
-        });
+        for (int i = 0; i < kRounds; ++i) {
+            // The tab of the round before goes first, outside the time taken.
+            delete page;
+            testsupport::processEvents();
+            times.push_back(seconds([&] {
+                page = m_host->open(&m_connection, QStringLiteral("bench"));
+            }) * 1000.0);
+        }
+        std::nth_element(times.begin(), times.begin() + kRounds / 2, times.end());
+        *ms = times[kRounds / 2];
         return page;
     }
 
@@ -205,12 +233,14 @@ void choose(QWidget *page, const char *box, const QString &text)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("WATER_DIST_DIR"))
         qputenv("WATER_DIST_DIR", WATER_BENCH_DIST_DIR);
     QApplication app(argc, argv);
     testsupport::ProgramFolder folder;
     testsupport::DialogResponder dialogs;
+    g_dialogs = &dialogs;
     testsupport::TestDatabase database(true);
     db::Connection &connection = database.connection();
     db::Query query(&connection);
@@ -231,6 +261,8 @@ int main(int argc, char **argv)
     {
         double openMs = 0;
         QWidget *page = bench.open(QStringLiteral("sjcx/custfileview.so"), &openMs);
+        // The form, its skin and its lists alone: what every opening costs before its SQL.
+        std::printf("客户查询 open (a form without opening work) %.1f ms\n", openMs);
         choose(page, "CmbBox_AA", QStringLiteral("用户编号"));
         child<QLineEdit>(page, "Edit_AA")->setText(customer);
         rows.push_back({"客户查询 search", medianMs([&] { click(page, "Bt_AA"); }),
@@ -335,6 +367,31 @@ int main(int argc, char **argv)
                                   "G_抄表信息 g on g.用户编号=e.用户编号 order by 所属总表,本组序号"_qs,
                                   u"select 计划名称 from J_抄表计划 order by 抄表日期"_qs});
                         })});
+        // Where the opening spends its time: the logged select, and filling a new list.
+        {
+            db::Query balances(&connection);
+            const double selectMs = medianMs([&] {
+                LogAndOpen(QStringLiteral("bench"), balances,
+                           u"select E_预存水费.用户编号,户主姓名,所属总表,本组序号,预存金额 from "
+                           "E_预存水费 join H_用户信息 on H_用户信息.用户编号=E_预存水费.用户编号 "
+                           "join G_抄表信息 on G_抄表信息.用户编号=E_预存水费.用户编号 "
+                           "order by 所属总表,本组序号"_qs);
+            });
+            std::vector<double> fills;
+            for (int i = 0; i < kRounds; ++i) {
+                ui::StringGrid grid;
+                grid.resize(800, 400);
+                grid.show();
+                fills.push_back(seconds([&] {
+                    FillGridFromDataSet(balances, &grid);
+                    testsupport::processEvents();
+                }) * 1000.0);
+            }
+            std::nth_element(fills.begin(), fills.begin() + kRounds / 2, fills.end());
+            std::printf("  of which the logged select %.1f ms, filling a new list of %d rows "
+                        "%.1f ms\n",
+                        selectMs, balances.recordCount(), fills[kRounds / 2]);
+        }
         choose(page, "CmbBox_AA", QStringLiteral("用户编号"));
         child<QLineEdit>(page, "Edit_AA")->setText(customer);
         rows.push_back({"预存查询 search", medianMs([&] { click(page, "Bt_AA"); }),
@@ -401,8 +458,6 @@ int main(int argc, char **argv)
                                               + u") j order by 所属总表,本组序号"_qs});
                         })});
     }
-    if (!dialogs.messages().isEmpty())
-        std::printf("messages shown: %s\n", qPrintable(dialogs.messageTexts().join(u" | "_qs)));
 
     std::printf("\nstep                 system(ms)   bare(ms)   ratio\n");
     for (const Row &row : rows) {

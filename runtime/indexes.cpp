@@ -12,7 +12,7 @@ namespace {
 
 // Lookups of the daily work: a customer's or a meter's bills, reading account,
 // customer row, meter and prepaid balance; a group's accounts; the open bills of a
-// plan; a cashier's day and a receipt's voucher in the journal.
+// plan; a cashier's day, a receipt's voucher and a customer's receipts in the journal.
 const Index kAccountSetIndexes[] = {
     {QStringLiteral("K_欠费用户"), {QStringLiteral("用户编号")}},
     {QStringLiteral("K_欠费用户"), {QStringLiteral("抄表计划"), QStringLiteral("水表编号")}},
@@ -23,6 +23,9 @@ const Index kAccountSetIndexes[] = {
     {QStringLiteral("H_用户信息"), {QStringLiteral("供电户号")}},
     {QStringLiteral("E_水表信息"), {QStringLiteral("水表编号")}},
     {QStringLiteral("E_预存水费"), {QStringLiteral("水表编号")}},
+    // A customer's prepaid balance and prepayments, as the queries join them.
+    {QStringLiteral("E_预存水费"), {QStringLiteral("用户编号")}},
+    {QStringLiteral("E_预存流水"), {QStringLiteral("用户编号")}},
 };
 
 const QRegularExpression &journalPattern()
@@ -68,8 +71,10 @@ QList<Index> accountSetIndexes()
 
 QList<Index> journalIndexes(const QString &journal)
 {
+    // A customer's receipts of the year, as the customer file lists them.
     return {{journal, {QStringLiteral("收款时间"), QStringLiteral("收费人")}},
-            {journal, {QStringLiteral("备注")}}};
+            {journal, {QStringLiteral("备注")}},
+            {journal, {QStringLiteral("用户编号")}}};
 }
 
 QString indexClauses(const QString &table)

@@ -462,6 +462,8 @@ QStringList expectedIndexes(const QStringList &journals)
     QStringList expected = {
         QStringLiteral("e_水表信息|ix_水表编号|水表编号"),
         QStringLiteral("e_预存水费|ix_水表编号|水表编号"),
+        QStringLiteral("e_预存水费|ix_用户编号|用户编号"),
+        QStringLiteral("e_预存流水|ix_用户编号|用户编号"),
         QStringLiteral("g_抄表信息|ix_所属总表|所属总表"),
         QStringLiteral("g_抄表信息|ix_水表编号|水表编号"),
         QStringLiteral("g_抄表信息|ix_用户编号|用户编号"),
@@ -472,7 +474,8 @@ QStringList expectedIndexes(const QStringList &journals)
     };
     for (const QString &journal : journals)
         expected << journal.toLower() + QStringLiteral("|ix_备注|备注")
-                 << journal.toLower() + QStringLiteral("|ix_收款时间_收费人|收款时间,收费人");
+                 << journal.toLower() + QStringLiteral("|ix_收款时间_收费人|收款时间,收费人")
+                 << journal.toLower() + QStringLiteral("|ix_用户编号|用户编号");
     expected.sort();
     return expected;
 }
