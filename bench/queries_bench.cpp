@@ -235,8 +235,6 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("WATER_DIST_DIR"))
-        qputenv("WATER_DIST_DIR", WATER_BENCH_DIST_DIR);
     QApplication app(argc, argv);
     testsupport::ProgramFolder folder;
     testsupport::DialogResponder dialogs;
