@@ -43,6 +43,15 @@ QString columnList(const QStringList &columns)
     return u'(' + names.join(u',') + u')';
 }
 
+// A plan's tables are named after it ("CB_2026N01_2026N02_A"); the suffix says which.
+const QRegularExpression &planTablePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^CB_[0-9]{4}N[0-9]{2}_[0-9]{4}N[0-9]{2}_([AB])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 } // namespace
 
 QString indexName(const QStringList &columns)
@@ -75,6 +84,17 @@ QList<Index> journalIndexes(const QString &journal)
     return {{journal, {QStringLiteral("收款时间"), QStringLiteral("收费人")}},
             {journal, {QStringLiteral("备注")}},
             {journal, {QStringLiteral("用户编号")}}};
+}
+
+QList<QStringList> planIndexColumns(QChar suffix)
+{
+    if (suffix.toUpper() == u'A')
+        return {{QStringLiteral("水表编号")},
+                {QStringLiteral("所属总表"), QStringLiteral("本组序号")},
+                {QStringLiteral("用户编号")}};
+    if (suffix.toUpper() == u'B')
+        return {{QStringLiteral("总表名称")}};
+    return {};
 }
 
 QString indexClauses(const QString &table)
@@ -119,6 +139,11 @@ QList<Index> missingIndexes(db::Query &query, const QString &database)
     for (auto table = present.cbegin(); table != present.cend(); ++table) {
         if (journalPattern().match(table.key()).hasMatch())
             wanted += journalIndexes(table.key().toUpper());
+        const QRegularExpressionMatch plan = planTablePattern().match(table.key());
+        if (plan.hasMatch()) {
+            for (const QStringList &columns : planIndexColumns(plan.captured(1).at(0)))
+                wanted += Index{table.key().toUpper(), columns};
+        }
     }
     QList<Index> missing;
     for (const Index &index : wanted) {

@@ -34,14 +34,18 @@ QString createIndexStatement(const QString &table, const QStringList &columns,
 QList<Index> accountSetIndexes();
 // The indexes of a receipt journal SF_<yyyy>.
 QList<Index> journalIndexes(const QString &journal);
+// The indexes of a plan's bill table CB_<plan>_A (suffix 'A': the lookups of entry,
+// collection, submission and a customer's bills) and of its summary table CB_<plan>_B
+// ('B': the joins of the summary statements); none for others.
+QList<QStringList> planIndexColumns(QChar suffix);
 // The index clauses of a table that account-set creation or the journal writer makes:
 // ", INDEX ..." for each index of that table (fixed or journal), empty for others.
 QString indexClauses(const QString &table);
 // createIndexStatement() for each of journalIndexes(journal).
 QStringList journalIndexStatements(const QString &journal, const QString &database = {});
 
-// The indexes database should have: accountSetIndexes() and those of every journal
-// it holds, of tables that exist, minus those it has. Raises db::DbError.
+// The indexes database should have: accountSetIndexes() and those of every journal and
+// plan table it holds, of tables that exist, minus those it has. Raises db::DbError.
 QList<Index> missingIndexes(db::Query &query, const QString &database);
 // Creates missingIndexes() (CREATE INDEX IF NOT EXISTS, so that two workstations
 // logging in at once do not collide); returns how many were made. Raises db::DbError.

@@ -150,7 +150,7 @@ TEST_F(PlanTablesTest, CreationTakesTheNormalAccountsOfTheChosenGroups)
               (QStringList{u"居民"_qs, u"商业"_qs})) << "in the order of B_用水性质";
     EXPECT_EQ(scalar(c, u"select count(distinct index_name) from information_schema.statistics "
                         "where table_schema=database() and table_name='cb_2016n11_2017n02_a'"_qs),
-              u"2"_qs);
+              u"3"_qs);
 }
 
 TEST_F(PlanTablesTest, RefusalsWriteNothing)

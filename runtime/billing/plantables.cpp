@@ -62,11 +62,13 @@ const char16_t *const kMasterColumns[] = {
 };
 // clang-format on
 
-// The indexes of the bill table (the lookups of entry, collection and submission)
-// and of the summary table (the joins of the summary statements).
-const QStringList kMeterIndex = {QStringLiteral("水表编号")};
-const QStringList kGroupOrderIndex = {QStringLiteral("所属总表"), QStringLiteral("本组序号")};
-const QStringList kSummaryIndex = {QStringLiteral("总表名称")};
+QStringList indexClauses(QChar suffix)
+{
+    QStringList clauses;
+    for (const QStringList &columns : schema::planIndexColumns(suffix))
+        clauses << schema::indexClause(columns);
+    return clauses;
+}
 
 // The plan tables' text columns compare like the schema's: the code page, without
 // case, trailing blanks ignored.
@@ -282,7 +284,7 @@ QString billTableDefinition(const QString &tableName, int startMonth, int endMon
         text.replace(QStringLiteral("%2"), QString::number(endMonth));
         definitions << columnDefinition(text);
     }
-    definitions << schema::indexClause(kMeterIndex) << schema::indexClause(kGroupOrderIndex);
+    definitions << indexClauses(u'A');
     return createTable(tableName, definitions);
 }
 
@@ -298,7 +300,7 @@ QString summaryTableDefinition(const QString &tableName, const QStringList &cate
     }
     for (const char16_t *column : kSummaryTail)
         definitions << columnDefinition(QString::fromUtf16(column) + QStringLiteral(" DEFAULT 0"));
-    definitions << schema::indexClause(kSummaryIndex);
+    definitions << indexClauses(u'B');
     return createTable(tableName, definitions);
 }
 
@@ -308,15 +310,6 @@ QString masterTableDefinition(const QString &tableName)
     for (const char16_t *column : kMasterColumns)
         definitions << columnDefinition(QString::fromUtf16(column));
     return createTable(tableName, definitions);
-}
-
-QStringList planIndexStatements(const Plan &plan)
-{
-    const QString bills = QStringLiteral("CB_%1_A").arg(plan.name());
-    return {schema::createIndexStatement(bills, kMeterIndex),
-            schema::createIndexStatement(bills, kGroupOrderIndex),
-            schema::createIndexStatement(QStringLiteral("CB_%1_B").arg(plan.name()),
-                                         kSummaryIndex)};
 }
 
 QStringList summaryCategories(const Runner &run, db::Query &query, const Plan &plan)

@@ -106,13 +106,10 @@ std::optional<QString> categoryClash(const QString &category);
 
 // CREATE TABLE of each table; the month defaults of CB_<plan>_A are the plan's
 // months, the category pairs of CB_<plan>_B follow categories in order (trimmed).
-// CB_<plan>_A carries its indexes (水表编号; 所属总表,本组序号).
+// CB_<plan>_A and CB_<plan>_B carry their indexes (schema::planIndexColumns).
 QString billTableDefinition(const QString &tableName, int startMonth, int endMonth);
 QString summaryTableDefinition(const QString &tableName, const QStringList &categories);
 QString masterTableDefinition(const QString &tableName);
-// The indexes of a plan, as CREATE INDEX IF NOT EXISTS statements: what a login adds
-// to the plans of account sets made before the plan tables had them.
-QStringList planIndexStatements(const Plan &plan);
 
 // The water-use categories whose column pairs CB_<plan>_B has, in column order (the
 // categories of the plan's creation, whatever B_用水性质 holds now).

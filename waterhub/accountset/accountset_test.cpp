@@ -501,7 +501,8 @@ TEST(AccountSetSchema, TablesAreInnoDbKeyedOnlyByTheIdentityAndIndexedForLookups
 }
 
 // An account set made before the indexes existed gets them at the login, the
-// journals of earlier years included; an account set that has them is left alone.
+// journals of earlier years and the plans' tables included; an account set that has
+// them is left alone.
 TEST(AccountSetSchema, MissingIndexesAreAddedAndPresentOnesKept)
 {
     TestDatabase database;
@@ -515,12 +516,26 @@ TEST(AccountSetSchema, MissingIndexesAreAddedAndPresentOnesKept)
     }
     // A table of the schema that an old account set may lack is passed over.
     exec(checker, QStringLiteral("drop table E_预存水费"));
+    // A plan's bill and summary tables as an older version made them; its master
+    // table takes none.
+    const QString plan = QStringLiteral("CB_2026N01_2026N02_");
+    exec(checker, QStringLiteral("create table %1A (水表编号 varchar(20), 所属总表 varchar(20), "
+                                 "本组序号 int, 用户编号 varchar(20))")
+                      .arg(plan));
+    exec(checker, QStringLiteral("create table %1B (总表名称 varchar(20))").arg(plan));
+    exec(checker, QStringLiteral("create table %1C (总表名称 varchar(20))").arg(plan));
     ASSERT_TRUE(secondaryIndexes(checker, database.name()).isEmpty());
 
     db::Query query(&database.connection());
-    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 12);
+    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 19);
     QStringList expected = expectedIndexes({journal(), oldJournal});
     expected.removeAll(QStringLiteral("e_预存水费|ix_水表编号|水表编号"));
+    expected.removeAll(QStringLiteral("e_预存水费|ix_用户编号|用户编号"));
+    expected << QStringLiteral("cb_2026n01_2026n02_a|ix_所属总表_本组序号|所属总表,本组序号")
+             << QStringLiteral("cb_2026n01_2026n02_a|ix_水表编号|水表编号")
+             << QStringLiteral("cb_2026n01_2026n02_a|ix_用户编号|用户编号")
+             << QStringLiteral("cb_2026n01_2026n02_b|ix_总表名称|总表名称");
+    expected.sort();
     QStringList sorted = secondaryIndexes(checker, database.name());
     sorted.sort();
     EXPECT_EQ(sorted, expected);
