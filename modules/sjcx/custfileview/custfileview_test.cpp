@@ -118,7 +118,9 @@ TEST_F(CustfileviewTest, APickedRowShowsThatCustomersFile)
     clickRow("SGrid", rowOf(QStringLiteral("M003B")));
     EXPECT_EQ(column("SGrid_A", 1), QStringList{QStringLiteral("M003B")});
     EXPECT_EQ(column("SGrid_A", 8), QStringList{QStringLiteral("暂停")});
-    EXPECT_EQ(column("SGrid_B", 1), (QStringList{QStringLiteral("M003A"), QStringLiteral("M003B")}));
+    QStringList accounts = column("SGrid_B", 1); // the customer's accounts, in no set order
+    accounts.sort();
+    EXPECT_EQ(accounts, (QStringList{QStringLiteral("M003A"), QStringLiteral("M003B")}));
     EXPECT_EQ(column("SGrid_B", 3), QStringList(2, QStringLiteral("王五")));
     EXPECT_EQ(column("SGrid_C", 2), (QStringList{QStringLiteral("M003A"), QStringLiteral("M003B")}))
         << "receipts of both meters, by time; 备注 under 水表编号";

@@ -76,7 +76,10 @@ TEST_F(PaymentviewTest, SearchNeedsAColumnAndAValue)
         EXPECT_EQ(m_dialogs.messageTexts(), QStringList{c.message});
     }
     search(QStringLiteral("户主姓名"), QStringLiteral("五"));
-    EXPECT_EQ(column("SGrid_A", 4), (QStringList{QStringLiteral("M003A"), QStringLiteral("M003B")}))
+    // The list is in customer order only; one customer's meters come in any order.
+    QStringList meters = column("SGrid_A", 4);
+    meters.sort();
+    EXPECT_EQ(meters, (QStringList{QStringLiteral("M003A"), QStringLiteral("M003B")}))
         << "one row per meter";
 }
 
