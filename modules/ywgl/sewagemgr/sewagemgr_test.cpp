@@ -1,0 +1,297 @@
+// The sewage order: a discharge applied for on a picked customer meter, surveyed and
+// archived into the reading account (last reading and extra volume), the readings
+// refused before anything is written, a closed account left alone, and the stage check
+// between two workstations.
+
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+const QString kMoved = QStringLiteral(
+    "该传票已经不在列表所示的阶段（可能已被其他工作站处理），本次操作没有保存，列表已经刷新，请重新选择！");
+const QString kNothingPicked = QStringLiteral("请先在列表中选择一张传票，本次操作没有保存任何内容！");
+const QString kNoAccount = QStringLiteral("该用户水表已经销户或没有抄表档案，本次操作没有保存！");
+
+class SewagemgrTest : public ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        // Meter M001 came back on customer 100001 after 100009 closed its account on it.
+        for (const char *sql : {
+                 "insert into H_用户信息 (用户编号,户主姓名,联系人,联系电话,家庭住址,本组序号) values "
+                 "('100001','张三','张三妻','13800000001','东区1栋',2),"
+                 "('100002','李四','李四','13800000002','东区2栋',1),"
+                 "('100009','王五','王五','13800000009','西区9栋',3)",
+                 "insert into G_抄表信息 (水表编号,用户编号,水表示数,贴补水量,抄表状态) values "
+                 "('M001','100001',100,7,'正常'),('M002','100002',100,0,'暂停'),"
+                 "('M001','100009',5,0,'销户')",
+             })
+            exec(m_database.connection(), QString::fromUtf8(sql));
+        openModule(QStringLiteral("ywgl/sewagemgr.so"), QStringLiteral("SewagemgrFrm"));
+    }
+
+    db::MariaDbConnection &checker() { return m_database.checker(); }
+    QStringList query(const QString &sql) { return rows(checker(), sql); }
+
+    // Makes page current at every level of tab controls above it, top first.
+    static void showIn(QWidget *page)
+    {
+        QList<QWidget *> chain;
+        for (QWidget *w = page; w; w = w->parentWidget()) {
+            if (qobject_cast<QStackedWidget *>(w->parentWidget()))
+                chain.prepend(w);
+        }
+        for (QWidget *w : chain)
+            qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
+        processEvents();
+    }
+    void show(const char *page) { showIn(control<QWidget>(page)); }
+    void set(const char *name, const QString &text) { control(name)->setText(text); }
+    QString text(const char *name) { return control(name)->text(); }
+
+    void search(const QString &column, const QString &value)
+    {
+        show("Sheet_BA");
+        show("Sheet_A");
+        control<QComboBox>("CmbBox_AA")->setCurrentText(column);
+        set("Edit_AA", value);
+        click("Bt_AA");
+    }
+    // Applies for the customer meter in row of the search by customer number.
+    void apply(const QString &customer)
+    {
+        search(QStringLiteral("用户编号"), customer);
+        clickRow("SGrid_A", 1);
+        set("Edit_AG", QStringLiteral("管道冲洗"));
+        click("Bt_AB");
+    }
+    void survey(const QString &start, const QString &end, bool charged = false)
+    {
+        show("Sheet_BA");
+        clickRow("SGrid_B", 1);
+        set("Edit_BAD", start);
+        set("Edit_BAE", end);
+        control<QCheckBox>("RadBox_BAA")->setChecked(charged);
+        click("Bt_BAB");
+    }
+    void archive(const QString &note = QStringLiteral("已处理"))
+    {
+        show("Sheet_C");
+        clickRow("SGrid_C", 1);
+        set("Edit_CAC", note);
+        click("Bt_CAA");
+    }
+
+    QString stage() { return scalar(checker(), QStringLiteral("select 传票状态 from F_排污营业")); }
+    QStringList accounts()
+    {
+        return query(QStringLiteral("select 用户编号,水表编号,水表示数,贴补水量,抄表状态 from G_抄表信息 "
+                                    "order by 用户编号"));
+    }
+};
+
+TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsCharged)
+{
+    // Base 100, start 130, end 180: the last reading moves to 180; without the tick the
+    // extra volume is the 30 used before the discharge, so of the 80 used since the base
+    // the discharge (end - start = 50) is not charged; with the tick all 80 are.
+    const struct
+    {
+        const char *customer;
+        bool charged;
+        const char *flag;
+        const char *accountAfter;
+    } cases[] = {
+        {"100001", false, "否", "100001|M001|180|30|正常"},
+        {"100002", true, "是", "100002|M002|180|80|暂停"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.customer);
+        exec(checker(), QStringLiteral("delete from F_排污营业"));
+        apply(QString::fromLatin1(c.customer));
+        EXPECT_TRUE(text("Edit_AB").isEmpty()) << "the request is emptied";
+        EXPECT_EQ(query(QStringLiteral("select 用户编号,水表编号,水表底数,申请理由,申请日期,传票状态 "
+                                       "from F_排污营业")),
+                  QStringList({QString::fromLatin1(c.customer) + u'|'
+                               + (c.charged ? "M002" : "M001") + "|100|管道冲洗|" + kToday
+                               + "|勘查"}));
+
+        survey(QStringLiteral("130"), QStringLiteral("180"), c.charged);
+        EXPECT_EQ(query(QStringLiteral("select 开始示数,终止示数,排污核减,勘查人员,传票状态 from F_排污营业")),
+                  QStringList({QStringLiteral("130|180|") + QString::fromUtf8(c.flag)
+                               + "|admin|归档"}));
+
+        archive();
+        EXPECT_EQ(query(QStringLiteral("select 归档备注,归档日期,传票状态 from F_排污营业")),
+                  QStringList({"已处理|" + kToday + "|已归档"}));
+        EXPECT_TRUE(accounts().contains(QString::fromUtf8(c.accountAfter)))
+            << accounts().join(u';').toStdString();
+        EXPECT_TRUE(accounts().contains(QStringLiteral("100009|M001|5|0|销户")))
+            << "the closed account on the same meter number is left alone";
+        EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_C")), 2) << "the archive list is empty";
+    }
+}
+
+TEST_F(SewagemgrTest, TheSearchListsOpenAccountsAndTheApplicationTakesThePickedMeter)
+{
+    search(QStringLiteral("家庭住址"), QStringLiteral("区"));
+    auto *grid = control<QWidget>("SGrid_A");
+    ASSERT_EQ(gridRowCount(grid), 3) << "the closed account is not listed";
+    EXPECT_EQ(cell(grid, 1, 1) + u'/' + cell(grid, 1, 2), QStringLiteral("100002/100001"))
+        << "ordered by the place in the group";
+    clickRow("SGrid_A", 2);
+    EXPECT_EQ(text("Edit_AB") + u'/' + text("Edit_AC") + u'/' + text("Edit_AD") + u'/'
+                  + text("Edit_AE") + u'/' + text("Edit_AF"),
+              QStringLiteral("100001/张三/M001/13800000001/东区1栋"));
+    EXPECT_TRUE(control("Edit_AB")->isReadOnly());
+    EXPECT_TRUE(control("Edit_AD")->isReadOnly());
+
+    // Nothing picked: the application says so and writes nothing.
+    show("Sheet_BA");
+    show("Sheet_A");
+    m_dialogs.clear();
+    click("Bt_AB");
+    ASSERT_EQ(m_dialogs.messageTexts(), QStringList({"请选择申请水表暂停的用户！"}));
+    EXPECT_TRUE(m_dialogs.messages().last().caption.isEmpty());
+
+    // A second order for a meter whose first is not archived yet is refused.
+    apply(QStringLiteral("100001"));
+    apply(QStringLiteral("100001"));
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("该水表还有未归档的排污传票，不能再次申请！"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from F_排污营业")), QStringLiteral("1"));
+    EXPECT_EQ(text("Edit_AB"), QStringLiteral("100001")) << "the refused request stays on screen";
+
+    // An account closed after the search is refused as well.
+    search(QStringLiteral("用户编号"), QStringLiteral("100002"));
+    clickRow("SGrid_A", 1);
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='销户' where 用户编号='100002'"));
+    click("Bt_AB");
+    EXPECT_EQ(m_dialogs.lastMessage(), kNoAccount);
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from F_排污营业")), QStringLiteral("1"));
+}
+
+TEST_F(SewagemgrTest, ReadingsAreCheckedBeforeAnythingIsWritten)
+{
+    show("Sheet_BA");
+    click("Bt_BAB");
+    EXPECT_EQ(m_dialogs.lastMessage(), kNothingPicked);
+
+    apply(QStringLiteral("100001"));
+    const struct
+    {
+        const char *start;
+        const char *end;
+        const char *date;
+        const char *message;
+    } cases[] = {
+        {"130", "", "", "你还没有输入排污开始示数或终止示数！"},
+        {"130", "129", "", "你输入的排污开始示数和终止示数不正确，请查实后重新输入！"},
+        {"99", "180", "", "排污开始示数不能小于水表底数（否则贴补水量为负），请查实后重新输入！"},
+        {"1百", "180", "", "开始示数必须是整数！"},
+        {"130", "180.5", "", "终止示数必须是整数！"},
+        {"130", "180", "2024/02/30", "请输入正确的勘查时间！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        show("Sheet_BA");
+        clickRow("SGrid_B", 1);
+        EXPECT_EQ(text("Edit_BAC"), QStringLiteral("100")) << "the base reading is shown";
+        EXPECT_EQ(text("Edit_BAF"), QStringLiteral("admin"));
+        set("Edit_BAD", QString::fromUtf8(c.start));
+        set("Edit_BAE", QString::fromUtf8(c.end));
+        if (*c.date)
+            set("DtEdit_BAA", QString::fromLatin1(c.date));
+        click("Bt_BAB");
+        EXPECT_EQ(m_dialogs.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(m_dialogs.messages().last().caption, QStringLiteral("提示"));
+        EXPECT_EQ(stage(), QStringLiteral("勘查"));
+    }
+
+    // Equal readings pass; the correction restores the tick and keeps the stored surveyor.
+    show("Sheet_BA");
+    clickRow("SGrid_B", 1);
+    set("DtEdit_BAA", QStringLiteral("2016/03/15"));
+    set("Edit_BAD", QStringLiteral("130"));
+    set("Edit_BAE", QStringLiteral("130"));
+    control<QCheckBox>("RadBox_BAA")->setChecked(true);
+    click("Bt_BAB");
+    ASSERT_EQ(stage(), QStringLiteral("归档"));
+    exec(checker(), QStringLiteral("update F_排污营业 set 勘查人员='勘查员甲'"));
+    show("Sheet_BB");
+    clickRow("SGrid_B", 1);
+    EXPECT_TRUE(control<QCheckBox>("RadBox_BBA")->isChecked());
+    EXPECT_EQ(text("DtEdit_BBA"), QStringLiteral("2016/03/15"));
+    set("Edit_BBE", QStringLiteral("150"));
+    control<QCheckBox>("RadBox_BBA")->setChecked(false);
+    click("Bt_BBA");
+    EXPECT_EQ(query(QStringLiteral("select 开始示数,终止示数,排污核减,勘查人员,勘查日期,传票状态 "
+                                   "from F_排污营业")),
+              QStringList({"130|150|否|勘查员甲|2016/03/15|归档"}));
+    EXPECT_FALSE(control<QCheckBox>("RadBox_BBA")->isChecked());
+
+    // The archive with nothing picked says so and changes nothing.
+    show("Sheet_C");
+    click("Bt_CAA");
+    EXPECT_EQ(m_dialogs.lastMessage(), kNothingPicked);
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+}
+
+TEST_F(SewagemgrTest, AnOrderIsArchivedOnceAndNeverIntoAClosedAccount)
+{
+    apply(QStringLiteral("100001"));
+    survey(QStringLiteral("130"), QStringLiteral("180"));
+
+    // A second workstation lists and picks the same order for its archive.
+    ModuleHost other;
+    ASSERT_TRUE(other.load(QStringLiteral("ywgl/sewagemgr.so")));
+    QWidget *second = other.open(&checker(), QStringLiteral("admin"));
+    showIn(widget<QWidget>(second, QStringLiteral("Sheet_C")));
+    auto *secondList = widget<QTableWidget>(second, QStringLiteral("SGrid_C"));
+    QTest::mouseClick(secondList->viewport(), Qt::LeftButton, {},
+                      secondList->visualItemRect(secondList->item(1, 1)).center());
+    processEvents();
+
+    archive();
+    ASSERT_EQ(stage(), QStringLiteral("已归档"));
+    // A reading plan is submitted meanwhile: the extra volume has been billed.
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=200,贴补水量=0 where 用户编号='100001'"));
+    m_dialogs.clear();
+    widget<QLineEdit>(second, QStringLiteral("Edit_CAC"))->setText(QStringLiteral("重复"));
+    widget<QPushButton>(second, QStringLiteral("Bt_CAA"))->click();
+    processEvents();
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({kMoved}));
+    EXPECT_EQ(accounts().first(), QStringLiteral("100001|M001|200|0|正常"))
+        << "the second archive does not set the account again";
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 归档备注 from F_排污营业")),
+              QStringLiteral("已处理"));
+
+    // An account closed while its order waited for the archive is not rewritten.
+    exec(checker(), QStringLiteral("delete from F_排污营业"));
+    apply(QStringLiteral("100001"));
+    survey(QStringLiteral("210"), QStringLiteral("250"));
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='销户' where 用户编号='100001'"));
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), kNoAccount);
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+    EXPECT_EQ(accounts().first(), QStringLiteral("100001|M001|200|0|销户"));
+}
+
+} // namespace
