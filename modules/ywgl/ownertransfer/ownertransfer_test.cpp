@@ -148,8 +148,9 @@ TEST_F(OwnertransferTest, NamesTheHistoryCannotHoldAreRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         if (c.formerName)
-            exec(checker(), QStringLiteral("update H_用户信息 set 户主姓名='%1' where 用户编号='%2'")
-                                .arg(QString::fromUtf8(c.formerName), QString::fromLatin1(c.customer)));
+            exec(checker(),
+                 QStringLiteral("update H_用户信息 set 户主姓名='%1' where 用户编号='%2'")
+                     .arg(QString::fromUtf8(c.formerName), QString::fromLatin1(c.customer)));
         if (*c.customer) {
             change(QString::fromLatin1(c.customer), QString::fromUtf8(c.newName));
         } else {

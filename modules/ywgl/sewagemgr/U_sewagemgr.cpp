@@ -274,11 +274,14 @@ void TSewagemgrFrm::Bt_ABClick()
                              {DtEdit_AA, Rule::Date, QStringLiteral("申请日期")}}))
         return;
     // The account must still be open and the meter without another order in progress
-    // when the batch runs; the base reading is the account's last reading then.
+    // when the batch runs; the base reading is the account's last reading then. An order
+    // left by an earlier customer of a reused meter number (its account closed, so it is
+    // never archived into it) does not count.
     const QString batch =
         accountGuard(openAccount(customer, meter))
         + workorder::noOtherOpenOrderGuard(kind(), QStringLiteral("水表编号"), meter,
-                                           QStringLiteral("false"), kOpenOrder)
+                                           QStringLiteral("用户编号<>") + quoted(customer),
+                                           kOpenOrder)
         + QStringLiteral("insert into F_排污营业 (用户编号,申请户主,水表编号,联系电话,联系地址,"
                          "申请理由,申请日期,传票状态) values (%1,'勘查');\n")
               .arg(QStringList{quoted(customer), quoted(trimmedText(Edit_AC)), quoted(meter),

@@ -100,6 +100,10 @@ protected:
         click("Bt_CAA");
     }
 
+    int orderCount()
+    {
+        return scalar(checker(), QStringLiteral("select count(*) from F_排污营业")).toInt();
+    }
     QString stage() { return scalar(checker(), QStringLiteral("select 传票状态 from F_排污营业")); }
     QStringList accounts()
     {
@@ -172,11 +176,15 @@ TEST_F(SewagemgrTest, TheSearchListsOpenAccountsAndTheApplicationTakesThePickedM
     ASSERT_EQ(m_dialogs.messageTexts(), QStringList({"请选择申请水表暂停的用户！"}));
     EXPECT_TRUE(m_dialogs.messages().last().caption.isEmpty());
 
-    // A second order for a meter whose first is not archived yet is refused.
+    // A second order for a meter whose first is not archived yet is refused; an order the
+    // closed account left on the meter number does not count.
+    exec(checker(), QStringLiteral("insert into F_排污营业 (用户编号,水表编号,传票状态) "
+                                   "values ('100009','M001','归档')"));
     apply(QStringLiteral("100001"));
+    EXPECT_EQ(orderCount(), 2);
     apply(QStringLiteral("100001"));
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("该水表还有未归档的排污传票，不能再次申请！"));
-    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from F_排污营业")), QStringLiteral("1"));
+    EXPECT_EQ(orderCount(), 2);
     EXPECT_EQ(text("Edit_AB"), QStringLiteral("100001")) << "the refused request stays on screen";
 
     // An account closed after the search is refused as well.
@@ -185,7 +193,7 @@ TEST_F(SewagemgrTest, TheSearchListsOpenAccountsAndTheApplicationTakesThePickedM
     exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='销户' where 用户编号='100002'"));
     click("Bt_AB");
     EXPECT_EQ(m_dialogs.lastMessage(), kNoAccount);
-    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from F_排污营业")), QStringLiteral("1"));
+    EXPECT_EQ(orderCount(), 2);
 }
 
 TEST_F(SewagemgrTest, ReadingsAreCheckedBeforeAnythingIsWritten)
