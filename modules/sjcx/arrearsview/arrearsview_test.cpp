@@ -1,6 +1,6 @@
 // 欠费查询 on the open bills of the query tests' account.
 #include "tests/support/queryfixture.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/querytest.h"
 
 #include "platform/text/gbk.h"
 
@@ -18,7 +18,7 @@ using namespace testsupport;
 
 namespace {
 
-class ArrearsviewTest : public ModuleTest
+class ArrearsviewTest : public QueryModuleTest
 {
 protected:
     void SetUp() override
@@ -27,18 +27,8 @@ protected:
         openModule(QStringLiteral("sjcx/arrearsview.so"), QStringLiteral("ArrearsviewFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
     QComboBox *combo(const char *name) { return control<QComboBox>(name); }
     QString label(const char *name) { return control<QLabel>(name)->text(); }
-    QStringList column(const char *gridName, int col)
-    {
-        QStringList values;
-        for (int row = 1; row < gridRowCount(grid(gridName)); ++row)
-            values << cell(grid(gridName), col, row);
-        if (values == QStringList{QString()})
-            values.clear();
-        return values;
-    }
     QStringList items(QComboBox *box)
     {
         QStringList texts;

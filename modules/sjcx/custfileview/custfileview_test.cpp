@@ -1,6 +1,6 @@
 // 客户查询 on the small account of the query tests.
 #include "tests/support/queryfixture.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/querytest.h"
 
 #include "runtime/U_subsoft.h"
 #include "runtime/querypage.h"
@@ -18,7 +18,7 @@ namespace {
 const char *const kDetailGrids[] = {"SGrid_A", "SGrid_B", "SGrid_C",
                                     "SGrid_D", "SGrid_E", "SGrid_F"};
 
-class CustfileviewTest : public ModuleTest
+class CustfileviewTest : public QueryModuleTest
 {
 protected:
     void SetUp() override
@@ -29,24 +29,6 @@ protected:
         openModule(QStringLiteral("sjcx/custfileview.so"), QStringLiteral("CustfileviewFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
-    // Column col of every data row; a lone blank row gives an empty list.
-    QStringList column(const char *gridName, int col)
-    {
-        QStringList values;
-        for (int row = 1; row < gridRowCount(grid(gridName)); ++row)
-            values << cell(grid(gridName), col, row);
-        if (values == QStringList{QString()})
-            values.clear();
-        return values;
-    }
-    void search(const QString &columnName, const QString &value)
-    {
-        auto *box = control<QComboBox>("CmbBox_AA");
-        box->setCurrentIndex(box->findText(columnName));
-        control("Edit_AA")->setText(value);
-        click("Bt_AA");
-    }
     int rowOf(const QString &meter)
     {
         return static_cast<int>(column("SGrid", 2).indexOf(meter)) + 1;

@@ -1,7 +1,7 @@
 // 预存查询 on the query tests' account with its balances and two reading plans.
 #include "tests/support/queryfixture.h"
 #include "tests/support/queryplans.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/querytest.h"
 
 #include "platform/text/gbk.h"
 
@@ -18,7 +18,7 @@ using namespace testsupport;
 
 namespace {
 
-class DepositviewTest : public ModuleTest
+class DepositviewTest : public QueryModuleTest
 {
 protected:
     void SetUp() override
@@ -36,16 +36,6 @@ protected:
         openModule(QStringLiteral("sjcx/depositview.so"), QStringLiteral("DepositviewFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
-    QStringList column(const char *gridName, int col)
-    {
-        QStringList values;
-        for (int row = 1; row < gridRowCount(grid(gridName)); ++row)
-            values << cell(grid(gridName), col, row);
-        if (values == QStringList{QString()})
-            values.clear();
-        return values;
-    }
     void analyse(const QString &plan, const QString &percentage)
     {
         auto *box = control<QComboBox>("Cb_Readplan");

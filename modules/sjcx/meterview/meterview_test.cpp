@@ -1,6 +1,6 @@
 // 水表查询 on the small account of the query tests.
 #include "tests/support/queryfixture.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/querytest.h"
 
 #include "runtime/U_subsoft.h"
 #include "runtime/querypage.h"
@@ -15,7 +15,7 @@ using namespace testsupport;
 
 namespace {
 
-class MeterviewTest : public ModuleTest
+class MeterviewTest : public QueryModuleTest
 {
 protected:
     void SetUp() override
@@ -25,23 +25,6 @@ protected:
         openModule(QStringLiteral("sjcx/meterview.so"), QStringLiteral("MeterviewFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
-    QStringList column(const char *gridName, int col)
-    {
-        QStringList values;
-        for (int row = 1; row < gridRowCount(grid(gridName)); ++row)
-            values << cell(grid(gridName), col, row);
-        if (values == QStringList{QString()})
-            values.clear();
-        return values;
-    }
-    void search(const QString &columnName, const QString &value)
-    {
-        auto *box = control<QComboBox>("CmbBox_AA");
-        box->setCurrentIndex(box->findText(columnName));
-        control("Edit_AA")->setText(value);
-        click("Bt_AA");
-    }
     void pick(const QString &meter)
     {
         clickRow("SGrid", static_cast<int>(column("SGrid", 1).indexOf(meter)) + 1);

@@ -2,7 +2,7 @@
 #include "tests/support/planfixture.h"
 #include "tests/support/queryfixture.h"
 #include "tests/support/queryplans.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/querytest.h"
 
 #include "runtime/billing/plantables.h"
 
@@ -24,7 +24,7 @@ using namespace testsupport;
 
 namespace {
 
-class PaymentviewTest : public ModuleTest
+class PaymentviewTest : public QueryModuleTest
 {
 protected:
     void SetUp() override
@@ -37,23 +37,6 @@ protected:
         openModule(QStringLiteral("sjcx/paymentview.so"), QStringLiteral("PaymentviewFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
-    QStringList column(const char *gridName, int col)
-    {
-        QStringList values;
-        for (int row = 1; row < gridRowCount(grid(gridName)); ++row)
-            values << cell(grid(gridName), col, row);
-        if (values == QStringList{QString()})
-            values.clear();
-        return values;
-    }
-    void search(const QString &columnName, const QString &value)
-    {
-        auto *box = control<QComboBox>("CmbBox_AA");
-        box->setCurrentIndex(box->findText(columnName));
-        control("Edit_AA")->setText(value);
-        click("Bt_AA");
-    }
     QString balance() { return control<QLabel>("L_YC")->text(); }
 
     QueryPlans m_plans;

@@ -2,7 +2,7 @@
 #include "tests/support/planfixture.h"
 #include "tests/support/queryfixture.h"
 #include "tests/support/queryplans.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/querytest.h"
 
 #include "runtime/scratchtables.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 const QString kAllGroups = QStringLiteral("<所有总表>");
 
-class UsageviewTest : public ModuleTest
+class UsageviewTest : public QueryModuleTest
 {
 protected:
     void SetUp() override
@@ -31,16 +31,6 @@ protected:
         openModule(QStringLiteral("sjcx/usageview.so"), QStringLiteral("UsageviewFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
-    QStringList column(const char *gridName, int col)
-    {
-        QStringList values;
-        for (int row = 1; row < gridRowCount(grid(gridName)); ++row)
-            values << cell(grid(gridName), col, row);
-        if (values == QStringList{QString()})
-            values.clear();
-        return values;
-    }
     void pick(const char *boxName, const QString &text)
     {
         auto *box = control<QComboBox>(boxName);
