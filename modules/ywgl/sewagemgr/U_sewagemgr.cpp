@@ -426,9 +426,11 @@ void TSewagemgrFrm::Bt_CAAClick()
         return;
     // Without the tick the discharge (start to end) is left out of the next bill: the last
     // reading moves to the end and only the water up to the start is added; with it,
-    // everything from the base on is charged.
+    // everything from the base on is charged. An extra volume the account already holds
+    // (not yet billed) is kept and added to.
     const QString accountUpdate = QStringLiteral(
-        "update %1 set a.水表示数=b.终止示数,a.贴补水量=b.%2-b.水表底数 where %3 and b.排污核减=%4;\n");
+        "update %1 set a.水表示数=b.终止示数,a.贴补水量=ifnull(a.贴补水量,0)+b.%2-b.水表底数 "
+        "where %3 and b.排污核减=%4;\n");
     const QString condition = orderAccountCondition(orderId);
     const QString changes =
         accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)

@@ -115,8 +115,9 @@ protected:
 TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsCharged)
 {
     // Base 100, start 130, end 180: the last reading moves to 180; without the tick the
-    // extra volume is the 30 used before the discharge, so of the 80 used since the base
-    // the discharge (end - start = 50) is not charged; with the tick all 80 are.
+    // extra volume takes the 30 used before the discharge, so of the 80 used since the base
+    // the discharge (end - start = 50) is not charged; with the tick all 80 are. The 7
+    // M001 held before is not billed yet and stays.
     const struct
     {
         const char *customer;
@@ -124,7 +125,7 @@ TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsChar
         const char *flag;
         const char *accountAfter;
     } cases[] = {
-        {"100001", false, "否", "100001|M001|180|30|正常"},
+        {"100001", false, "否", "100001|M001|180|37|正常"},
         {"100002", true, "是", "100002|M002|180|80|暂停"},
     };
     for (const auto &c : cases) {
