@@ -1,5 +1,7 @@
 #include "runtime/billing/billformula.h"
 
+#include "runtime/billing/readingcharge.h"
+
 #include "runtime/U_subsoft.h"
 #include "runtime/guardedbatch.h"
 
@@ -147,8 +149,8 @@ QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, 
     sql += QStringLiteral("update %1 a set a.抄表水量=a.本期示数-a.上期示数")
                .arg(table)
            + where + QStringLiteral(";\n");
-    sql += QStringLiteral("update %1 a set a.抄表水费=(a.抄表水量+a.贴补水量)*a.水费单价")
-               .arg(table)
+    sql += QStringLiteral("update %1 a set a.抄表水费=%2")
+               .arg(table, waterChargeExpression(QStringLiteral("a")))
            + where + QStringLiteral(";\n");
     sql += QStringLiteral("update %1 set 类型='作废' where 收费类型=%2 and 备注=%3;\n")
                .arg(journal, quoted(plan.name()), quoted(meter));
