@@ -125,16 +125,6 @@ QString groupList(const QStringList &groups)
     return literals.join(u',');
 }
 
-QString volumeColumn(const QString &category)
-{
-    return quotedName(category + u'量');
-}
-
-QString chargeColumn(const QString &category)
-{
-    return quotedName(category + u'费');
-}
-
 // Per group of D_总表信息 the averaged quotas of the pay computation.
 const QString kGroupQuotas = QStringLiteral(
     "(select 总表名称 g, avg(水损定额) quota, avg(奖惩水损) threshold, avg(水损奖) bonus, "
@@ -242,6 +232,16 @@ QString refuseUnlessReading(const Plan &plan, const QString &message)
 }
 
 // --- Definitions ----------------------------------------------------------------
+
+QString volumeColumn(const QString &category)
+{
+    return quotedName(category.trimmed() + u'量');
+}
+
+QString chargeColumn(const QString &category)
+{
+    return quotedName(category.trimmed() + u'费');
+}
 
 QStringList billColumnNames()
 {

@@ -111,6 +111,11 @@ QString billTableDefinition(const QString &tableName, int startMonth, int endMon
 QString summaryTableDefinition(const QString &tableName, const QStringList &categories);
 QString masterTableDefinition(const QString &tableName);
 
+// The column pair of a water-use category in CB_<plan>_B (the category trimmed and
+// followed by 量 or 费), as quoted identifiers.
+QString volumeColumn(const QString &category);
+QString chargeColumn(const QString &category);
+
 // The water-use categories whose column pairs CB_<plan>_B has, in column order (the
 // categories of the plan's creation, whatever B_用水性质 holds now).
 QStringList summaryCategories(const Runner &run, db::Query &query, const Plan &plan);
