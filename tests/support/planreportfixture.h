@@ -11,14 +11,14 @@
 //   G2 (keeper 李工, master Z2, 供水总量 25):
 //     M4 居民 抄表水量 8, 贴补 2   抄表水费 25    容量 3 资源 0.8  本期金额 28.8
 //     M5 商业 抄表水量 12          抄表水费 48    容量 0 资源 1.2  本期金额 -3
-// M5's negative bill stays out of every per-group sum but its category's volume. The
-// loss-and-pay summary makes 实收金额 用户水费 + 水资源费 + 容量水费 + 排污水费 instead:
-// 158.4 for G1, 28.8 for G2.
+// M5's negative bill stays out of every per-group sum but its category's volume.
 // The volume summary gives
 //   G1: 居民 35 / 87.5, 商业 14 / 56, 收费水量 49, 用户水费 143.5, 容量水费 10,
 //       水资源费 4.9, 实收金额 159.4, 收费户数 3, 本期水损 (70-49)/70 = 30
 //   G2: 居民 10 / 25, 商业 12 / 48, 收费水量 10, 用户水费 25, 容量水费 3,
 //       水资源费 0.8, 实收金额 28.8, 收费户数 1, 本期水损 (25-10)/25 = 60
+// and the loss-and-pay summary makes 实收金额 用户水费 + 水资源费 + 容量水费 + 排污水费
+// instead: 158.4 for G1, 28.8 for G2.
 // Quotas of the pay computation (D_总表信息):
 //   G1: 固定水价 1.5, 水损定额 35, 奖惩水损 25, 水损奖 5, 水损罚 10, 户头定额 2,
 //       容量定额 50, 水厂提留率 10

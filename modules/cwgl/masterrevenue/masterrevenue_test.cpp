@@ -156,6 +156,29 @@ TEST_F(MasterrevenueTest, AnAdjustmentIsANumberOfAtMostTwoDecimals)
     EXPECT_EQ(stored(), before);
 }
 
+TEST_F(MasterrevenueTest, TheAdjustmentGoesToThePlanOfThePickedRow)
+{
+    // A later plan of G1, picked in the box after a row of the first plan was picked.
+    ASSERT_TRUE(makePlan(m_database.checker(), u"2017N06_2017N06"_qs, {u"G1"_qs}, 6, 6));
+    report();
+    click("Bt_D");
+    clickRow("SGrid_A", 1);
+    auto *box = control<QComboBox>("CmbBox_A");
+    box->addItem(u"2017N06_2017N06"_qs);
+    box->setCurrentIndex(box->findText(u"2017N06_2017N06"_qs));
+    control("Edit_C")->setText(u"2"_qs);
+    click("Bt_E");
+    EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
+    // Stored on the first plan, whose pay waits for its own next report.
+    EXPECT_EQ(storedAdjustment(), u"2.00/30.00"_qs);
+    EXPECT_EQ(scalar(m_database.checker(),
+                     u"select concat(加减水损,'/',计算水损) from CB_2017N06_2017N06_B"_qs),
+              u"0.00/0.00"_qs);
+    // The listing that follows is the one of the plan in the box.
+    EXPECT_EQ(lines().value(1).section(u'|', 0, 1), u"G1|2017N06_2017N06"_qs);
+    EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), 2);
+}
+
 TEST_F(MasterrevenueTest, ASubmittedPlanKeepsItsFiguresAndStoresTheAdjustment)
 {
     const billing::Runner run{QString(), false};
