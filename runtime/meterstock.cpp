@@ -59,6 +59,13 @@ QString move(const QString &number, const QStringList &from, const QString &to)
            + QStringLiteral(";\n");
 }
 
+QString moveWhileIn(const QString &number, const QStringList &from, const QString &to)
+{
+    return QStringLiteral("update E_水表信息 set 水表状态 = ") + quoted(to)
+           + QStringLiteral(" where 水表编号 = ") + quoted(number) + QStringLiteral(" and ")
+           + inStates(from) + QStringLiteral(";\n");
+}
+
 bool deletable(const QString &state)
 {
     return !heldStates().contains(state.trimmed());

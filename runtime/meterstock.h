@@ -43,6 +43,11 @@ QString expectState(const QString &number, const QStringList &expected);
 QString move(const QString &number, const QString &from, const QString &to);
 QString move(const QString &number, const QStringList &from, const QString &to);
 
+// The unguarded move: the meter changes to `to` only while it stands in one of from;
+// a meter in another state, or not on the books, is left as it is and nothing is
+// refused (a replacement takes a broken meter off whatever its record says).
+QString moveWhileIn(const QString &number, const QStringList &from, const QString &to);
+
 // Whether a meter in state may be deleted: not while an installation, a
 // replacement or a customer holds it (待装, 领用, 在用, 暂停, 正常).
 bool deletable(const QString &state);

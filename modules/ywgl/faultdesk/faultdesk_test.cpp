@@ -1,0 +1,462 @@
+// The faulty-meter replacement: an order driven through its five stages and the swap
+// its archive makes, the corrections, the refusals that keep accounts and meters
+// right (a closed account on a reused meter number, a second workstation, a meter no
+// longer issued), and the printed sheet after each stage.
+
+#include "tests/support/planfixture.h"
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+const QString kMoved = QStringLiteral(
+    "该传票已经不在列表所示的阶段（可能已被其他工作站处理），本次操作没有保存，列表已经刷新，请重新选择！");
+const QString kMeterMoved =
+    QStringLiteral("该水表的状态已经改变（可能已被其他工作站处理），请刷新列表后重新选择！");
+
+class FaultdeskTest : public ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        db::Connection &db = m_database.connection();
+        addCategories(db, {{QStringLiteral("居民"), QStringLiteral("2.5"), QStringLiteral("0"),
+                            QStringLiteral("0")}});
+        addMasters(db, {{QStringLiteral("东区"), QStringLiteral("东区1"), QStringLiteral("王")}});
+        AccountRow current(QStringLiteral("100001"), QStringLiteral("M000"), QStringLiteral("东区"),
+                           QStringLiteral("居民"), QStringLiteral("正常"), QStringLiteral("100"));
+        current.holder = QStringLiteral("张三");
+        current.order = QStringLiteral("1");
+        // The meter number was used before by a customer whose account is closed.
+        AccountRow former(QStringLiteral("100000"), QStringLiteral("M000"), QStringLiteral("东区"),
+                          QStringLiteral("居民"), QStringLiteral("销户"), QStringLiteral("900"));
+        former.holder = QStringLiteral("张三丰");
+        former.extra = QStringLiteral("4");
+        addAccounts(db, {current, former});
+        for (const char *sql : {
+                 "update H_用户信息 set 联系电话='13800000000',家庭住址='东区3栋' "
+                 "where 用户编号='100001'",
+                 "insert into B_操作用户 (序号, 用户名) values (2, '收费员甲')",
+                 "insert into E_预存水费 (用户编号,水表编号,预存金额) values "
+                 "('100001','M000',20),('100000','M000',55)",
+                 "insert into E_水表信息 (水表编号, 初始示数, 水表状态) values ('M000',0,'在用'),"
+                 "('N001',5,'正品'),('N002',7,'正品'),('M009',0,'在用')",
+             })
+            exec(db, QString::fromUtf8(sql));
+        openModule(QStringLiteral("ywgl/faultdesk.so"), QStringLiteral("GzglFrm"));
+    }
+
+    db::MariaDbConnection &checker() { return m_database.checker(); }
+    QStringList query(const QString &sql) { return rows(checker(), sql); }
+    QString value(const QString &sql) { return scalar(checker(), sql); }
+
+    // Makes page current at every level of tab controls above it, top first.
+    static void showIn(QWidget *page)
+    {
+        QList<QWidget *> chain;
+        for (QWidget *w = page; w; w = w->parentWidget()) {
+            if (qobject_cast<QStackedWidget *>(w->parentWidget()))
+                chain.prepend(w);
+        }
+        for (QWidget *w : chain)
+            qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
+        processEvents();
+    }
+    void show(const char *page) { showIn(control<QWidget>(page)); }
+
+    void set(const char *name, const QString &text)
+    {
+        if (auto *box = control<QComboBox>(name))
+            box->setEditText(text);
+        else
+            control(name)->setText(text);
+    }
+    QString text(const char *name)
+    {
+        if (auto *box = control<QComboBox>(name))
+            return box->currentText();
+        return control(name)->text();
+    }
+    // Commits with the print question answered m_printAnswer (No unless a test
+    // prints).
+    void commit(const char *button)
+    {
+        m_dialogs.queueMessageAnswer(m_printAnswer);
+        click(button);
+    }
+    int m_printAnswer = 7;
+
+    QString stage() { return value(QStringLiteral("select 传票状态 from F_故障营业")); }
+    QString orderId() { return value(QStringLiteral("select max(传票ID) from F_故障营业")); }
+    QString meterState(const char *meter)
+    {
+        return value(QStringLiteral("select 水表状态 from E_水表信息 where 水表编号='%1'")
+                         .arg(QString::fromLatin1(meter)));
+    }
+
+    void apply(const QString &holder = QStringLiteral("张三"))
+    {
+        show("Sheet_A");
+        control<QComboBox>("CmbBox_AA")->setCurrentText(QStringLiteral("户主姓名"));
+        set("Edit_AA", holder);
+        click("Bt_AA");
+        clickRow("SGrid_A", 1);
+        set("Edit_AG", QStringLiteral("表芯卡死"));
+        commit("Bt_AB");
+    }
+    void survey(const QString &reading = QStringLiteral("130"))
+    {
+        show("Sheet_BA");
+        clickRow("SGrid_B", 1);
+        set("Edit_BAC", reading);
+        commit("Bt_BAB");
+    }
+    void pay(const QString &fee = QStringLiteral("50"))
+    {
+        show("Sheet_CA");
+        clickRow("SGrid_C", 1);
+        set("CmbBox_CAG", QStringLiteral("收费员甲"));
+        set("Edit_CAE", fee);
+        QTest::keyClick(control("Edit_CAE"), Qt::Key_Return);
+        commit("Bt_CAB");
+    }
+    void construct(const QString &meter = QStringLiteral("N001"))
+    {
+        show("Sheet_DA");
+        clickRow("SGrid_D", 1);
+        set("CmbBox_DAA", meter);
+        commit("Bt_DAB");
+    }
+    void archive(const QString &note = QStringLiteral("换表前用水30吨"))
+    {
+        show("Sheet_E");
+        clickRow("SGrid_E", 1);
+        set("Edit_EAC", note);
+        commit("bsSkinButton1");
+    }
+
+    // An order waiting for its archive, written as the earlier stages leave it.
+    void orderAtArchive(const QString &newMeter)
+    {
+        exec(checker(),
+             QStringLiteral("insert into F_故障营业 (用户编号,申请户主,坏表编号,坏表底数,坏表示数,"
+                            "已用水量,新表编号,新表底数,传票状态) values ('100001','张三','M000',"
+                            "100,112,12,%1,5,'归档')")
+                 .arg(newMeter.isEmpty() ? QStringLiteral("NULL") : quoted(newMeter)));
+        if (!newMeter.isEmpty())
+            exec(checker(), QStringLiteral("update E_水表信息 set 水表状态='领用' where 水表编号=%1")
+                                .arg(quoted(newMeter)));
+    }
+
+    QString account(const char *customer)
+    {
+        return value(QStringLiteral("select concat_ws('|',水表编号,水表示数,贴补水量,抄表状态,"
+                                    "coalesce(贴补说明,'')) from G_抄表信息 where 用户编号='%1'")
+                         .arg(QString::fromLatin1(customer)));
+    }
+    QStringList journal()
+    {
+        return query(QStringLiteral("select 类型,用户编号,户主姓名,收费人,结算方式,收费类型,收款金额,"
+                                    "收款时间,收费方式,备注 from %1")
+                         .arg(YearTableName()));
+    }
+};
+
+TEST_F(FaultdeskTest, ABrokenMeterIsReplacedAndTheNextPlanReadsTheNewMeter)
+{
+    apply();
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,申请户主,坏表编号,联系电话,联系地址,申请理由,"
+                                   "坏表底数,用水性质,传票状态 from F_故障营业")),
+              QStringList({"100001|张三|M000|13800000000|东区3栋|表芯卡死|100|居民|勘查"}))
+        << "the base and the category are the current customer's, not the closed account's";
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("你是否需要打印报勘察单？"));
+    EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_A")), 2) << "the search list is emptied";
+
+    survey();
+    EXPECT_EQ(query(QStringLiteral("select 坏表示数,已用水量,勘查人员,传票状态 from F_故障营业")),
+              QStringList({"130|30|admin|缴费"}));
+
+    show("Sheet_CA");
+    clickRow("SGrid_C", 1);
+    EXPECT_EQ(text("Edit_CAD") + u'/' + text("Edit_CAE") + u'/' + text("Edit_CAF"),
+              QStringLiteral("30/0/0"))
+        << "the total is money: it starts at the fee, not at the volume";
+    pay();
+    EXPECT_EQ(query(QStringLiteral("select 材料费用,合计费用,收款人员,传票状态 from F_故障营业")),
+              QStringList({"50|50|收费员甲|施工"}));
+    const QString id = orderId();
+    EXPECT_EQ(journal(), QStringList({"已收|100001|张三|收费员甲|现金|故障|50|" + kToday
+                                      + "|坐收|故障" + id}));
+
+    show("Sheet_DA");
+    clickRow("SGrid_D", 1);
+    auto *stock = control<QComboBox>("CmbBox_DAA");
+    ASSERT_EQ(stock->count(), 2);
+    EXPECT_EQ(stock->itemText(0) + u',' + stock->itemText(1), QStringLiteral("N001,N002"));
+    set("CmbBox_DAA", QStringLiteral("N002"));
+    EXPECT_EQ(text("Edit_DAC"), QStringLiteral("7")) << "the chosen meter's starting reading";
+    set("CmbBox_DAA", QStringLiteral("N001"));
+    EXPECT_EQ(text("Edit_DAC"), QStringLiteral("5"));
+    commit("Bt_DAB");
+    EXPECT_EQ(query(QStringLiteral("select 新表编号,新表底数,施工人员,传票状态 from F_故障营业")),
+              QStringList({"N001|5|admin|归档"}));
+    EXPECT_EQ(meterState("N001"), QStringLiteral("领用"));
+
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三故障已经成功排除！"));
+    EXPECT_EQ(query(QStringLiteral("select 传票状态,归档备注 from F_故障营业")),
+              QStringList({"已归档|换表前用水30吨"}));
+    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|30|正常|换表前用水30吨"));
+    EXPECT_EQ(account("100000"), QStringLiteral("M000|900|4|销户|"))
+        << "the former customer's closed account on the reused number is untouched";
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,水表编号,预存金额 from E_预存水费 order by 用户编号")),
+              QStringList({"100000|M000|55", "100001|N001|20"}));
+    EXPECT_EQ(query(QStringLiteral("select 水表编号,水表状态 from E_水表信息 order by 水表编号")),
+              QStringList({"M000|待回", "M009|在用", "N001|在用", "N002|正品"}));
+    EXPECT_EQ(query(QStringLiteral("select * from F_故障归档")),
+              QStringList({"100001|M000|N001|5|30|换表前用水30吨"}));
+    EXPECT_EQ(journal().size(), 1);
+
+    // The next reading plan reads the new meter from its starting reading and bills the
+    // volume the broken meter did not record.
+    const std::optional<billing::Plan> plan =
+        makePlan(checker(), QStringLiteral("2017N05_2017N05"), {QStringLiteral("东区")}, 5, 5);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,水表编号,上期示数,贴补水量 from %1")
+                        .arg(plan->billTable())),
+              QStringList({"100001|N001|5|30"}));
+}
+
+TEST_F(FaultdeskTest, CorrectionsRewriteTheirStageAndKeepTheOrderWhereItIs)
+{
+    apply();
+    survey(QStringLiteral("120"));
+    // The correction stores the volume too, never volume times price.
+    show("Sheet_BB");
+    clickRow("SGrid_B", 1);
+    EXPECT_EQ(text("Edit_BBE") + u'/' + text("Edit_BBC"), QStringLiteral("100/120"));
+    set("Edit_BBC", QStringLiteral("130"));
+    click("Bt_BBA");
+    EXPECT_EQ(query(QStringLiteral("select 坏表示数,已用水量,传票状态 from F_故障营业")),
+              QStringList({"130|30|缴费"}));
+
+    pay();
+    const QString id = orderId();
+    // Another order's row in the journal is no business of this correction.
+    exec(checker(), QStringLiteral("insert into %1 (类型,收款金额,备注) values ('已收',9,'新装%2')")
+                        .arg(YearTableName(), id));
+    show("Sheet_CB");
+    clickRow("SGrid_C", 1);
+    EXPECT_EQ(text("Edit_CBD") + u'/' + text("Edit_CBE") + u'/' + text("Edit_CBF"),
+              QStringLiteral("30/50/50"));
+    set("Edit_CBE", QStringLiteral("80"));
+    click("Bt_CBA");
+    EXPECT_EQ(query(QStringLiteral("select 材料费用,合计费用,传票状态 from F_故障营业")),
+              QStringList({"80|80|施工"}));
+    EXPECT_EQ(query(QStringLiteral("select 收款金额,备注 from %1 order by 备注").arg(YearTableName())),
+              QStringList({"80|故障" + id, "9|新装" + id}));
+
+    construct();
+    show("Sheet_DB");
+    clickRow("SGrid_D", 1);
+    EXPECT_EQ(text("CmbBox_DBA") + u'/' + text("Edit_DBC"), QStringLiteral("N001/5"));
+    click("Bt_DBA");
+    EXPECT_EQ(meterState("N001"), QStringLiteral("领用")) << "the same meter keeps its state";
+    clickRow("SGrid_D", 1);
+    set("CmbBox_DBA", QStringLiteral("N002"));
+    set("Edit_DBC", QStringLiteral("7"));
+    click("Bt_DBA");
+    EXPECT_EQ(query(QStringLiteral("select 新表编号,新表底数,传票状态 from F_故障营业")),
+              QStringList({"N002|7|归档"}));
+    EXPECT_EQ(meterState("N001") + u'/' + meterState("N002"), QStringLiteral("正品/领用"));
+}
+
+TEST_F(FaultdeskTest, AnotherWorkstationNeitherArchivesTwiceNorOpensASecondOrder)
+{
+    // An order the former customer left open on the reused number blocks nothing.
+    exec(checker(), QStringLiteral("insert into F_故障营业 (用户编号,坏表编号,传票状态) values "
+                                   "('100000','M000','施工')"));
+    apply();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from F_故障营业 where 用户编号='100001'")),
+              QStringLiteral("1"));
+    exec(checker(), QStringLiteral("delete from F_故障营业 where 用户编号='100000'"));
+    // A second application for the same meter while the first order is open.
+    apply();
+    EXPECT_EQ(m_dialogs.lastMessage(),
+              QStringLiteral("该水表已经有一张没有归档的故障传票，不能重复申请！"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from F_故障营业")), QStringLiteral("1"));
+
+    survey();
+    pay();
+    construct();
+    ModuleHost other;
+    ASSERT_TRUE(other.load(QStringLiteral("ywgl/faultdesk.so")));
+    QWidget *second = other.open(&checker(), QStringLiteral("admin"));
+    showIn(widget<QWidget>(second, QStringLiteral("Sheet_E")));
+    auto *secondList = widget<QTableWidget>(second, QStringLiteral("SGrid_E"));
+    QTest::mouseClick(secondList->viewport(), Qt::LeftButton, {},
+                      secondList->visualItemRect(secondList->item(1, 1)).center());
+    processEvents();
+    widget<QLineEdit>(second, QStringLiteral("Edit_EAC"))->setText(QStringLiteral("第二次"));
+
+    archive();
+    ASSERT_EQ(stage(), QStringLiteral("已归档"));
+    m_dialogs.clear();
+    widget<QPushButton>(second, QStringLiteral("bsSkinButton1"))->click();
+    processEvents();
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({kMoved}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from F_故障归档")), QStringLiteral("1"));
+    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|30|正常|换表前用水30吨"));
+
+    // Archived, the account may be applied for again, now with its new meter.
+    apply();
+    EXPECT_EQ(value(QStringLiteral("select 坏表编号 from F_故障营业 where 传票状态='勘查'")),
+              QStringLiteral("N001"));
+}
+
+TEST_F(FaultdeskTest, TheArchiveRefusesWhatWouldSwapWrongly)
+{
+    const struct
+    {
+        const char *name;
+        const char *newMeter;
+        const char *prepare;
+        QString message;
+    } cases[] = {
+        {"no new meter", "", nullptr, QStringLiteral("该传票还没有登记新表编号，不能归档！")},
+        {"new meter back in stock", "N001", "update E_水表信息 set 水表状态='正品' where 水表编号='N001'",
+         kMeterMoved},
+        {"account closed meanwhile", "N001",
+         "update G_抄表信息 set 抄表状态='销户' where 用户编号='100001'",
+         QStringLiteral("该用户的这只水表已经销户或不在抄表信息中，不能换表归档！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(checker(), QStringLiteral("delete from F_故障营业"));
+        exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='正常' where 用户编号='100001'"));
+        orderAtArchive(QString::fromLatin1(c.newMeter));
+        if (c.prepare)
+            exec(checker(), QString::fromUtf8(c.prepare));
+        show("Sheet_E");
+        click("bsSkinButton3");
+        archive();
+        EXPECT_EQ(m_dialogs.lastMessage(), c.message);
+        EXPECT_EQ(stage(), QStringLiteral("归档"));
+        EXPECT_EQ(account("100001").section(u'|', 0, 2), QStringLiteral("M000|100|0"));
+        EXPECT_EQ(meterState("M000"), QStringLiteral("在用"));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from F_故障归档")), QStringLiteral("0"));
+    }
+}
+
+TEST_F(FaultdeskTest, ASuspendedAccountStaysSuspendedWithItsNewMeter)
+{
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='暂停' where 用户编号='100001'"));
+    exec(checker(), QStringLiteral("update E_水表信息 set 水表状态='暂停' where 水表编号='M000'"));
+    orderAtArchive(QStringLiteral("N001"));
+    archive(QStringLiteral("停用期间换表"));
+    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|12|暂停|停用期间换表"));
+    EXPECT_EQ(meterState("M000") + u'/' + meterState("N001"), QStringLiteral("待回/暂停"));
+}
+
+TEST_F(FaultdeskTest, EntriesAreCheckedBeforeAnythingIsWritten)
+{
+    show("Sheet_A");
+    control<QComboBox>("CmbBox_AA")->setCurrentText(QStringLiteral("户主姓名"));
+    click("Bt_AA");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请输入你需要查询条件的值！"));
+    set("Edit_AA", QStringLiteral("张三"));
+    click("Bt_AA");
+    EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_A")), 2) << "the closed account is not listed";
+    click("Bt_AB");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请选择申请水表故障的用户！"));
+    EXPECT_TRUE(control("Edit_AD")->isReadOnly()) << "the meter is the picked one";
+
+    apply();
+    show("Sheet_BA");
+    clickRow("SGrid_B", 1);
+    const struct
+    {
+        const char *reading;
+        QString message;
+    } readings[] = {
+        {"", QStringLiteral("你还没有输入坏表的示数，请输入坏表的示数！")},
+        {"99", QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！")},
+        {"1a", QStringLiteral("坏表示数必须是整数！")},
+    };
+    for (const auto &c : readings) {
+        SCOPED_TRACE(c.reading);
+        set("Edit_BAC", QString::fromLatin1(c.reading));
+        click("Bt_BAB");
+        EXPECT_EQ(m_dialogs.lastMessage(), c.message);
+        EXPECT_EQ(stage(), QStringLiteral("勘查"));
+    }
+    survey(QStringLiteral("100"));
+    EXPECT_EQ(value(QStringLiteral("select 已用水量 from F_故障营业")), QStringLiteral("0"))
+        << "a reading equal to the base passes";
+
+    show("Sheet_CA");
+    clickRow("SGrid_C", 1);
+    set("Edit_CAE", QStringLiteral("50.5"));
+    set("Edit_CAF", QStringLiteral("50.5"));
+    click("Bt_CAB");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("材料费用必须是整元金额（不能有角分）！"));
+    EXPECT_EQ(stage(), QStringLiteral("缴费"));
+    EXPECT_TRUE(journal().isEmpty());
+
+    pay();
+    for (const char *meter : {"M404", "M009", ""}) {
+        SCOPED_TRACE(meter);
+        construct(QString::fromLatin1(meter));
+        EXPECT_EQ(m_dialogs.lastMessage(), *meter ? kMeterMoved
+                                                  : QStringLiteral("请选择库存中的水表作为新表编号！"));
+        EXPECT_EQ(stage(), QStringLiteral("施工"));
+    }
+    EXPECT_EQ(meterState("M009"), QStringLiteral("在用"));
+}
+
+TEST_F(FaultdeskTest, TheSheetAfterEachStageHoldsTheSectionsUpToIt)
+{
+    QTemporaryDir folder;
+    m_printAnswer = 6;
+    const char *headings[] = {"【用户故障申请信息】", "【用户故障勘察信息】", "【用户故障交费信息】",
+                              "【用户故障施工信息】", "【用户故障归档信息】"};
+    const std::function<void()> stages[] = {
+        [this] { apply(); }, [this] { survey(); }, [this] { pay(); },
+        [this] { construct(); }, [this] { archive(); }};
+    for (int stageNumber = 1; stageNumber <= 5; ++stageNumber) {
+        SCOPED_TRACE(stageNumber);
+        const QString pdf = folder.filePath(QStringLiteral("sheet%1.pdf").arg(stageNumber));
+        m_dialogs.setPrintFile(pdf);
+        stages[stageNumber - 1]();
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(pdftotext.waitForFinished(20000)) << "pdftotext (poppler-utils) is needed";
+        const QString page = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        EXPECT_TRUE(page.contains(QStringLiteral("测试水务故障换表报告")));
+        EXPECT_TRUE(page.contains(QStringLiteral("出工签字：")));
+        EXPECT_TRUE(page.contains(QStringLiteral("坏表编号：M000")));
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(page.contains(QString::fromUtf8(headings[k])), k < stageNumber)
+                << headings[k];
+    }
+    EXPECT_EQ(m_dialogs.printJobs().size(), 5);
+}
+
+} // namespace
