@@ -791,38 +791,21 @@ void TGzglFrm::SGrid_EClick()
                      SGrid_E->cell(kArchiveNewMeter, row).trimmed()};
 }
 
-void TGzglFrm::bsSkinButton1Click()
+QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) const
 {
-    const QString orderId = workorder::pickedOrder(Edit_EAA);
-    const QString note = entry::text(Edit_EAC);
-    if (orderId.isEmpty()) {
-        showTip(QStringLiteral("请在上方列表中选择你需要归档的客户"));
-        return;
-    }
-    if (note.isEmpty()) {
-        showTip(QStringLiteral("请输入备注说明，也就是水量贴补说明！"));
-        return;
-    }
-    if (!entry::checkFields({{Edit_EAC, Rule::Text, QStringLiteral("归档备注"), 60}}))
-        return;
-    const ArchivePick pick = m_archivePick;
-    if (pick.newMeter.isEmpty()) {
-        showTip(QStringLiteral("该传票还没有登记新表编号，不能归档！"));
-        return;
-    }
-    const QString holder = entry::text(Edit_EAB);
+    const ArchivePick &pick = m_archivePick;
     const QString order = workorder::byId(orderId);
     const QString account = openAccount(pick.customer, pick.brokenMeter);
     // The whole swap is refused unless the order still names what the list showed (a
     // construction correction may have changed the new meter meanwhile), the new meter
     // is still issued for it, and the customer's account is still open. A suspended
-    // account stays suspended, with its new meter.
-    const QString changes =
-        guard::lockInto(QStringLiteral("@fd_same_order"), QStringLiteral("count(*)"),
-                        QStringLiteral("F_故障营业 where %1 and 用户编号=%2 and 坏表编号=%3 "
-                                       "and 新表编号=%4")
-                            .arg(order, quoted(pick.customer), quoted(pick.brokenMeter),
-                                 quoted(pick.newMeter)))
+    // account stays suspended, with its new meter. An extra volume the account already
+    // holds is not billed yet: the used volume is added to it, not put in its place.
+    return guard::lockInto(QStringLiteral("@fd_same_order"), QStringLiteral("count(*)"),
+                           QStringLiteral("F_故障营业 where %1 and 用户编号=%2 and 坏表编号=%3 "
+                                          "and 新表编号=%4")
+                               .arg(order, quoted(pick.customer), quoted(pick.brokenMeter),
+                                    quoted(pick.newMeter)))
         + guard::refuseUnless(QStringLiteral("@fd_same_order > 0"),
                               workorder::orderMovedMessage())
         + guard::lockInto(QStringLiteral("@fd_accounts"), QStringLiteral("count(*)"), account)
@@ -835,7 +818,8 @@ void TGzglFrm::bsSkinButton1Click()
         + updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")}, {u"归档备注", note}}),
                       orderId)
         + QStringLiteral("update G_抄表信息 g join F_故障营业 f on f.%1 set "
-                         "g.贴补水量=f.已用水量,g.水表编号=f.新表编号,g.水表示数=f.新表底数,"
+                         "g.贴补水量=ifnull(g.贴补水量,0)+f.已用水量,g.水表编号=f.新表编号,"
+                         "g.水表示数=f.新表底数,"
                          "g.抄表状态=if(g.抄表状态='暂停','暂停','正常'),g.贴补说明=f.归档备注 "
                          "where g.用户编号=f.用户编号 and g.水表编号=f.坏表编号 and "
                          "coalesce(g.抄表状态,'')<>'销户';\n")
@@ -854,11 +838,33 @@ void TGzglFrm::bsSkinButton1Click()
                          "where 水表编号=%3;\n")
               .arg(quoted(meterstock::kSuspended), quoted(meterstock::kInService),
                    quoted(pick.newMeter));
+}
+
+void TGzglFrm::bsSkinButton1Click()
+{
+    const QString orderId = workorder::pickedOrder(Edit_EAA);
+    const QString note = entry::text(Edit_EAC);
+    if (orderId.isEmpty()) {
+        showTip(QStringLiteral("请在上方列表中选择你需要归档的客户"));
+        return;
+    }
+    if (note.isEmpty()) {
+        showTip(QStringLiteral("请输入备注说明，也就是水量贴补说明！"));
+        return;
+    }
+    if (!entry::checkFields({{Edit_EAC, Rule::Text, QStringLiteral("归档备注"), 60}}))
+        return;
+    if (m_archivePick.newMeter.isEmpty()) {
+        showTip(QStringLiteral("该传票还没有登记新表编号，不能归档！"));
+        return;
+    }
+    const QString holder = entry::text(Edit_EAB);
+    const QString changes = swapStatements(orderId, note);
     const bool done =
         workorder::commitStage(*this, kind(), orderId, QStringLiteral("归档"), changes,
                                list(kArchiveColumns, QStringLiteral("归档")), SGrid_E);
     if (done)
-        offerSheet(5, order);
+        offerSheet(5, workorder::byId(orderId));
     workorder::clearPick(Edit_EAA);
     m_archivePick = {};
     entry::clear({Edit_EAA, Edit_EAB, Edit_EAC});

@@ -180,6 +180,9 @@ private:
     void commitPayment(bool correction);
     // The total of a payment area when its fee box is left: the fee alone.
     void takeFeeAsTotal(QLineEdit *fee, QLineEdit *total);
+    // The archive's batch after the stage check: the order re-checked against the
+    // picked row, and the reading account, the balance and both meters swapped.
+    QString swapStatements(const QString &orderId, const QString &note) const;
     // Asks whether to print; on Yes prints the sheet up to stage of the order found by
     // orderCondition.
     void offerSheet(int stage, const QString &orderCondition);

@@ -367,11 +367,13 @@ TEST_F(FaultdeskTest, TheArchiveRefusesWhatWouldSwapWrongly)
 
 TEST_F(FaultdeskTest, ASuspendedAccountStaysSuspendedWithItsNewMeter)
 {
-    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='暂停' where 用户编号='100001'"));
+    // It also holds 7 of extra volume not billed yet, which the swap adds to.
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='暂停',贴补水量=7 "
+                                   "where 用户编号='100001'"));
     exec(checker(), QStringLiteral("update E_水表信息 set 水表状态='暂停' where 水表编号='M000'"));
     orderAtArchive(QStringLiteral("N001"));
     archive(QStringLiteral("停用期间换表"));
-    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|12|暂停|停用期间换表"));
+    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|19|暂停|停用期间换表"));
     EXPECT_EQ(meterState("M000") + u'/' + meterState("N001"), QStringLiteral("待回/暂停"));
 }
 
