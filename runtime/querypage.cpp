@@ -43,6 +43,60 @@ SearchRow addSearchRow(QWidget *parent, const char *panelName, const char *combo
     return row;
 }
 
+FileLayout addFileLayout(QWidget *form, const QStringList &searchColumns,
+                         const QString &listCaption)
+{
+    FileLayout page{addSearchRow(form, "Pan_AA", "CmbBox_AA", "Edit_AA", searchColumns),
+                    nullptr, nullptr, nullptr, nullptr};
+    page.find = named(new QPushButton(QStringLiteral("查询"), page.search.panel), "Bt_AA");
+    page.close = named(new QPushButton(QStringLiteral("关闭"), page.search.panel), "Bt_AB");
+    page.search.addButtons({page.find, page.close});
+    GridBox list = addGridBox(form, listCaption, "SGrid");
+    page.list = list.grid;
+    page.details = named(new QTabWidget(form), "PageControl");
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(page.search.panel);
+    layout->addWidget(list.box, 1);
+    layout->addWidget(page.details, 1);
+    return page;
+}
+
+const QStringList &meterColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("水表编号"), QStringLiteral("规格型号"), QStringLiteral("初始示数"),
+        QStringLiteral("最大示数"), QStringLiteral("入库人员"), QStringLiteral("初始日期"),
+        QStringLiteral("校验日期"), QStringLiteral("水表状态"), QStringLiteral("生产厂家")};
+    return columns;
+}
+
+const QStringList &accountColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("水表编号"), QStringLiteral("用户编号"), QStringLiteral("户主姓名"),
+        QStringLiteral("用水性质"), QStringLiteral("最小需量"), QStringLiteral("所属总表"),
+        QStringLiteral("收费模式"), QStringLiteral("收费方式"), QStringLiteral("抄表状态")};
+    return columns;
+}
+
+const QStringList &receiptColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("类型"), QStringLiteral("水表编号"), QStringLiteral("用户编号"),
+        QStringLiteral("户主姓名"), QStringLiteral("收费人"), QStringLiteral("收费方式"),
+        QStringLiteral("结算方式"), QStringLiteral("收费类型"), QStringLiteral("收款金额"),
+        QStringLiteral("票据编号"), QStringLiteral("票据状态"), QStringLiteral("销账人"),
+        QStringLiteral("收款时间"), QStringLiteral("收款交接"), QStringLiteral("时间备注")};
+    return columns;
+}
+
+QString receiptSelectList()
+{
+    QStringList columns = receiptColumns();
+    columns[1] = QStringLiteral("备注 as 水表编号");
+    return columns.join(u',');
+}
+
 QComboBox *newPickList(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *box = named(new QComboBox(parent), name);

@@ -40,6 +40,29 @@ struct SearchRow
 SearchRow addSearchRow(QWidget *parent, const char *panelName, const char *comboName,
                        const char *editName, const QStringList &columns);
 
+// The layout of a file query (客户查询, 水表查询): the search row Pan_AA with
+// CmbBox_AA, Edit_AA and the buttons Bt_AA "查询" and Bt_AB "关闭"; under it the list
+// SGrid in a group box of listCaption, and the pages of the picked row's details in
+// PageControl (filled with addGridPage()).
+struct FileLayout
+{
+    SearchRow search;
+    QPushButton *find;
+    QPushButton *close;
+    ui::StringGrid *list;
+    QTabWidget *details;
+};
+FileLayout addFileLayout(QWidget *form, const QStringList &searchColumns,
+                         const QString &listCaption);
+
+// The columns both file queries show of a meter (E_水表信息), a reading account
+// (G_抄表信息 with the holder's name) and a receipt of the year's journal.
+const QStringList &meterColumns();
+const QStringList &accountColumns();
+const QStringList &receiptColumns();
+// The select list of a receipt, its 备注 (the meter of a water charge) shown as 水表编号.
+QString receiptSelectList();
+
 // A pick-only combo box with items and nothing picked.
 QComboBox *newPickList(QWidget *parent, const char *name, const QStringList &items = {});
 

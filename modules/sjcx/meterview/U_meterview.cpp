@@ -18,27 +18,10 @@ using namespace querypage;
 
 namespace {
 
-const QStringList kMeterColumns = {
-    QStringLiteral("水表编号"), QStringLiteral("规格型号"), QStringLiteral("初始示数"),
-    QStringLiteral("最大示数"), QStringLiteral("入库人员"), QStringLiteral("初始日期"),
-    QStringLiteral("校验日期"), QStringLiteral("水表状态"), QStringLiteral("生产厂家")};
-
 const QStringList kCustomerColumns = {
     QStringLiteral("水表编号"), QStringLiteral("用户编号"), QStringLiteral("户主姓名"),
     QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("家庭住址"),
     QStringLiteral("本组序号"), QStringLiteral("安装日期")};
-
-const QStringList kAccountColumns = {
-    QStringLiteral("水表编号"), QStringLiteral("用户编号"), QStringLiteral("户主姓名"),
-    QStringLiteral("用水性质"), QStringLiteral("最小需量"), QStringLiteral("所属总表"),
-    QStringLiteral("收费模式"), QStringLiteral("收费方式"), QStringLiteral("抄表状态")};
-
-const QStringList kReceiptColumns = {
-    QStringLiteral("类型"), QStringLiteral("水表编号"), QStringLiteral("用户编号"),
-    QStringLiteral("户主姓名"), QStringLiteral("收费人"), QStringLiteral("收费方式"),
-    QStringLiteral("结算方式"), QStringLiteral("收费类型"), QStringLiteral("收款金额"),
-    QStringLiteral("票据编号"), QStringLiteral("票据状态"), QStringLiteral("销账人"),
-    QStringLiteral("收款时间"), QStringLiteral("收款交接"), QStringLiteral("时间备注")};
 
 } // namespace
 
@@ -46,29 +29,23 @@ TMeterviewFrm::TMeterviewFrm()
 {
     setObjectName(QStringLiteral("MeterviewFrm"));
     setWindowTitle(QStringLiteral("水表查询"));
-    SearchRow search = addSearchRow(this, "Pan_AA", "CmbBox_AA", "Edit_AA", kMeterColumns);
-    Pan_AA = search.panel;
-    CmbBox_AA = search.column;
-    Edit_AA = search.value;
-    Bt_AA = named(new QPushButton(QStringLiteral("查询"), Pan_AA), "Bt_AA");
-    Bt_AB = named(new QPushButton(QStringLiteral("关闭"), Pan_AA), "Bt_AB");
-    search.addButtons({Bt_AA, Bt_AB});
-    GridBox list = addGridBox(this, QStringLiteral("水表信息"), "SGrid");
-    SGrid = list.grid;
-    PageControl = named(new QTabWidget(this), "PageControl");
+    FileLayout page = addFileLayout(this, meterColumns(), QStringLiteral("水表信息"));
+    Pan_AA = page.search.panel;
+    CmbBox_AA = page.search.column;
+    Edit_AA = page.search.value;
+    Bt_AA = page.find;
+    Bt_AB = page.close;
+    SGrid = page.list;
+    PageControl = page.details;
     SGrid_A = addGridPage(PageControl, "Sheet_A", QStringLiteral("水表用户信息"), "SGrid_A");
     SGrid_B = addGridPage(PageControl, "Sheet_B", QStringLiteral("水表用户抄表信息"), "SGrid_B");
     SGrid_C = addGridPage(PageControl, "Sheet_C", QStringLiteral("本年度收费情况"), "SGrid_C");
     PageControl->setCurrentIndex(0);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Pan_AA);
-    layout->addWidget(list.box, 1);
-    layout->addWidget(PageControl, 1);
 
-    setHeadings(SGrid, kMeterColumns);
+    setHeadings(SGrid, meterColumns());
     setHeadings(SGrid_A, kCustomerColumns);
-    setHeadings(SGrid_B, kAccountColumns);
-    setHeadings(SGrid_C, kReceiptColumns);
+    setHeadings(SGrid_B, accountColumns());
+    setHeadings(SGrid_C, receiptColumns());
 
     bind(Bt_AA, &QPushButton::clicked, &TMeterviewFrm::Bt_AAClick);
     bind(CmbBox_AA, &QComboBox::activated, &TMeterviewFrm::CmbBox_AAChange);
@@ -84,14 +61,14 @@ void TMeterviewFrm::emptyDetails()
 
 void TMeterviewFrm::Bt_AAClick()
 {
-    const QString column = pickedColumn(CmbBox_AA, kMeterColumns);
+    const QString column = pickedColumn(CmbBox_AA, meterColumns());
     if (column.isEmpty()) {
         showTip(noColumnMessage());
         return;
     }
     // The value as typed: a trailing blank is part of what is looked for.
     showQuery(OperatorName, *pQuery,
-              QStringLiteral("select ") + kMeterColumns.join(u',')
+              QStringLiteral("select ") + meterColumns().join(u',')
                   + QStringLiteral(" from E_水表信息 where ") + column + QStringLiteral(" like ")
                   + containsPattern(Edit_AA->text()),
               SGrid);
@@ -123,16 +100,14 @@ void TMeterviewFrm::SGridClick()
               SGrid_A);
     showQuery(OperatorName, *pQuery,
               QStringLiteral("select G_抄表信息.水表编号,G_抄表信息.用户编号,H_用户信息.户主姓名,")
-                  + qualified(QStringLiteral("G_抄表信息"), kAccountColumns.mid(3))
+                  + qualified(QStringLiteral("G_抄表信息"), accountColumns().mid(3))
                   + QStringLiteral(" from G_抄表信息,H_用户信息 where "
                                    "G_抄表信息.用户编号=H_用户信息.用户编号 and "
                                    "G_抄表信息.水表编号=")
                   + meter,
               SGrid_B);
-    QStringList receipt = kReceiptColumns;
-    receipt[1] = QStringLiteral("备注 as 水表编号");
     showQuery(OperatorName, *pQuery,
-              QStringLiteral("select ") + receipt.join(u',') + QStringLiteral(" from ")
+              QStringLiteral("select ") + receiptSelectList() + QStringLiteral(" from ")
                   + YearTableName() + QStringLiteral(" where 备注=") + meter
                   + QStringLiteral(" order by 收款时间"),
               SGrid_C);
