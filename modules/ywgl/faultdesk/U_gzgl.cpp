@@ -400,7 +400,8 @@ void TGzglFrm::Bt_ABClick()
     // this moment; the account must still be open, and the meter have no other order
     // of this customer under way (two replacements of one meter would swap the account
     // twice). An order a former customer left open on a reused number, which can never
-    // be archived onto a closed account, does not count.
+    // be archived onto a closed account, does not count. An account never read has
+    // the base 0, so its order can be surveyed.
     const QString account = openAccount(customer, meter);
     const QString batch =
         guard::lockInto(QStringLiteral("@fd_accounts"), QStringLiteral("count(*)"), account)
@@ -412,7 +413,7 @@ void TGzglFrm::Bt_ABClick()
                                            QStringLiteral("该水表已经有一张没有归档的故障传票，"
                                                           "不能重复申请！"))
         + QStringLiteral("insert into F_故障营业 (用户编号,申请户主,坏表编号,联系电话,联系地址,"
-                         "申请理由,申请日期,坏表底数,用水性质,传票状态) select %1,水表示数,"
+                         "申请理由,申请日期,坏表底数,用水性质,传票状态) select %1,coalesce(水表示数,0),"
                          "用水性质,'勘查' from %2 limit 1;\n")
               .arg(QStringList{quoted(customer), quoted(entry::text(Edit_AC)), quoted(meter),
                                quoted(entry::text(Edit_AE)), quoted(entry::text(Edit_AF)),

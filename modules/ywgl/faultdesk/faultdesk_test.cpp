@@ -377,6 +377,15 @@ TEST_F(FaultdeskTest, ASuspendedAccountStaysSuspendedWithItsNewMeter)
     EXPECT_EQ(meterState("M000") + u'/' + meterState("N001"), QStringLiteral("待回/暂停"));
 }
 
+TEST_F(FaultdeskTest, AnAccountWithoutAReadingIsSurveyedFromZero)
+{
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=null where 用户编号='100001'"));
+    apply();
+    survey(QStringLiteral("12"));
+    EXPECT_EQ(query(QStringLiteral("select 坏表底数,已用水量,传票状态 from F_故障营业")),
+              QStringList({"0|12|缴费"}));
+}
+
 TEST_F(FaultdeskTest, EntriesAreCheckedBeforeAnythingIsWritten)
 {
     show("Sheet_A");
