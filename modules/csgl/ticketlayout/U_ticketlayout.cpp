@@ -261,6 +261,8 @@ void TTicketlayoutFrm::Edit_DKeyUp()
 std::optional<int> TTicketlayoutFrm::panelSide(const QLineEdit *edit)
 {
     const QString text = edit->text().trimmed();
+    if (text == u"-" || text == u"+")
+        return std::nullopt; // a number still being typed
     const std::optional<db::Decimal> mm = db::Decimal::parse(text);
     if (!mm) {
         ui::showErrorBox(QStringLiteral("'%1' 不是有效的数值").arg(text));

@@ -111,11 +111,12 @@ TEST_F(TicketlayoutTest, ItemsDraggedOrTypedAreSavedAndLoadedBack)
     type("Edit_D", u"-7"_qs);
     EXPECT_EQ(placeOf("Lab_Kpje"), QPoint(25, -7));
     drag("Dt_W", QPoint(300, 0));
-    type("Edit_C", u"140"_qs);
-    type("Edit_D", u"60"_qs);
-    m_dialogs.clear();
+    // Each key moves the item; a text that is no number moves nothing.
     type("Edit_C", u"14x"_qs);
     EXPECT_EQ(m_dialogs.lastMessage(), u"'14x' 不是有效的整数"_qs);
+    EXPECT_EQ(placeOf("Dt_W").x(), 14);
+    type("Edit_C", u"140"_qs);
+    type("Edit_D", u"60"_qs);
     EXPECT_EQ(placeOf("Dt_W"), QPoint(140, 60));
 
     // A length of 95.5 mm sizes the panel (360 px) but is no whole number: the save
@@ -149,7 +150,9 @@ TEST_F(TicketlayoutTest, ItemsDraggedOrTypedAreSavedAndLoadedBack)
     EXPECT_EQ(saved.panelHeightPx, 378);
     EXPECT_EQ(saved.offset, (receipts::Position{10, -5}));
     EXPECT_EQ(saved.position(u"Lab_Kpje"_qs), (receipts::Position{kpje.x(), kpje.y()}));
-    EXPECT_EQ(saved.position(u"Dt_W"_qs), (receipts::Position{140, 60}));
+    // The size changes re-centred the receipt under the items.
+    EXPECT_NE(digit, QPoint(140, 60));
+    EXPECT_EQ(saved.position(u"Dt_W"_qs), (receipts::Position{digit.x(), digit.y()}));
     EXPECT_TRUE(fileContent().contains("PJH=1300"));
     EXPECT_EQ(fileContent().count("[Lab_Kpje]"), 1);
 
