@@ -6,12 +6,14 @@
 #include "runtime/receipts/layout.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -212,6 +214,21 @@ TEST_F(TicketlayoutTest, BackgroundPictureIsStoredAndLoaded)
     reopen();
     click("bsSkinButton2");
     EXPECT_EQ(QImage(receipts::backgroundPath()).size(), QSize(40, 20));
+}
+
+TEST_F(TicketlayoutTest, ResizeRecentresTheReceiptAndAnUnwritableFileIsReported)
+{
+    QWidget *area = control<QWidget>("Pan_B");
+    const QPoint before = box("Lab_Yhbh")->pos();
+    m_host.tabs()->resize(900, 650);
+    processEvents();
+    EXPECT_EQ(receiptCorner(), QPoint(area->width() / 2 - 193, area->height() / 2 - 112));
+    EXPECT_EQ(box("Lab_Yhbh")->pos(), before);
+
+    // A folder where the file should be: the save says so.
+    ASSERT_TRUE(QDir().mkpath(layoutFile()));
+    click("bsSkinButton2");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("票样格式无法写入 %1！").arg(layoutFile()));
 }
 
 } // namespace

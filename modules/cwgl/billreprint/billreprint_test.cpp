@@ -5,12 +5,14 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/receipts/layout.h"
 #include "runtime/receipts/receiptpage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -212,6 +214,33 @@ TEST_F(BillreprintTest, ReprintsEachListedBillWithTheStamp)
     EXPECT_EQ(scalar(conn(), QStringLiteral("select count(*) from %1 where 票据状态='已打印'")
                                  .arg(m_bills)),
               u"6"_qs);
+}
+
+TEST_F(BillreprintTest, DrawsTheBackgroundPictureWhenAskedFor)
+{
+    QFile layout(m_folder.settingsPath(QStringLiteral("PrtInfo.ini")));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write("[Prt_Pjgg]\r\nW=100\r\nH=50\r\n");
+    layout.close();
+    pick("CmbBox_A", kPlan);
+    pick("CmbBox_B", u"东区"_qs);
+    query(u"23/23"_qs);
+    control<QCheckBox>("RadBox_A")->setChecked(true);
+
+    // No picture: nothing is printed, and the message names the file.
+    click("Bt_B");
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(receipts::backgroundPath()));
+    EXPECT_TRUE(m_dialogs.receiptJobs().isEmpty());
+
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(receipts::backgroundPath(), "PNG"));
+    click("Bt_B");
+    const QList<receipts::ReceiptPage> pages = lastJob();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages.first().drawsBackground);
+    EXPECT_NEAR(pages.first().background.width(), 100 / 25.4, 1e-9);
+    EXPECT_NEAR(pages.first().background.height(), 50 / 25.4, 1e-9);
 }
 
 } // namespace
