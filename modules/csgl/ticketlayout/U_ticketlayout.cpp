@@ -56,8 +56,25 @@ std::optional<int> wholeNumber(const QString &text)
 // (3.78 in binary floating point would give 377 px for 100 mm).
 int millimetresToPixels(std::int64_t tenThousandthsMm)
 {
-    const std::int64_t pixels = tenThousandthsMm * 378 / (100 * 10000);
+    // Beyond any paper, and short of overflowing the product.
+    constexpr std::int64_t kLimit = 1'000'000'000'000;
+    const std::int64_t pixels =
+        std::clamp(tenThousandthsMm, -kLimit, kLimit) * 378 / (100 * 10000);
     return int(std::clamp<std::int64_t>(pixels, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// A position typed so far: nothing happens while the edit is empty or holds only a
+// sign (a negative number being typed); any other text that is no whole number is
+// refused.
+std::optional<int> typedPosition(const QLineEdit *edit)
+{
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty() || text == u"-" || text == u"+")
+        return std::nullopt;
+    const std::optional<int> value = wholeNumber(text);
+    if (!value)
+        ui::showErrorBox(QStringLiteral("'%1' 不是有效的整数").arg(text));
+    return value;
 }
 
 QLabel *newUnit(QWidget *parent, const QString &text)
@@ -226,20 +243,6 @@ void TTicketlayoutFrm::Lab_YhbhMouseDown(QLabel *box)
     Edit_C->setText(QString::number(at.x()));
     Edit_D->setText(QString::number(at.y()));
     Edit_E->setText(box->text());
-}
-
-// A position typed so far: nothing happens while the edit is empty or holds only a
-// sign (a negative number being typed); any other text that is no whole number is
-// refused.
-static std::optional<int> typedPosition(const QLineEdit *edit)
-{
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty() || text == u"-" || text == u"+")
-        return std::nullopt;
-    const std::optional<int> value = wholeNumber(text);
-    if (!value)
-        ui::showErrorBox(QStringLiteral("'%1' 不是有效的整数").arg(text));
-    return value;
 }
 
 void TTicketlayoutFrm::Edit_CKeyUp()
