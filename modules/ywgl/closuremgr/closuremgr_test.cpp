@@ -1,0 +1,89 @@
+// The closure order: the account closed for good, the meter sent to calibration, and a
+// later customer of the same meter number whose orders never touch the closed account.
+
+#include "tests/support/meterservicefixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class ClosuremgrTest : public MeterServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        start(QStringLiteral("ywgl/closuremgr.so"), QStringLiteral("ClosuremgrFrm"),
+              QStringLiteral("正常"));
+    }
+
+    void closeMeter(const QString &holder, const QString &reading, const QString &charge)
+    {
+        apply(holder, QStringLiteral("M1"));
+        survey(reading);
+        pay(charge);
+        construct();
+        archive();
+    }
+};
+
+TEST_F(ClosuremgrTest, AClosedAccountLeavesThePlansAndItsMeterGoesToCalibration)
+{
+    closeMeter(QStringLiteral("张三"), QStringLiteral("104"), QStringLiteral("10"));
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功销户！"));
+    const QString id = value(QStringLiteral("select 传票ID from F_销户营业"));
+    EXPECT_EQ(query(QStringLiteral("select 水表底数,水表示数,应缴水费,传票状态 from F_销户营业")),
+              QStringList({"100|104|10|已归档"}));
+    EXPECT_EQ(journal(), QStringList({"已收|100001|张三|admin|10|" + kToday + "|坐收|现金|销户|销户"
+                                      + id}));
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|销户|100",
+                                       "100001|M2|正常|40", "100002|M3|正常|7"}));
+    EXPECT_EQ(meters(), QStringList({"M1|待校", "M2|在用", "M3|在用"}));
+    EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
+              QStringList({"100001|M2|40", "100002|M3|7"}));
+
+    // The search no longer lists the closed meter.
+    show("Sheet_A");
+    set("CmbBox_AA", QStringLiteral("用户编号"));
+    set("Edit_AA", QStringLiteral("100001"));
+    click("Bt_AA");
+    EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_A")), 2);
+    EXPECT_EQ(cell(control<QWidget>("SGrid_A"), 5, 1), QStringLiteral("M2"));
+
+    // Calibrated and back in stock, the meter goes to a new customer; closing that
+    // customer's account leaves the old closed account as it was.
+    exec(checker(), QStringLiteral("update E_水表信息 set 水表状态='在用' where 水表编号='M1'"));
+    AccountRow later(QStringLiteral("100003"), QStringLiteral("M1"), QStringLiteral("东区"),
+                     QStringLiteral("居民"), QStringLiteral("正常"), QStringLiteral("3"));
+    later.holder = QStringLiteral("王五");
+    addAccounts(checker(), {later});
+    closeMeter(QStringLiteral("王五"), QStringLiteral("5"), QStringLiteral("5"));
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户王五已经成功销户！"));
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,水表底数,水表示数 from F_销户营业 order by 传票ID")),
+              QStringList({"100001|100|104", "100003|3|5"}))
+        << "the base is the later customer's reading";
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|销户|100",
+                                       "100001|M2|正常|40", "100002|M3|正常|7",
+                                       "100003|M1|销户|3"}));
+    EXPECT_EQ(journal().size(), 2);
+}
+
+TEST_F(ClosuremgrTest, ThePaymentCorrectionKeepsTheAmount)
+{
+    apply();
+    survey(QStringLiteral("104"));
+    pay();
+    show("Sheet_CB");
+    clickRow("SGrid_C", 1);
+    EXPECT_TRUE(control("Edit_CBD")->isReadOnly());
+    EXPECT_TRUE(control("Edit_CBE")->isReadOnly());
+    set("DtEdit_CBA", QStringLiteral("2016/03/15"));
+    click("Bt_CBA");
+    EXPECT_EQ(query(QStringLiteral("select 应缴水费,缴费日期,传票状态 from F_销户营业")),
+              QStringList({"10|2016/03/15|施工"}));
+    EXPECT_EQ(query(QStringLiteral("select 收款金额,收款时间 from %1").arg(YearTableName())),
+              QStringList({"10|2016/03/15"}));
+}
+
+} // namespace

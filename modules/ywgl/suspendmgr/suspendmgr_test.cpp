@@ -1,0 +1,240 @@
+// The suspension order: from the search to the archive that takes the customer meter
+// out of the plans, the corrections, the checks before anything is written, and two
+// workstations on one order.
+
+#include "tests/support/meterservicefixture.h"
+
+#include "runtime/workorder/meterserviceform.h"
+#include "runtime/workorder/workorder.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class SuspendmgrTest : public MeterServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        start(QStringLiteral("ywgl/suspendmgr.so"), QStringLiteral("SuspendmgrFrm"),
+              QStringLiteral("正常"));
+    }
+
+    // Stage, reading, charge, cashier and fitter of the order of M1.
+    QString orderRow()
+    {
+        return query(QStringLiteral("select 传票状态,水表示数,应缴水费,收款人员,施工人员 from F_暂停营业 "
+                                    "where 水表编号='M1'"))
+            .value(0);
+    }
+    QString orderId() { return value(QStringLiteral("select min(传票ID) from F_暂停营业")); }
+};
+
+TEST_F(SuspendmgrTest, ASuspendedMeterLeavesThePlansUntilResumed)
+{
+    pick(QStringLiteral("张三"), QStringLiteral("M1"));
+    EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_A")), 3)
+        << "one row per customer meter, the closed account of 张三丰 left out";
+    EXPECT_EQ(QStringList({text("Edit_AB"), text("Edit_AC"), text("Edit_AD"), text("Edit_AE"),
+                           text("Edit_AF")}),
+              QStringList({"100001", "张三", "M1", "13800000000", "东区3栋"}));
+    EXPECT_TRUE(control("Edit_AB")->isReadOnly() && control("Edit_AD")->isReadOnly())
+        << "customer and meter come from the picked row";
+    set("Edit_AG", QStringLiteral("外出"));
+    click("Bt_AB");
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,申请户主,水表编号,水表底数,用水性质,联系电话,联系地址,"
+                                   "申请理由,申请日期,传票状态 from F_暂停营业")),
+              QStringList({"100001|张三|M1|100|居民|13800000000|东区3栋|外出|" + kToday + "|勘查"}));
+    EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_A")), 2) << "the search list is emptied";
+    EXPECT_TRUE(text("Edit_AB").isEmpty());
+
+    show("Sheet_BA");
+    EXPECT_EQ(text("Edit_BAD"), QStringLiteral("admin"));
+    clickRow("SGrid_B", 1);
+    EXPECT_EQ(text("Edit_BAE"), QStringLiteral("100"));
+    set("Edit_BAC", QStringLiteral("112"));
+    click("Bt_BAB");
+    EXPECT_EQ(orderRow(), QStringLiteral("缴费|112|30||")) << "(112 - 100) x 2.50";
+
+    show("Sheet_CA");
+    clickRow("SGrid_C", 1);
+    EXPECT_EQ(text("Edit_CAD") + u'/' + text("Edit_CAE"), QStringLiteral("30/admin"));
+    pay();
+    EXPECT_EQ(orderRow(), QStringLiteral("施工|112|30|admin|"));
+    EXPECT_EQ(journal(), QStringList({"已收|100001|张三|admin|30|" + kToday + "|坐收|现金|暂停|暂停"
+                                      + orderId()}));
+
+    construct();
+    EXPECT_EQ(orderRow(), QStringLiteral("归档|112|30|admin|admin"));
+    m_dialogs.clear();
+    archive();
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"用户张三已经成功暂停！"}));
+    EXPECT_EQ(query(QStringLiteral("select 传票状态,归档备注,归档日期 from F_暂停营业")),
+              QStringList({"已归档|完成|" + kToday}));
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|暂停|100",
+                                       "100001|M2|正常|40", "100002|M3|正常|7"}))
+        << "only the order's customer meter, and its last reading stays";
+    EXPECT_EQ(meters(), QStringList({"M1|暂停", "M2|在用", "M3|在用"}));
+    EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
+              QStringList({"100001|M2|40", "100002|M3|7"}));
+}
+
+TEST_F(SuspendmgrTest, CorrectionsRewriteTheirStageAndTheJournalRow)
+{
+    apply();
+    survey(QStringLiteral("112"));
+    show("Sheet_BB");
+    clickRow("SGrid_B", 1);
+    EXPECT_EQ(text("Edit_BBC") + u'/' + text("Edit_BBE"), QStringLiteral("112/100"));
+    set("Edit_BBC", QStringLiteral("120"));
+    click("Bt_BBA");
+    EXPECT_EQ(orderRow(), QStringLiteral("缴费|120|50||")) << "the charge is computed again";
+
+    pay();
+    show("Sheet_CB");
+    clickRow("SGrid_C", 1);
+    EXPECT_EQ(QStringList({text("Edit_CBD"), text("Edit_CBE"), text("DtEdit_CBA")}),
+              QStringList({"50", "admin", kToday}));
+    EXPECT_FALSE(control("Edit_CBD")->isReadOnly());
+    set("Edit_CBD", QStringLiteral("45"));
+    click("Bt_CBA");
+    EXPECT_EQ(orderRow(), QStringLiteral("施工|120|45|admin|"));
+    ASSERT_EQ(journal().size(), 1);
+    EXPECT_TRUE(journal().constFirst().startsWith(QStringLiteral("已收|100001|张三|admin|45|")));
+
+    construct();
+    show("Sheet_DB");
+    clickRow("SGrid_D", 1);
+    EXPECT_EQ(text("Edit_DBC") + u'/' + text("Edit_DBD"), QStringLiteral("admin/已关阀"));
+    set("Edit_DBC", QStringLiteral("王五"));
+    click("Bt_DBA");
+    EXPECT_EQ(orderRow(), QStringLiteral("归档|120|45|admin|王五"));
+}
+
+TEST_F(SuspendmgrTest, EntriesAreCheckedBeforeAnythingIsWritten)
+{
+    show("Sheet_A");
+    click("Bt_AB");
+    ASSERT_FALSE(m_dialogs.messages().isEmpty());
+    EXPECT_EQ(m_dialogs.messages().last().text, QStringLiteral("请选择申请水表暂停的用户！"));
+    EXPECT_TRUE(m_dialogs.messages().last().caption.isEmpty());
+    set("CmbBox_AA", QStringLiteral("户主姓名"));
+    click("Bt_AA");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请输入你需要查询条件的值！"));
+
+    // One open order per customer meter; the customer's other meter may have its own.
+    apply();
+    apply();
+    EXPECT_EQ(m_dialogs.lastMessage(), workorder::MeterServiceForm::openOrderMessage());
+    apply(QStringLiteral("张三"), QStringLiteral("M2"));
+    EXPECT_EQ(value(QStringLiteral("select group_concat(水表编号 order by 传票ID) from F_暂停营业")),
+              QStringLiteral("M1,M2"));
+
+    const struct
+    {
+        bool picked;
+        const char *reading;
+        const char *date;
+        QString message;
+    } surveys[] = {
+        {true, "", nullptr, QStringLiteral("你还没有输入坏表的示数，请输入坏表的示数！")},
+        {false, "112", nullptr, workorder::noOrderPickedMessage()},
+        {true, "十二", nullptr, QStringLiteral("水表示数必须是整数！")},
+        {true, "99", nullptr, QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！")},
+        {true, "112", "2024/02/31", QStringLiteral("请输入正确的勘查时间！")},
+    };
+    for (const auto &c : surveys) {
+        SCOPED_TRACE(c.reading);
+        show("Sheet_A"); // showing the tab again empties the pick
+        show("Sheet_BA");
+        if (c.picked)
+            clickRow("SGrid_B", 1);
+        set("Edit_BAC", QString::fromUtf8(c.reading));
+        set("DtEdit_BAA", c.date ? QString::fromUtf8(c.date) : kToday);
+        click("Bt_BAB");
+        EXPECT_EQ(m_dialogs.lastMessage(), c.message);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from F_暂停营业 where 传票状态='勘查'")),
+                  QStringLiteral("2"));
+    }
+    survey(QStringLiteral("100"));
+    EXPECT_EQ(orderRow(), QStringLiteral("缴费|100|0||")) << "a reading equal to the base";
+
+    const struct
+    {
+        bool picked;
+        const char *amount;
+        QString message;
+    } payments[] = {
+        {false, "30", QStringLiteral("你还没选择需要交费的暂停用户！")},
+        {true, "", QStringLiteral("请输入应缴水费！")},
+        {true, "30.50", QStringLiteral("应缴水费必须是整元金额（不能有角分）！")},
+        {true, "三十", QStringLiteral("应缴水费必须是数字！")},
+    };
+    for (const auto &c : payments) {
+        SCOPED_TRACE(c.amount);
+        show("Sheet_A");
+        show("Sheet_CA");
+        if (c.picked)
+            clickRow("SGrid_C", 1);
+        set("Edit_CAD", QString::fromUtf8(c.amount));
+        click("Bt_CAB");
+        EXPECT_EQ(m_dialogs.lastMessage(), c.message);
+    }
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select 传票状态 from F_暂停营业 where 水表编号='M1'")),
+              QStringLiteral("缴费"));
+
+    show("Sheet_DA");
+    click("Bt_DAB");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("你还没选择需要施工的暂停用户！"));
+    show("Sheet_EA");
+    click("bsSkinButton1");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请在上方列表中选择你需要归档的客户"));
+}
+
+TEST_F(SuspendmgrTest, ASecondWorkstationNeitherPaysNorArchivesTheOrderAgain)
+{
+    apply();
+    survey(QStringLiteral("112"));
+    ModuleHost other;
+    ASSERT_TRUE(other.load(QStringLiteral("ywgl/suspendmgr.so")));
+    QWidget *second = other.open(&checker(), QStringLiteral("收费员乙"));
+    const auto secondClick = [second](const char *gridName, const char *page,
+                                      const char *button) {
+        showIn(widget<QWidget>(second, QString::fromLatin1(page)));
+        auto *grid = widget<QTableWidget>(second, QString::fromLatin1(gridName));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(1, 1)).center());
+        processEvents();
+        return widget<QPushButton>(second, QString::fromLatin1(button));
+    };
+
+    QPushButton *secondPay = secondClick("SGrid_C", "Sheet_CA", "Bt_CAB");
+    pay();
+    m_dialogs.clear();
+    secondPay->click();
+    processEvents();
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({kMoved}));
+    EXPECT_EQ(journal().size(), 1) << "the order is paid once";
+    EXPECT_EQ(orderRow(), QStringLiteral("施工|112|30|admin|"));
+
+    construct();
+    QPushButton *secondArchive = secondClick("SGrid_E", "Sheet_EA", "bsSkinButton1");
+    archive();
+    const QString account = QStringLiteral(" where 用户编号='100001' and 水表编号='M1'");
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='正常'") + account);
+    m_dialogs.clear();
+    secondArchive->click();
+    processEvents();
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({kMoved}));
+    EXPECT_EQ(value(QStringLiteral("select 抄表状态 from G_抄表信息") + account), QStringLiteral("正常"))
+        << "the refused archive changed nothing";
+}
+
+} // namespace
