@@ -92,7 +92,7 @@ protected:
         click("Bt_AA");
         QWidget *grid = control<QWidget>("SGrid_A");
         for (int row = 1; row < gridRowCount(grid); ++row) {
-            if (cell(grid, 5, row) == meter) {
+            if (cell(grid, 2, row) == holder && cell(grid, 5, row) == meter) {
                 clickRow("SGrid_A", row);
                 return;
             }

@@ -30,6 +30,9 @@ protected:
 
 TEST_F(ClosuremgrTest, AClosedAccountLeavesThePlansAndItsMeterGoesToCalibration)
 {
+    // Books typed by hand can hold one meter number on two live accounts: only the
+    // order's customer meter is read and closed.
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='暂停' where 用户编号='100000'"));
     closeMeter(QStringLiteral("张三"), QStringLiteral("104"), QStringLiteral("10"));
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功销户！"));
     const QString id = value(QStringLiteral("select 传票ID from F_销户营业"));
@@ -37,7 +40,7 @@ TEST_F(ClosuremgrTest, AClosedAccountLeavesThePlansAndItsMeterGoesToCalibration)
               QStringList({"100|104|10|已归档"}));
     EXPECT_EQ(journal(), QStringList({"已收|100001|张三|admin|10|" + kToday + "|坐收|现金|销户|销户"
                                       + id}));
-    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|销户|100",
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|暂停|555", "100001|M1|销户|100",
                                        "100001|M2|正常|40", "100002|M3|正常|7"}));
     EXPECT_EQ(meters(), QStringList({"M1|待校", "M2|在用", "M3|在用"}));
     EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
@@ -63,7 +66,7 @@ TEST_F(ClosuremgrTest, AClosedAccountLeavesThePlansAndItsMeterGoesToCalibration)
     EXPECT_EQ(query(QStringLiteral("select 用户编号,水表底数,水表示数 from F_销户营业 order by 传票ID")),
               QStringList({"100001|100|104", "100003|3|5"}))
         << "the base is the later customer's reading";
-    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|销户|100",
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|暂停|555", "100001|M1|销户|100",
                                        "100001|M2|正常|40", "100002|M3|正常|7",
                                        "100003|M1|销户|3"}));
     EXPECT_EQ(journal().size(), 2);
