@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/sbgl/meterreturn/meterstateform.h"
+#include "runtime/meterstateform.h"
 
 // 水表回库: meters a replacement took off a customer (待回) go to calibration
 // or scrap.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/sbgl/meterreturn/meterstateform.h"
+#include "runtime/meterstateform.h"
 
 // 水表校验: meters awaiting calibration (待校) go back to stock or to scrap.
 class TMetercalibFrm : public MeterStateForm

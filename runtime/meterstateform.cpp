@@ -1,4 +1,4 @@
-#include "modules/sbgl/meterreturn/meterstateform.h"
+#include "runtime/meterstateform.h"
 
 #include "runtime/U_subsoft.h"
 #include "runtime/dateentry.h"

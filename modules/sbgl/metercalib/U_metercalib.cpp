@@ -1,4 +1,4 @@
-#include "modules/sbgl/meterreturn/U_metercalib.h"
+#include "modules/sbgl/metercalib/U_metercalib.h"
 
 #include "runtime/meterstock.h"
 #include "runtime/moduleentry.h"
