@@ -83,7 +83,7 @@ QString billTable(int i)
     return QStringLiteral("CB_%1_A").arg(planName(i));
 }
 
-void seed(db::Connection &c, const billing::Runner &run, db::Query &query)
+void fillBooks(db::Connection &c, const billing::Runner &run, db::Query &query)
 {
     // Seeding a million rows takes longer than a session's statement limit allows.
     exec(c, QStringLiteral("set session max_statement_time=0"));
@@ -245,7 +245,7 @@ int main(int argc, char **argv)
     const billing::Runner run{QStringLiteral("bench"), false};
 
     std::printf("seeding %d customers, %d plans ...\n", kCustomers, kPlans);
-    std::printf("seed %8.1f s\n", seconds([&] { seed(connection, run, query); }));
+    std::printf("fill %8.1f s\n", seconds([&] { fillBooks(connection, run, query); }));
     std::printf("bills %s\n", qPrintable(testsupport::scalar(
                                   connection, QStringLiteral("select count(*) from ") + billTable(0))));
 

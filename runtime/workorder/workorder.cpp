@@ -175,41 +175,41 @@ EntryArea addArea(QWidget *page, const char *panelName, int columns)
     return newAreaIn(page, panelName, columns);
 }
 
-StageTab addStageTab(QTabWidget *pages, const StageTabSpec &spec)
+StageTab addStageTab(QTabWidget *pages, const StageTabDesign &design)
 {
     StageTab stage;
-    stage.tab = named(new QWidget(pages), spec.tab);
-    auto *list = new QGroupBox(spec.listCaption, stage.tab);
-    stage.grid = named(new ui::StringGrid(list), spec.grid);
+    stage.tab = named(new QWidget(pages), design.tab);
+    auto *list = new QGroupBox(design.listCaption, stage.tab);
+    stage.grid = named(new ui::StringGrid(list), design.grid);
     (new QVBoxLayout(list))->addWidget(stage.grid);
 
     QWidget *areas = stage.tab;
-    if (spec.entry) {
+    if (design.entry) {
         stage.subTabs = new QTabWidget(stage.tab);
         stage.subTabs->setObjectName(QStringLiteral("PageControl_")
-                                     + QString::fromUtf8(spec.tab).section(u'_', 1));
-        stage.entry = newAreaIn(addSubTab(stage.subTabs, spec.entry, spec.entryCaption),
-                              spec.entryPanel, spec.columns);
-        if (spec.correction)
+                                     + QString::fromUtf8(design.tab).section(u'_', 1));
+        stage.entry = newAreaIn(addSubTab(stage.subTabs, design.entry, design.entryCaption),
+                              design.entryPanel, design.columns);
+        if (design.correction)
             stage.correction =
-                newAreaIn(addSubTab(stage.subTabs, spec.correction, spec.correctionCaption),
-                        spec.correctionPanel, spec.columns);
+                newAreaIn(addSubTab(stage.subTabs, design.correction, design.correctionCaption),
+                        design.correctionPanel, design.columns);
         areas = stage.subTabs;
     } else {
         // One area on the tab itself: its panel sits in a holder above or below the list.
         areas = new QWidget(stage.tab);
-        stage.entry = newAreaIn(areas, spec.entryPanel, spec.columns);
+        stage.entry = newAreaIn(areas, design.entryPanel, design.columns);
         stage.entry.page = stage.tab;
     }
     auto *layout = new QVBoxLayout(stage.tab);
-    if (spec.listBelow) {
+    if (design.listBelow) {
         layout->addWidget(areas);
         layout->addWidget(list, 1);
     } else {
         layout->addWidget(list, 1);
         layout->addWidget(areas);
     }
-    pages->addTab(stage.tab, spec.caption);
+    pages->addTab(stage.tab, design.caption);
     return stage;
 }
 

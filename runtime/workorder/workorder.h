@@ -91,7 +91,7 @@ struct EntryArea
 
 // The names and captions of a stage tab. Leave correction empty for a tab with one
 // area; leave entry empty to put that one area on the tab itself (no sub-tabs).
-struct StageTabSpec
+struct StageTabDesign
 {
     const char *tab;           // Sheet_B
     QString caption;           // "报装勘查"
@@ -119,9 +119,9 @@ struct StageTab
 // An entry area on page (a page that has no layout of its own, or a holder in one).
 EntryArea addArea(QWidget *page, const char *panelName, int columns = 3);
 
-// Adds a stage tab to pages and returns its parts, named as spec says (the sub-tab
+// Adds a stage tab to pages and returns its parts, named as design says (the sub-tab
 // control is named "PageControl_" + the tab's letter, e.g. PageControl_B).
-StageTab addStageTab(QTabWidget *pages, const StageTabSpec &spec);
+StageTab addStageTab(QTabWidget *pages, const StageTabDesign &design);
 
 // Runs the form's handler each time page becomes the current page of its tab control,
 // and also when the page is shown because its own parent tab became current (showing
