@@ -244,9 +244,9 @@ int main(int argc, char **argv)
     db::Query query(&connection);
     const billing::Runner run{QStringLiteral("bench"), false};
 
-    std::printf("seeding %d customers, %d plans ...\n", kCustomers, kPlans);
+    std::printf("filling the books: %d customers, %d plans ...\n", kCustomers, kPlans);
     std::printf("fill %8.1f s\n", seconds([&] { fillBooks(connection, run, query); }));
-    std::printf("bills %s\n", qPrintable(testsupport::scalar(
+    std::printf("bills per plan %s\n", qPrintable(testsupport::scalar(
                                   connection, QStringLiteral("select count(*) from ") + billTable(0))));
 
     std::vector<Row> rows;
