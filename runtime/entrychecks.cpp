@@ -29,6 +29,12 @@ bool isAmount(const QString &text, int width)
 
 } // namespace
 
+QString dateOf(const QWidget *dateEdit)
+{
+    const std::optional<QDate> date = typedDate(text(dateEdit));
+    return date ? shortDate(*date) : QString();
+}
+
 QString text(const QWidget *control)
 {
     if (const auto *box = qobject_cast<const QComboBox *>(control))

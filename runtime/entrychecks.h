@@ -22,6 +22,9 @@ QString text(const QWidget *control);
 // Sets it without firing the control's change handler.
 void setText(QWidget *control, const QString &text);
 void clear(std::initializer_list<QWidget *> controls);
+// The date typed into a date box in the short date format a statement sends, or an
+// empty text when it is no date.
+QString dateOf(const QWidget *dateEdit);
 
 enum class Rule {
     Text,        // at most width characters

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -22,6 +23,11 @@ QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly)
     auto *edit = named(new QLineEdit(parent), name);
     edit->setReadOnly(readOnly);
     return edit;
+}
+
+QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name);
 }
 
 QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items)

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace ui {
 class StringGrid;
@@ -28,6 +29,8 @@ Widget *named(Widget *widget, const char *objectName)
 // box starts with its items and no current item.
 QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false);
 QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items = {});
+// A push button named as designed.
+QPushButton *newButton(QWidget *parent, const char *name, const QString &caption);
 
 // The input-check message: text with the caption "提示" and an OK button.
 void showTip(const QString &text);

@@ -8,7 +8,12 @@
 #include "platform/ui/stringgrid.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -49,6 +54,27 @@ QString customerSearchStatement(SearchScope scope, const QString &column, const 
 QString emptySearchStatement(SearchScope scope)
 {
     return searchHead(scope) + QStringLiteral(" and a.用户编号 is null");
+}
+
+SearchTab addSearchTab(QTabWidget *pages, const QString &caption)
+{
+    SearchTab page{};
+    page.tab = named(new QWidget(pages), "Sheet_A");
+    pages->addTab(page.tab, caption);
+    auto *search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("查询条件："), page.tab));
+    search->addWidget(page.column = newCombo(page.tab, "CmbBox_AA", searchColumns()));
+    search->addWidget(new QLabel(QStringLiteral("查询值："), page.tab));
+    search->addWidget(page.value = newEdit(page.tab, "Edit_AA"));
+    search->addWidget(page.find = newButton(page.tab, "Bt_AA", QStringLiteral("查找")));
+    search->addStretch();
+    page.grid = named(new ui::StringGrid(page.tab), "SGrid_A");
+    page.holder = new QWidget(page.tab);
+    auto *layout = new QVBoxLayout(page.tab);
+    layout->addLayout(search);
+    layout->addWidget(page.grid, 1);
+    layout->addWidget(page.holder);
+    return page;
 }
 
 void resetSearchGrid(ui::StringGrid *grid)

@@ -11,6 +11,9 @@
 class ModuleForm;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
 
 namespace ui {
 class StringGrid;
@@ -35,6 +38,20 @@ QString customerSearchStatement(SearchScope scope, const QString &column, const 
 // The same SELECT that lists nothing (the customer number is null): the application's
 // batch ends with it to empty the search list.
 QString emptySearchStatement(SearchScope scope);
+
+// The application tab of these orders, added to pages as Sheet_A with caption: the
+// search row ("查询条件：" CmbBox_AA listing searchColumns(), "查询值：" Edit_AA and Bt_AA
+// "查找") over the list SGrid_A, and below the list holder, for the request panel.
+struct SearchTab
+{
+    QWidget *tab;
+    QComboBox *column;
+    QLineEdit *value;
+    QPushButton *find;
+    ui::StringGrid *grid;
+    QWidget *holder;
+};
+SearchTab addSearchTab(QTabWidget *pages, const QString &caption);
 
 // The search list before any search: 2 rows, 8 columns (column 0 10 pixels wide, the
 // others 70) and the header 用户编号, 户主姓名, 联系人, 联系电话, 水表编号, 家庭住址, 本组序号.

@@ -46,25 +46,6 @@ const QString kConstructionColumns =
 const QStringList kHeldByCustomer = {meterstock::kInService, meterstock::kSuspended,
                                      meterstock::kResumed, QString()};
 
-QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-QString assignments(std::initializer_list<std::pair<const char16_t *, QString>> pairs)
-{
-    QStringList parts;
-    for (const auto &[column, value] : pairs)
-        parts << QString::fromUtf16(column) + u'=' + quoted(value);
-    return parts.join(u',');
-}
-
-QString dateOf(const QWidget *dateEdit)
-{
-    const std::optional<QDate> date = typedDate(entry::text(dateEdit));
-    return date ? shortDate(*date) : QString();
-}
-
 QString stateList(const QStringList &states)
 {
     QStringList literals;
@@ -109,25 +90,16 @@ QString MeterServiceForm::meterElsewhereMessage()
 
 void MeterServiceForm::createApplicationTab()
 {
-    Sheet_A = named(new QWidget(PageControl), "Sheet_A");
-    PageControl->addTab(Sheet_A, m_design.tabs.value(0));
-    auto *search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("查询条件："), Sheet_A));
-    search->addWidget(CmbBox_AA = newCombo(Sheet_A, "CmbBox_AA", searchColumns()));
-    search->addWidget(new QLabel(QStringLiteral("查询值："), Sheet_A));
-    search->addWidget(Edit_AA = newEdit(Sheet_A, "Edit_AA"));
-    search->addWidget(Bt_AA = newButton(Sheet_A, "Bt_AA", QStringLiteral("查找")));
-    search->addStretch();
-    SGrid_A = named(new ui::StringGrid(Sheet_A), "SGrid_A");
-    auto *holder = new QWidget(Sheet_A);
-    auto *layout = new QVBoxLayout(Sheet_A);
-    layout->addLayout(search);
-    layout->addWidget(SGrid_A, 1);
-    layout->addWidget(holder);
+    const SearchTab page = addSearchTab(PageControl, m_design.tabs.value(0));
+    Sheet_A = page.tab;
+    CmbBox_AA = page.column;
+    Edit_AA = page.value;
+    Bt_AA = page.find;
+    SGrid_A = page.grid;
 
     // Customer and meter come from the picked row only: an order for a number typed
     // by hand could name a meter that is not the customer's.
-    EntryArea area = addArea(holder, "Pan_AD", 2);
+    EntryArea area = addArea(page.holder, "Pan_AD", 2);
     Pan_AD = area.panel;
     area.addField(QStringLiteral("用户编号："), Edit_AB = newEdit(Pan_AD, "Edit_AB", true));
     area.addField(QStringLiteral("户主姓名："), Edit_AC = newEdit(Pan_AD, "Edit_AC"));
@@ -422,7 +394,7 @@ void MeterServiceForm::Bt_ABClick()
               .arg(kind.table,
                    QStringList{quoted(customer), quoted(Edit_AC->text()), quoted(meter),
                                quoted(Edit_AE->text()), quoted(Edit_AF->text()),
-                               quoted(Edit_AG->text()), quoted(dateOf(DtEdit_AA))}
+                               quoted(Edit_AG->text()), quoted(entry::dateOf(DtEdit_AA))}
                        .join(u','));
     const QString taken = m_design.withBase ? QStringLiteral("o.水表底数=g.水表示数,o.用水性质=g.用水性质")
                                             : QStringLiteral("o.用水性质=g.用水性质");
@@ -508,7 +480,7 @@ void MeterServiceForm::commitSurvey(bool correction)
     }
     QString changes = updateOrder(assignments({{u"水表示数", reading},
                                                {u"勘查人员", entry::text(surveyor)},
-                                               {u"勘查日期", dateOf(date)},
+                                               {u"勘查日期", entry::dateOf(date)},
                                                {u"传票状态", QStringLiteral("缴费")}}),
                                   orderId);
     if (m_design.withBase) {
@@ -592,7 +564,7 @@ void MeterServiceForm::commitPayment(bool correction)
         return;
     const db::Decimal amount = *db::Decimal::parse(entry::text(amountEdit));
     const QString cashier = entry::text(cashierEdit);
-    const QString paidAt = dateOf(date);
+    const QString paidAt = entry::dateOf(date);
     QString changes = updateOrder(
         assignments({{u"收款人员", cashier}, {u"缴费日期", paidAt},
                      {u"传票状态", QStringLiteral("施工")}})
@@ -672,7 +644,7 @@ void MeterServiceForm::commitConstruction(bool correction)
         return;
     const QString changes = updateOrder(
         assignments({{u"施工人员", entry::text(fitter)}, {u"施工备注", entry::text(remark)},
-                     {u"施工日期", dateOf(date)}, {u"传票状态", QStringLiteral("归档")}}),
+                     {u"施工日期", entry::dateOf(date)}, {u"传票状态", QStringLiteral("归档")}}),
         orderId);
     const QString stage = correction ? QStringLiteral("归档") : QStringLiteral("施工");
     commitStage(*this, *m_design.kind, orderId, stage, changes, list(kConstructionColumns, stage),

@@ -297,6 +297,14 @@ QString byId(const QString &orderId)
     return QStringLiteral("传票ID=") + quoted(orderId);
 }
 
+QString assignments(std::initializer_list<std::pair<const char16_t *, QString>> pairs)
+{
+    QStringList parts;
+    for (const auto &[column, value] : pairs)
+        parts << QString::fromUtf16(column) + u'=' + quoted(value);
+    return parts.join(u',');
+}
+
 QString noOrderPickedMessage()
 {
     return QStringLiteral("请先在列表中选择一张传票，本次操作没有保存任何内容！");

@@ -163,6 +163,8 @@ QString noOrderPickedMessage();
 
 // "传票ID = '<id>'": the condition that finds one order (orderId must be digits).
 QString byId(const QString &orderId);
+// The set list of an update: "column=value" pairs, every value quoted.
+QString assignments(std::initializer_list<std::pair<const char16_t *, QString>> pairs);
 
 // Statements that lock the order found by orderCondition and stop the batch, with
 // orderMovedMessage(), unless it exists and its 传票状态 is stage.

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 using entry::Rule;
+using entry::dateOf;
+using workorder::assignments;
 
 namespace {
 
@@ -70,30 +72,10 @@ QString list(const QString &columns, const QString &stage)
     return workorder::listStatement(kind(), columns, stage);
 }
 
-QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
 QString updateOrder(const QString &setList, const QString &orderId)
 {
     return QStringLiteral("update F_故障营业 set %1 where %2;\n")
         .arg(setList, workorder::byId(orderId));
-}
-
-// The texts of an update's "set" list: column=value pairs, every value quoted.
-QString assignments(std::initializer_list<std::pair<const char16_t *, QString>> pairs)
-{
-    QStringList parts;
-    for (const auto &[column, value] : pairs)
-        parts << QString::fromUtf16(column) + u'=' + quoted(value);
-    return parts.join(u',');
-}
-
-QString dateOf(const QWidget *dateEdit)
-{
-    const std::optional<QDate> date = typedDate(entry::text(dateEdit));
-    return date ? shortDate(*date) : QString();
 }
 
 std::optional<qint64> wholeNumber(const QString &text)
@@ -124,31 +106,18 @@ TGzglFrm::TGzglFrm()
 
 void TGzglFrm::createApplicationTab()
 {
-    Sheet_A = named(new QWidget(PageControl), "Sheet_A");
-    PageControl->addTab(Sheet_A, QStringLiteral("故障申请"));
-    auto *search = new QHBoxLayout;
-    CmbBox_AA = named(new QComboBox(Sheet_A), "CmbBox_AA");
-    CmbBox_AA->addItems(workorder::searchColumns());
-    CmbBox_AA->setCurrentIndex(-1);
-    Edit_AA = newEdit(Sheet_A, "Edit_AA");
-    Bt_AA = newButton(Sheet_A, "Bt_AA", QStringLiteral("查找"));
-    search->addWidget(new QLabel(QStringLiteral("查询条件："), Sheet_A));
-    search->addWidget(CmbBox_AA);
-    search->addWidget(new QLabel(QStringLiteral("查询值："), Sheet_A));
-    search->addWidget(Edit_AA);
-    search->addWidget(Bt_AA);
-    search->addStretch();
-    SGrid_A = named(new ui::StringGrid(Sheet_A), "SGrid_A");
+    const workorder::SearchTab page =
+        workorder::addSearchTab(PageControl, QStringLiteral("故障申请"));
+    Sheet_A = page.tab;
+    CmbBox_AA = page.column;
+    Edit_AA = page.value;
+    Bt_AA = page.find;
+    SGrid_A = page.grid;
     workorder::resetSearchGrid(SGrid_A);
-    auto *holder = new QWidget(Sheet_A);
-    auto *layout = new QVBoxLayout(Sheet_A);
-    layout->addLayout(search);
-    layout->addWidget(SGrid_A, 1);
-    layout->addWidget(holder);
 
     // The customer and the meter are those of the picked search row: they cannot be
     // typed, so an order always names a customer meter on the books.
-    workorder::EntryArea area = workorder::addArea(holder, "Pan_AD", 3);
+    workorder::EntryArea area = workorder::addArea(page.holder, "Pan_AD", 3);
     Pan_AD = area.panel;
     area.addField(QStringLiteral("用户编号："), Edit_AB = newEdit(Pan_AD, "Edit_AB", true));
     area.addField(QStringLiteral("户主姓名："), Edit_AC = newEdit(Pan_AD, "Edit_AC"));

@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 using entry::Rule;
+using entry::dateOf;
+using workorder::assignments;
 
 namespace {
 
@@ -61,20 +63,6 @@ const QString kMissingHolderData =
 const QString kSurveyIncomplete = QStringLiteral("勘查数据不完整，请把数据输入完整再提交！");
 const QString kIncomplete = QStringLiteral("你的数据不完整,请检查输入完整数据后再提交!");
 
-QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-// The texts of an update's "set" list: column=value pairs, every value quoted.
-QString assignments(std::initializer_list<std::pair<const char16_t *, QString>> pairs)
-{
-    QStringList parts;
-    for (const auto &[column, value] : pairs)
-        parts << QString::fromUtf16(column) + u'=' + quoted(value);
-    return parts.join(u',');
-}
-
 QString updateOrder(const QString &setList, const QString &orderId)
 {
     return QStringLiteral("update F_报装申请 set %1 where %2;\n")
@@ -107,12 +95,6 @@ struct AreaControls
     }
     QLineEdit *date() const { return newDateEdit(panel, name("DtEdit", 'A').constData()); }
 };
-
-QString dateOf(const QWidget *dateEdit)
-{
-    const std::optional<QDate> date = typedDate(entry::text(dateEdit));
-    return date ? shortDate(*date) : QString();
-}
 
 } // namespace
 

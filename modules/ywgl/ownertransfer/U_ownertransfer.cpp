@@ -33,11 +33,6 @@ const QString kFormerNameTooLong = QStringLiteral(
     "该用户现在的户主姓名超过16个字，过户记录中存不下，本次过户更名没有保存！");
 const QString kCustomerGone = QStringLiteral("该用户已经不在用户档案中，本次过户更名没有保存！");
 
-QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
 QString customerRow(const QString &customer)
 {
     return QStringLiteral("H_用户信息 where 用户编号=") + quoted(customer);

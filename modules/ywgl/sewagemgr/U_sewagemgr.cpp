@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 using entry::Rule;
+using entry::dateOf;
 
 namespace {
 
@@ -58,17 +59,6 @@ const QString kOpenOrder =
     QStringLiteral("该水表还有未归档的排污传票，不能再次申请！");
 const QString kNoAccount =
     QStringLiteral("该用户水表已经销户或没有抄表档案，本次操作没有保存！");
-
-QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-QString dateOf(const QWidget *dateEdit)
-{
-    const std::optional<QDate> date = typedDate(entry::text(dateEdit));
-    return date ? shortDate(*date) : QString();
-}
 
 // The reading account of a customer meter that an order may change: found by customer
 // and meter together (a meter number can come back on another customer after a
@@ -112,25 +102,16 @@ TSewagemgrFrm::TSewagemgrFrm()
 
 void TSewagemgrFrm::createApplicationTab()
 {
-    Sheet_A = named(new QWidget(PageControl), "Sheet_A");
-    PageControl->addTab(Sheet_A, QStringLiteral("排污申请"));
-    auto *search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("查询条件："), Sheet_A));
-    search->addWidget(CmbBox_AA = named(new QComboBox(Sheet_A), "CmbBox_AA"));
-    CmbBox_AA->addItems(workorder::searchColumns());
-    CmbBox_AA->setCurrentIndex(-1);
-    search->addWidget(new QLabel(QStringLiteral("查询值："), Sheet_A));
-    search->addWidget(Edit_AA = newEdit(Sheet_A, "Edit_AA"), 1);
-    search->addWidget(Bt_AA = newButton(Sheet_A, "Bt_AA", QStringLiteral("查找")));
-    SGrid_A = named(new ui::StringGrid(Sheet_A), "SGrid_A");
-    auto *holder = new QWidget(Sheet_A);
-    auto *layout = new QVBoxLayout(Sheet_A);
-    layout->addLayout(search);
-    layout->addWidget(SGrid_A, 1);
-    layout->addWidget(holder);
+    const workorder::SearchTab page =
+        workorder::addSearchTab(PageControl, QStringLiteral("排污申请"));
+    Sheet_A = page.tab;
+    CmbBox_AA = page.column;
+    Edit_AA = page.value;
+    Bt_AA = page.find;
+    SGrid_A = page.grid;
 
     // Customer and meter come only from the picked row of the search.
-    workorder::EntryArea area = workorder::addArea(holder, "Pan_AD", 3);
+    workorder::EntryArea area = workorder::addArea(page.holder, "Pan_AD", 3);
     Pan_AD = area.panel;
     area.addField(QStringLiteral("用户编号："), Edit_AB = newEdit(Pan_AD, "Edit_AB", true));
     area.addField(QStringLiteral("户主姓名："), Edit_AC = newEdit(Pan_AD, "Edit_AC"));

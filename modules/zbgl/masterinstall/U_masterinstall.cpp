@@ -55,11 +55,6 @@ QString today()
     return shortDate(QDate::currentDate());
 }
 
-QPushButton *newButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
 } // namespace
 
 TMasterinstallFrm::TMasterinstallFrm()
