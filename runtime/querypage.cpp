@@ -178,9 +178,21 @@ QString qualified(const QString &table, const QStringList &columns)
     return names.join(u',');
 }
 
+// The server keeps the backslash as LIKE's escape character even under
+// NO_BACKSLASH_ESCAPES: a lone one would swallow the next character or the closing "%".
+static QString likeLiteral(QString value)
+{
+    return value.replace(u'\\', QStringLiteral("\\\\"));
+}
+
 QString containsPattern(const QString &value)
 {
-    return quoted(u'%' + value + u'%');
+    return quoted(u'%' + likeLiteral(value) + u'%');
+}
+
+QString startsPattern(const QString &value)
+{
+    return quoted(likeLiteral(value) + u'%');
 }
 
 std::optional<db::Decimal> typedNumber(const QString &text)

@@ -103,8 +103,10 @@ QString pickedColumn(const QComboBox *box, const QStringList &columns);
 QString qualified(const QString &table, const QStringList &columns);
 
 // "'%value%'": value quoted, matched anywhere by LIKE. "%" and "_" in value act as
-// wildcards, as the operator may intend.
+// wildcards, as the operator may intend; a backslash matches itself.
 QString containsPattern(const QString &value);
+// "'value%'": value quoted, matched at the start by LIKE, wildcards as above.
+QString startsPattern(const QString &value);
 
 // A typed number ("12", "-3", "12.5"): nullopt for anything else, so that "12x" never
 // reaches the server, which would read it as 12.

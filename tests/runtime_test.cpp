@@ -5,6 +5,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/qttranslations.h"
+#include "runtime/querypage.h"
 
 #include "platform/os/secretstore.h"
 #include "platform/text/gbk.h"
@@ -268,6 +269,44 @@ TEST(Export, WritesGbkLinesWithACommaAfterEveryCell)
     EXPECT_THROW(ExportGridToText(&grid, dir.filePath(QStringLiteral("no/such/folder/x"))),
                  std::runtime_error);
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// Search values reach LIKE through the pattern helpers; the server reads a backslash
+// in a pattern as its escape character whatever the session's mode.
+TEST(SearchPatterns, MatchTypedTextOnTheServer)
+{
+    testsupport::TestDatabase database(false);
+    db::MariaDbConnection &connection = database.connection();
+    testsupport::exec(connection, QStringLiteral("create table t (v varchar(20))"));
+    testsupport::exec(connection, QStringLiteral(R"(insert into t values ('a\b'), ('ab'), ('a\\b'),
+                                                 ('x\'), ('幸福路5%'), ('幸福路51'))"));
+    const auto matches = [&](const QString &pattern) {
+        return testsupport::rows(connection,
+                                 QStringLiteral("select v from t where v like %1 order by v")
+                                     .arg(pattern))
+            .join(u' ');
+    };
+    const struct
+    {
+        const char *typed;
+        bool fromStart;
+        const char *found;
+    } cases[] = {
+        {R"(\)", false, R"(a\b a\\b x\)"},
+        {R"(a\b)", false, R"(a\b)"},
+        {R"(\\)", false, R"(a\\b)"},
+        {R"(x\)", true, R"(x\)"},
+        {R"(a\)", true, R"(a\b a\\b)"},
+        {"b", false, R"(ab a\b a\\b)"},
+        {"路5%", false, "幸福路5% 幸福路51"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_EQ(matches(c.fromStart ? querypage::startsPattern(typed)
+                                      : querypage::containsPattern(typed)),
+                  QString::fromUtf8(c.found));
+    }
 }
 
 } // namespace

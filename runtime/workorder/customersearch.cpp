@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleform.h"
+#include "runtime/querypage.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -48,7 +49,7 @@ QString customerSearchStatement(SearchScope scope, const QString &column, const 
     if (!searchColumns().contains(column))
         throw std::invalid_argument("not a search column");
     return searchHead(scope) + QStringLiteral(" and b.%1 like %2 order by b.本组序号")
-                                   .arg(column, quoted(QString(u'%') + value + u'%'));
+                                   .arg(column, querypage::containsPattern(value));
 }
 
 QString emptySearchStatement(SearchScope scope)

@@ -5,6 +5,7 @@
 #include "runtime/billing/journal.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
+#include "runtime/querypage.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -139,7 +140,7 @@ void TBaseeditFrm::Bt_CClick()
     QString where;
     if (column != kAllUsers) {
         where = QStringLiteral(" where %1 like %2")
-                    .arg(quotedName(column), quoted(trimmedText(Edit_A) + u'%'));
+                    .arg(quotedName(column), querypage::startsPattern(trimmedText(Edit_A)));
     }
     run.open(*pQuery, QStringLiteral("select %1 from %2%3 order by 本组序号")
                           .arg(billing::correctionColumns(), plan->billTable(), where));

@@ -5,6 +5,7 @@
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/moduleentry.h"
+#include "runtime/querypage.h"
 
 #include "platform/db/decimal.h"
 #include "platform/ui/dialogs.h"
@@ -119,7 +120,7 @@ void TDepositreverseFrm::list(const QString &condition)
 
 void TDepositreverseFrm::Bt_CxAClick()
 {
-    list(QStringLiteral("a.用户编号 like ") + quoted(u'%' + trimmedText(Et_Yhbh) + u'%'));
+    list(QStringLiteral("a.用户编号 like ") + querypage::containsPattern(trimmedText(Et_Yhbh)));
 }
 
 void TDepositreverseFrm::Bt_CxBClick()

@@ -6,6 +6,7 @@
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/moduleentry.h"
+#include "runtime/querypage.h"
 #include "runtime/receipts/amountwords.h"
 #include "runtime/receipts/layout.h"
 #include "runtime/receipts/receiptnumber.h"
@@ -696,7 +697,7 @@ void TCountercashFrm::Bt_CAClick()
     if (!kCustomerFields.contains(field))
         return;
     refill(kCustomerColumns + QStringLiteral("and a.") + field + QStringLiteral(" like ")
-               + quoted(u'%' + value + u'%') + QStringLiteral(" order by a.用户编号"),
+               + querypage::containsPattern(value) + QStringLiteral(" order by a.用户编号"),
            SGrid_C);
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/guardedbatch.h"
 #include "runtime/meterstock.h"
 #include "runtime/moduleentry.h"
+#include "runtime/querypage.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -348,7 +349,7 @@ bool TMeterintakeFrm::search(QComboBox *column, QLineEdit *value, ui::StringGrid
         return false;
     }
     refill(kMeterSelect + QStringLiteral("where ") + columnName + QStringLiteral(" like ")
-               + quoted(u'%' + text + u'%') + QStringLiteral(" order by 水表编号"),
+               + querypage::containsPattern(text) + QStringLiteral(" order by 水表编号"),
            grid);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/moduleentry.h"
+#include "runtime/querypage.h"
 
 #include "platform/ui/stringgrid.h"
 
@@ -128,7 +129,7 @@ void TOwnertransferFrm::Bt_AClick()
                QStringLiteral("select a.用户编号,a.户主姓名,a.联系人,a.联系电话,a.家庭住址,a.本组序号,"
                               "a.安装日期 from H_用户信息 a join G_抄表信息 b on a.用户编号=b.用户编号 "
                               "where b.抄表状态<>'销户' and a.%1 like %2")
-                   .arg(column, quoted(QString(u'%') + value + u'%')));
+                   .arg(column, querypage::containsPattern(value)));
     FillGridFromDataSet(*pQuery, SGrid_A);
 }
 
