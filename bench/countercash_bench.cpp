@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -134,6 +135,10 @@ int main(int argc, char **argv)
 
     // One collection of ten bills, printed to PDF; the posting is the last logged batch.
     dialogs.setPrintFile(folder.path() + QStringLiteral("/bench.pdf"));
+    QFile layout(folder.settingsPath(QStringLiteral("PrtInfo.ini")));
+    if (layout.open(QIODevice::WriteOnly))
+        layout.write("[Prt_Py]\r\nX=0\r\nY=0\r\n");
+    layout.close();
     searchBox->setText(customerOf(1) + u'/');
     searchButton->click();
     const QString logBefore =

@@ -10,6 +10,7 @@
 
 #include "platform/text/inifile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -180,6 +181,53 @@ TEST_F(LayoutFileTest, ReceiptNumberIsClaimedUnderTheFileLock)
     EXPECT_EQ(readLayout().position(QStringLiteral("Dt_Yhbh")), (Position{7, 8}));
 }
 
+// A collection is refused with its real cause; the number stored after it is always one
+// the next collection accepts.
+TEST_F(LayoutFileTest, ReceiptNumberProblemsNameTheirCause)
+{
+    struct Case
+    {
+        const char *number;
+        int count;
+        const char *message; // empty: the collection may go ahead
+    };
+    const Case cases[] = {
+        {"999999999999990", 9, ""},
+        {"999999999999990", 10, "从票据编号999999999999990起收10张票据，下一张票据编号将超过15位数字"},
+        {"999999999999999", 1, "下一张票据编号将超过15位数字"},
+        {"1000000000000000", 1, "当前票据编号超过15位数字"},
+        {"12a", 1, "当前票据编号必须是整数"},
+        {"", 1, "当前票据编号必须是整数"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        const QString problem = receiptNumberProblem(QString::fromUtf8(c.number), c.count);
+        if (*c.message == 0)
+            EXPECT_EQ(problem, QString());
+        else
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.message))) << problem.toStdString();
+    }
+
+    {
+        ReceiptNumberClaim first;
+        ASSERT_TRUE(first.isLocked());
+        EXPECT_EQ(ReceiptNumberClaim(path(), 50).problem(),
+                  u"另一个收费窗口正在使用票据编号，请稍后再收费！"_qs);
+    }
+    // A lock file that cannot be made, or that is no lock, is named; no other window
+    // is blamed.
+    const QString missingFolder = m_folder.path() + QStringLiteral("/gone/PrtInfo.ini");
+    const QString blocked = path() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    for (const QString &file : {missingFolder, path()}) {
+        SCOPED_TRACE(file.toStdString());
+        const ReceiptNumberClaim claim(file, 50);
+        EXPECT_FALSE(claim.isLocked());
+        EXPECT_TRUE(claim.problem().startsWith(u"锁文件"_qs + file + u".lock"_qs))
+            << claim.problem().toStdString();
+    }
+}
+
 // A bill row as the counter's list shows it.
 QString billCell(const QString &column, const QString &amount)
 {
@@ -270,9 +318,21 @@ TEST_F(ReceiptPagesTest, PrintsToTheResponderAndRefusesAMissingBackground)
     const QString pdf = m_folder.path() + QStringLiteral("/receipts.pdf");
     m_dialogs.setPrintFile(pdf);
 
+    // Until a layout is saved nothing is printed; a receipt number alone is no layout.
+    PrintOutcome outcome;
+    for (const QString &content : {QString(), u"[PRTPJH]\r\nPJH=5\r\n"_qs}) {
+        writeFile(path(), content);
+        outcome = printReceipts(u"票据"_qs, ui::PrintMode::Direct,
+                                composePages(readLayout(), threeBills(), false));
+        EXPECT_FALSE(outcome.printed);
+        EXPECT_EQ(outcome.problem, u"还没有保存过票据格式，请先用票样设置设置并保存票据格式！"_qs);
+    }
+    EXPECT_TRUE(m_dialogs.printJobs().isEmpty());
+    writeFile(path(), u"[PRTPJH]\r\nPJH=5\r\n[dt_kpje]\r\nX=86\r\nY=76\r\n"_qs);
+
     // No picture and the background asked for: nothing is printed.
     const QList<ReceiptPage> withBackground = composePages(readLayout(), threeBills(), true);
-    PrintOutcome outcome = printReceipts(u"票据"_qs, ui::PrintMode::Direct, withBackground);
+    outcome = printReceipts(u"票据"_qs, ui::PrintMode::Direct, withBackground);
     EXPECT_FALSE(outcome.printed);
     EXPECT_TRUE(outcome.problem.contains(backgroundPath()));
     EXPECT_TRUE(m_dialogs.printJobs().isEmpty());

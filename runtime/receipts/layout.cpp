@@ -3,6 +3,15 @@
 #include "platform/os/programfolder.h"
 #include "platform/text/inifile.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <signal.h>
+
 namespace receipts {
 
 namespace {
@@ -154,9 +163,34 @@ QRectF Layout::paperInches() const
 }
 
 LayoutFileLock::LayoutFileLock(const QString &path, int timeoutMs)
-    : m_lock(path + QStringLiteral(".lock"))
+    : m_lockPath(path + QStringLiteral(".lock")), m_lock(m_lockPath)
 {
     m_locked = m_lock.tryLock(timeoutMs);
+}
+
+QString LayoutFileLock::lockFileProblem() const
+{
+    if (m_locked)
+        return {};
+    const QString file = QDir::toNativeSeparators(m_lockPath);
+    if (m_lock.error() != QLockFile::LockFailedError) {
+        return QStringLiteral("锁文件%1无法创建，请检查文件夹%2是否存在并允许写入！")
+            .arg(file, QDir::toNativeSeparators(QFileInfo(m_lockPath).absolutePath()));
+    }
+    // A lock file someone holds names its holder; one that does not is no lock but a
+    // damaged or foreign file, and one whose holder has ended should have been removed
+    // as stale: every later attempt would trip over either.
+    qint64 pid = 0;
+    QString host, application;
+    if (!m_lock.getLockInfo(&pid, &host, &application)) {
+        return QStringLiteral("锁文件%1已损坏或不是锁文件，请确认没有窗口在收费或保存票样后删除它！")
+            .arg(file);
+    }
+    if (host == QSysInfo::machineHostName() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+        return QStringLiteral("锁文件%1是已经退出的程序留下的，但无法删除，请检查文件夹%2是否允许写入！")
+            .arg(file, QDir::toNativeSeparators(QFileInfo(m_lockPath).absolutePath()));
+    }
+    return {};
 }
 
 Layout readLayout(const QString &path)
@@ -174,6 +208,20 @@ Layout readLayout(const QString &path)
                                         file.readInteger(item.name, QStringLiteral("Y"))});
     }
     return layout;
+}
+
+bool layoutSaved(const QString &path)
+{
+    const text::IniFile file(path);
+    if (file.sectionExists(paperSection()) || file.sectionExists(offsetSection()))
+        return true;
+    return std::any_of(layoutItems().cbegin(), layoutItems().cend(),
+                       [&file](const LayoutItem &item) { return file.sectionExists(item.name); });
+}
+
+QString noLayoutMessage()
+{
+    return QStringLiteral("还没有保存过票据格式，请先用票样设置设置并保存票据格式！");
 }
 
 bool writeLayout(const LayoutUpdate &update, const QString &path)

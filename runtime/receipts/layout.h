@@ -85,14 +85,24 @@ class LayoutFileLock
 public:
     explicit LayoutFileLock(const QString &path = layoutPath(), int timeoutMs = 5000);
     bool isLocked() const { return m_locked; }
+    // Why the lock file itself cannot be made or used, naming it; empty when the lock
+    // was taken or another holder has it.
+    QString lockFileProblem() const;
 
 private:
+    QString m_lockPath;
     QLockFile m_lock;
     bool m_locked = false;
 };
 
 // Reads the layout; a missing file, section or key reads as 0.
 Layout readLayout(const QString &path = layoutPath());
+
+// Whether a layout was ever saved: the file holds the paper size, the offset or an
+// item's place, not only the receipt number.
+bool layoutSaved(const QString &path = layoutPath());
+// What a printer says when no layout was saved.
+QString noLayoutMessage();
 
 // What the designer saves. A size left out keeps the stored size; the receipt
 // number and every other key of the file stay as they are.

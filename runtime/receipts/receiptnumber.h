@@ -22,6 +22,10 @@ QString storedReceiptNumber(const QString &path = layoutPath());
 // and the numbers after it fit the journal's 票据编号. nullopt for anything else.
 std::optional<qint64> parseReceiptNumber(const QString &text);
 
+// Why count receipts cannot be numbered from text on: empty when they can, so that
+// the number stored after them is one parseReceiptNumber accepts again.
+QString receiptNumberProblem(const QString &text, int count);
+
 // The lock of one collection, held while it lives.
 class ReceiptNumberClaim
 {
@@ -29,6 +33,9 @@ public:
     // Waits up to timeoutMs for another window's collection to end.
     explicit ReceiptNumberClaim(const QString &path = layoutPath(), int timeoutMs = 5000);
     bool isLocked() const { return m_lock.isLocked(); }
+    // The cashier's message when the lock was not taken: another window's collection,
+    // or a lock file that cannot be made or used.
+    QString problem() const;
     // The number stored now, read under the lock (empty when none).
     QString stored() const;
     // Stores next as PJH; every other key of the file stays. False when it cannot.

@@ -165,6 +165,9 @@ QList<ReceiptPage> composePages(const Layout &layout, const QList<ReceiptContent
 PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
                            const QList<ReceiptPage> &pages)
 {
+    // Without a layout every item would stand in the paper's corner, one on another.
+    if (!layoutSaved())
+        return {false, noLayoutMessage()};
     QImage background;
     const bool needsBackground = std::any_of(pages.cbegin(), pages.cend(), [](const auto &page) {
         return page.drawsBackground;

@@ -71,12 +71,13 @@ struct PrintOutcome
 {
     bool printed = false;
     // Why nothing was printed when it is known beyond a cancel or a printer failure
-    // (the background picture cannot be read); empty otherwise.
+    // (no layout saved, the background picture cannot be read); empty otherwise.
     QString problem;
 };
 
-// Prints the pages as one job through ui::print. A page that draws its background
-// needs the picture at backgroundPath(); when it cannot be read nothing is printed.
+// Prints the pages as one job through ui::print. Nothing is printed while no layout
+// was saved, nor when a page draws its background and the picture at
+// backgroundPath() cannot be read.
 PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
                            const QList<ReceiptPage> &pages);
 

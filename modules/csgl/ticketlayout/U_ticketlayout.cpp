@@ -377,6 +377,12 @@ void TTicketlayoutFrm::bsSkinButton2Click()
 
 void TTicketlayoutFrm::bsSkinButton4Click()
 {
+    // Loading nothing would shrink the receipt to nothing and gather every item in its
+    // corner: the screen stays as it is.
+    if (!receipts::layoutSaved()) {
+        showTip(QStringLiteral("还没有保存过票据格式，没有当前格式可以读取！"));
+        return;
+    }
     const receipts::Layout layout = receipts::readLayout();
     // A layout saved without a picture loads all the same.
     QImage picture;

@@ -90,6 +90,13 @@ TEST_F(TicketlayoutTest, ItemsDraggedOrTypedAreSavedAndLoadedBack)
     EXPECT_EQ(panel->size(), QSize(387, 225));
     EXPECT_EQ(receiptCorner(), QPoint(area->width() / 2 - 193, area->height() / 2 - 112));
 
+    // A file holding only the receipt number has no layout to load: nothing moves.
+    const QPoint opening = placeOf("Lab_Kpje");
+    click("bsSkinButton4");
+    EXPECT_EQ(m_dialogs.lastMessage(), u"还没有保存过票据格式，没有当前格式可以读取！"_qs);
+    EXPECT_EQ(panel->size(), QSize(387, 225));
+    EXPECT_EQ(placeOf("Lab_Kpje"), opening);
+
     // Saved at once, the opening arrangement puts every item left of the receipt.
     click("bsSkinButton2");
     receipts::Layout saved = receipts::readLayout();

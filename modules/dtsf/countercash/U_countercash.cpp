@@ -511,8 +511,8 @@ std::optional<qint64> TCountercashFrm::claimReceiptNumber()
     m_claim.reset();
     m_claim = std::make_unique<receipts::ReceiptNumberClaim>();
     if (!m_claim->isLocked()) {
+        showTip(m_claim->problem());
         m_claim.reset();
-        showTip(QStringLiteral("另一个收费窗口正在使用票据编号，请稍后再收费！"));
         return std::nullopt;
     }
     // Another window of this workstation may have used numbers since this page read
@@ -522,13 +522,15 @@ std::optional<qint64> TCountercashFrm::claimReceiptNumber()
         Edit_AI->setText(stored);
         m_loadedNumber = stored;
     }
-    const std::optional<qint64> number = receipts::parseReceiptNumber(Edit_AI->text());
-    if (!number) {
+    const QString problem =
+        receipts::receiptNumberProblem(Edit_AI->text(), int(listedRows().size()));
+    if (!problem.isEmpty()) {
         m_claim.reset();
-        showTip(QStringLiteral("当前票据编号必须是整数，请先设置票据编号后再收费！"));
+        showTip(problem);
         Edit_AI->setFocus();
+        return std::nullopt;
     }
-    return number;
+    return receipts::parseReceiptNumber(Edit_AI->text());
 }
 
 // --- printing and posting ---------------------------------------------------------

@@ -184,7 +184,7 @@ TEST_F(CountercashTest, FindsOpenBillsByCustomerOrPowerNumber)
 
 TEST_F(CountercashTest, TenderAndChange)
 {
-    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n"));
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
     struct Case
     {
@@ -306,7 +306,7 @@ TEST_F(CountercashTest, PostsThreeBillsWithConsecutiveNumbersAndPrintsThreePages
 
 TEST_F(CountercashTest, ReceiptNumberBoxAndFile)
 {
-    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n"));
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
     // Set with the input box; Cancel gives 0.
     m_dialogs.queueInput(QVariant());
@@ -328,7 +328,7 @@ TEST_F(CountercashTest, ReceiptNumberBoxAndFile)
 
     // Another window of this workstation took numbers meanwhile: the next collection
     // goes on from the stored number, not from the one this page showed.
-    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=6000\r\n"));
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=6000\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     search(u"100723/"_qs);
     collect(u"35"_qs);
     EXPECT_EQ(scalar(checker(), QStringLiteral("select 票据编号 from %1 where 备注='M1'")
@@ -340,7 +340,7 @@ TEST_F(CountercashTest, ReceiptNumberBoxAndFile)
 // Whatever stops a collection before its receipts are printed prints and posts nothing.
 TEST_F(CountercashTest, RefusedBeforePrinting)
 {
-    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n"));
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
     struct Case
     {
@@ -375,6 +375,12 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
         {"receipt number not whole",
          [this] { control("Edit_AI")->setText(u"12a"_qs); }, true, u"100723/"_qs,
          u"当前票据编号必须是整数"_qs},
+        {"receipt numbers at their end",
+         [this] { control("Edit_AI")->setText(u"999999999999999"_qs); }, true, u"100723/"_qs,
+         u"下一张票据编号将超过15位数字"_qs},
+        {"no layout saved",
+         [this] { writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n")); }, true,
+         u"100723/"_qs, u"还没有保存过票据格式，请先用票样设置设置并保存票据格式！"_qs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,7 +406,7 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
 // which receipts to withhold. A print job that did not run posts nothing either.
 TEST_F(CountercashTest, NothingPostedWhenTheBillsChangedWhilePrintingOrNothingPrinted)
 {
-    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n"));
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
     struct Case
     {
@@ -510,6 +516,10 @@ TEST_F(SettledBillTest, CollectsABillTheSettlementWrote)
     ASSERT_TRUE(run.guarded(
         query, billing::planSettlement(*plan, billing::ensureJournal(query), kToday), true));
 
+    QFile layout(m_folder.settingsPath(QStringLiteral("PrtInfo.ini")));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write("[Prt_Py]\r\nX=0\r\nY=0\r\n");
+    layout.close();
     openModule(QStringLiteral("dtsf/countercash.so"), QStringLiteral("CountercashFrm"));
     m_dialogs.setPrintFile(m_folder.path() + QStringLiteral("/receipts.pdf"));
     control("Edit_AI")->setText(u"1"_qs);
