@@ -13,6 +13,8 @@ namespace {
 constexpr unsigned int kSignalErrno = 1644;
 constexpr unsigned int kLockWaitErrno = 1205;
 constexpr unsigned int kDeadlockErrno = 1213;
+// The statement limit, reached by a guarded batch while it waited for the rows it locks.
+constexpr unsigned int kStatementLimitErrno = 1969;
 
 } // namespace
 
@@ -20,6 +22,14 @@ QString lockInto(const QString &variable, const QString &expression, const QStri
 {
     return QStringLiteral("select %1 into %2 from %3 for update;\n")
         .arg(expression, variable, fromWhere);
+}
+
+QString lockIntoWaiting(const QString &variable, const QString &expression,
+                        const QString &fromWhere, int waitSeconds)
+{
+    return QStringLiteral("select %1 into %2 from %3 for update wait %4;\n")
+        .arg(expression, variable, fromWhere)
+        .arg(waitSeconds);
 }
 
 QString resetVariable(const QString &variable)
@@ -42,7 +52,8 @@ bool isRefusal(const db::DbError &error)
 
 bool isLockConflict(const db::DbError &error)
 {
-    return error.code() == kLockWaitErrno || error.code() == kDeadlockErrno;
+    return error.code() == kLockWaitErrno || error.code() == kDeadlockErrno
+        || error.code() == kStatementLimitErrno;
 }
 
 QString lockConflictMessage()

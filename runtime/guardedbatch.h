@@ -24,6 +24,10 @@ namespace guard {
 // value already quoted. A select that finds no row leaves the variable as it was, so
 // a guard should count (count(*)) or first reset the variable (resetVariable).
 QString lockInto(const QString &variable, const QString &expression, const QString &fromWhere);
+// The same, giving up after waitSeconds (a lock wait, 1205) instead of the session's
+// lock wait: for quick steps that should say at once that a long batch holds the rows.
+QString lockIntoWaiting(const QString &variable, const QString &expression,
+                        const QString &fromWhere, int waitSeconds);
 // "set <variable> = null;\n"
 QString resetVariable(const QString &variable);
 
@@ -34,8 +38,9 @@ QString refuseUnless(const QString &condition, const QString &message);
 
 // The error a guard raised: its message() is the guard's text.
 bool isRefusal(const db::DbError &error);
-// The server gave up the batch for a deadlock or a lock wait (1213, 1205): the whole
-// batch was rolled back and may simply be tried again.
+// The server gave up the batch for a deadlock, a lock wait or the statement limit
+// (1213, 1205, 1969; a guarded batch that runs long is waiting for its locks): the
+// whole batch was rolled back and may simply be tried again.
 bool isLockConflict(const db::DbError &error);
 // The plain message shown for a lock conflict.
 QString lockConflictMessage();

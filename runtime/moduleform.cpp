@@ -1,6 +1,7 @@
 #include "runtime/moduleform.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
 #include "platform/os/programfolder.h"
@@ -80,7 +81,7 @@ void ModuleForm::guarded(const std::function<void()> &handler)
         // The operator's own input: a hint what to change, not an error box.
         ShowTipBox(refusal.message(), ui::MbOk);
     } catch (const db::DbError &error) {
-        ui::showErrorBox(error.message());
+        ui::showErrorBox(serverErrorMessage(error));
     } catch (const std::exception &error) {
         ui::showErrorBox(QString::fromStdString(error.what()));
     } catch (...) {

@@ -83,7 +83,6 @@ TEST_F(MeterstockTest, ASecondWorkstationIssuingTheSameMeterWaitsAndIsRefused)
     exec(*other, QStringLiteral("start transaction"));
     exec(*other, meterstock::move(u"S1"_qs, meterstock::kInStock, meterstock::kIssued));
 
-    exec(m_database.connection(), QStringLiteral("set session innodb_lock_wait_timeout = 1"));
     const QString issue = meterstock::move(u"S1"_qs, meterstock::kInStock, meterstock::kReserved);
     EXPECT_FALSE(run(m_query, issue));
     EXPECT_EQ(m_dialogs.lastMessage(), guard::lockConflictMessage());

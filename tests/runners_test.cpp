@@ -4,8 +4,12 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/guardedbatch.h"
+#include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +298,8 @@ TEST_F(RunnersTest, ALostSessionFailsOnceAndTheNextStatementReconnects)
             ADD_FAILURE() << "no failure";
         } catch (const db::DbError &error) {
             EXPECT_TRUE(error.code() == 2006 || error.code() == 2013) << error.what();
+            EXPECT_TRUE(isConnectionLost(error));
+            EXPECT_TRUE(serverErrorMessage(error).contains(u"本次操作没有保存任何内容"));
         }
         EXPECT_EQ(connection.roundTrips() - trips, 1);
         EXPECT_FALSE(connection.isOpen());
@@ -303,6 +309,104 @@ TEST_F(RunnersTest, ALostSessionFailsOnceAndTheNextStatementReconnects)
         LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("select count(*) from t"));
         EXPECT_EQ(m_query.field(0).asString(), QStringLiteral("2"));
         EXPECT_EQ(logCount(), logRows + 1);
+    }
+}
+
+// What the server refuses reaches the operator in Chinese, naming the column or
+// table it concerns and saying that nothing was saved; no English server text.
+TEST_F(RunnersTest, RefusalsOfTheServerAreSaidInChinese)
+{
+    testsupport::exec(m_database.connection(),
+                      QStringLiteral("CREATE TABLE k (id INT PRIMARY KEY, note varchar(5) NOT NULL,"
+                                     " day DATETIME NULL) ENGINE=InnoDB;"
+                                     " INSERT INTO k(id, note) VALUES (1, 'a')"));
+    struct Case
+    {
+        const char *name;
+        QString statement;
+        unsigned int code;
+        QString named; // the quoted name the message shows, empty when none
+    };
+    const Case cases[] = {
+        {"number too big", QStringLiteral("insert into t values (99999999999, 'x', 0)"), 1264,
+         QStringLiteral("“id”")},
+        {"amount too big", QStringLiteral("update t set amount = amount * 1e17"), 1264,
+         QStringLiteral("“amount”")},
+        {"text too long", QStringLiteral("update t set name = 'abcdefghijkl'"), 1406,
+         QStringLiteral("“name”")},
+        {"not a number", QStringLiteral("insert into t values ('abc', 'x', 0)"), 1366,
+         QStringLiteral("“id”")},
+        {"not a date", QStringLiteral("insert into k values (3, 'x', '2024/13/45')"), 1292,
+         QStringLiteral("“day”")},
+        {"table gone", QStringLiteral("update cb_2024n01_2024n02_c set id = 1"), 1146,
+         QStringLiteral("“cb_2024n01_2024n02_c”")},
+        {"duplicate", QStringLiteral("insert into k(id, note) values (2, 'b'), (1, 'c')"), 1062, QString()},
+        {"empty required", QStringLiteral("insert into k(id, note) values (3, null)"), 1048,
+         QStringLiteral("“note”")},
+        {"division by zero", QStringLiteral("insert into k(id, note) values (1/0, 'x')"), 1365, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            LogAndExec(QStringLiteral("admin"), m_query, c.statement);
+            ADD_FAILURE() << "no failure";
+        } catch (const db::DbError &error) {
+            EXPECT_EQ(error.code(), c.code) << error.what();
+            QString message = serverErrorMessage(error);
+            EXPECT_TRUE(message.contains(u"本次操作没有保存任何内容")) << message.toStdString();
+            if (!c.named.isEmpty()) {
+                EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+                message.remove(c.named);
+            }
+            EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))))
+                << message.toStdString();
+        }
+    }
+    EXPECT_EQ(rows(checker(), QStringLiteral("select id, name, amount from t")),
+              (QStringList{QStringLiteral("1|a|1.5"), QStringLiteral("2|b|0")}));
+    EXPECT_EQ(rows(checker(), QStringLiteral("select id, note from k")),
+              QStringList{QStringLiteral("1|a")});
+}
+
+// A row another workstation holds is given up with the lock-wait error before the
+// statement limit ends the statement, and the operator hears that nothing was saved.
+TEST_F(RunnersTest, ALockHeldElsewhereIsGivenUpBeforeTheStatementLimit)
+{
+    const QStringList limits = rows(m_database.connection(),
+                                    QStringLiteral("select @@innodb_lock_wait_timeout, "
+                                                   "@@lock_wait_timeout, @@max_statement_time"));
+    ASSERT_EQ(limits.size(), 1);
+    const QStringList values = limits.first().split(u'|');
+    EXPECT_LT(values[0].toDouble(), values[2].toDouble());
+    EXPECT_LT(values[1].toDouble(), values[2].toDouble());
+
+    auto other = testsupport::connect(m_database.name());
+    testsupport::exec(*other, QStringLiteral("start transaction"));
+    testsupport::exec(*other, QStringLiteral("select * from t where id = 1 for update"));
+    try {
+        LogAndExec(QStringLiteral("admin"), m_query, QStringLiteral("update t set amount = 9"));
+        ADD_FAILURE() << "no failure";
+    } catch (const db::DbError &error) {
+        EXPECT_EQ(error.code(), 1205u) << error.what();
+        EXPECT_EQ(serverErrorMessage(error), guard::lockConflictMessage());
+    }
+    testsupport::exec(*other, QStringLiteral("rollback"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select sum(amount) from t")), QStringLiteral("1.5"));
+}
+
+// A server that cannot be reached at all is said the same way as one that was lost.
+TEST(ServerErrors, AServerThatCannotBeReachedIsALostConnection)
+{
+    db::MariaDbConnection dead;
+    dead.setParameters("127.0.0.1:1", "nobody", "", "");
+    db::Query query(&dead);
+    query.sql() << QStringLiteral("select 1");
+    try {
+        query.open();
+        ADD_FAILURE() << "no failure";
+    } catch (const db::DbError &error) {
+        EXPECT_TRUE(isConnectionLost(error)) << error.what();
+        EXPECT_TRUE(serverErrorMessage(error).contains(u"连接已经断开"));
     }
 }
 

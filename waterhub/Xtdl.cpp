@@ -10,6 +10,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/indexes.h"
 #include "runtime/moduleform.h"
+#include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
 #include "platform/ui/dialogs.h"
@@ -225,7 +226,7 @@ void Txtdlfrm::ensureYearJournal()
                                       QDate::currentDate().year());
         schema::ensureIndexes(pQuery, m_mainFrm->et_sjk->text());
     } catch (const db::DbError &error) {
-        ui::showErrorBox(error.message());
+        ui::showErrorBox(serverErrorMessage(error));
     }
 }
 

@@ -11,9 +11,14 @@ namespace {
 
 constexpr unsigned int kTimeoutSeconds = 10;
 
+// A row or table lock that cannot be had within 5 seconds gives up with a lock-wait
+// error (1205), well before the 10-second statement limit: the operator is told that
+// another workstation holds the data instead of waiting for a time-out that says
+// nothing about why.
 const char kSessionSetup[] =
     "SET SESSION sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
-    "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION', max_statement_time=10";
+    "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION', max_statement_time=10,"
+    " innodb_lock_wait_timeout=5, lock_wait_timeout=5";
 
 struct Endpoint
 {

@@ -12,7 +12,7 @@ namespace db {
 //
 // The host setting is "name", "name:port", "name,port" (the form of the settings
 // dialog) or the path of a Unix socket. Every session runs with the system's SQL
-// mode and a 10-second statement limit.
+// mode, a 10-second statement limit and a 5-second lock wait.
 class MariaDbConnection final : public Connection
 {
 public:

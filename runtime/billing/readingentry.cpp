@@ -17,11 +17,24 @@ QString lockListHolds(const QString &group, const QString &list)
         .arg(group, list);
 }
 
+// A reading holds the plan row for milliseconds; a settlement or submission of the
+// plan holds it for its whole run. A reading waits one second at most, so that the
+// clerk hears at once that the plan is busy instead of facing a frozen grid.
+constexpr int kPlanLockWaitSeconds = 1;
+
 // Refuses the batch unless the plan is still being read, keeping its row locked (a
 // lock or a submission of the plan waits for the reading, or the reading for them).
 QString planStillReading(const Plan &plan)
 {
-    return refuseUnlessReading(plan, planClosedMessage());
+    const QString state = QStringLiteral("@wh_plan_state");
+    return guard::resetVariable(state)
+           + guard::lockIntoWaiting(state, QStringLiteral("max(计划状态)"),
+                                    QStringLiteral("J_抄表计划 where 计划名称=")
+                                        + quoted(plan.name()),
+                                    kPlanLockWaitSeconds)
+           + guard::refuseUnless(state + QStringLiteral(" = ")
+                                     + quoted(QString::fromUtf16(kStateReading)),
+                                 planClosedMessage());
 }
 
 // The volume of reading: a literal, or for a roll-over current + 最大示数 - previous

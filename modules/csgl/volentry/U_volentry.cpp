@@ -125,6 +125,20 @@ void clearReading(ui::StringGrid *grid, int row)
     grid->setCell(kVolumeColumn, row, QString());
 }
 
+// A reading that fails (a number the server cannot store, a lost server) is emptied
+// like a refused one before the error is shown, so that no typed reading stays on
+// screen as if it had been saved.
+template <typename Commit>
+void clearReadingOnFailure(ui::StringGrid *grid, int row, Commit commit)
+{
+    try {
+        commit();
+    } catch (...) {
+        clearReading(grid, row);
+        throw;
+    }
+}
+
 // The readings of a grid row, after the roll-over question when the reading went
 // down; nullopt when there is nothing to commit. who names the row in the question.
 std::optional<billing::Reading> readingOfRow(ui::StringGrid *grid, int row, const QString &who)
@@ -372,12 +386,15 @@ void TVolentryFrm::commitCustomerRow(int row)
 {
     if (!m_customerPlan)
         return;
-    auto reading = readingOfRow(SGrid_A, row, QStringLiteral("用户[") + SGrid_A->cell(3, row));
-    if (!reading)
-        return;
-    reading->key = SGrid_A->cell(1, row).trimmed();
-    reading->meter = reading->key;
-    sendReading(SGrid_A, row, billing::customerReading(*m_customerPlan, *reading));
+    clearReadingOnFailure(SGrid_A, row, [&] {
+        auto reading =
+            readingOfRow(SGrid_A, row, QStringLiteral("用户[") + SGrid_A->cell(3, row));
+        if (!reading)
+            return;
+        reading->key = SGrid_A->cell(1, row).trimmed();
+        reading->meter = reading->key;
+        sendReading(SGrid_A, row, billing::customerReading(*m_customerPlan, *reading));
+    });
 }
 
 void TVolentryFrm::sendReading(ui::StringGrid *grid, int row, const QString &batch)
@@ -500,12 +517,15 @@ void TVolentryFrm::commitMasterRow(int row)
 {
     if (!m_masterPlan)
         return;
-    auto reading = readingOfRow(SGrid_B, row, QStringLiteral("总表[") + SGrid_B->cell(1, row));
-    if (!reading)
-        return;
-    reading->key = SGrid_B->cell(2, row).trimmed();
-    reading->meter = SGrid_B->cell(5, row).trimmed();
-    sendReading(SGrid_B, row, billing::masterReading(*m_masterPlan, *reading));
+    clearReadingOnFailure(SGrid_B, row, [&] {
+        auto reading =
+            readingOfRow(SGrid_B, row, QStringLiteral("总表[") + SGrid_B->cell(1, row));
+        if (!reading)
+            return;
+        reading->key = SGrid_B->cell(2, row).trimmed();
+        reading->meter = SGrid_B->cell(5, row).trimmed();
+        sendReading(SGrid_B, row, billing::masterReading(*m_masterPlan, *reading));
+    });
 }
 
 bool TVolentryFrm::SGrid_BDrawCell(QPainter *painter, const QStyleOptionViewItem &option,

@@ -4,6 +4,7 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/billing/readingentry.h"
+#include "runtime/guardedbatch.h"
 
 #include "platform/ui/dialogs.h"
 
@@ -313,6 +314,57 @@ TEST_F(VolentryTest, TwoWorkstationsLockingGroupsOfOnePlanKeepBoth)
     EXPECT_EQ(lockList(), u"北区&南区&"_qs);
     lock(first, u"A1"_qs);
     EXPECT_EQ(lockList(), u"北区&南区&A1&"_qs);
+}
+
+// A reading that fails says in Chinese why and what to do, and is emptied like a
+// refused one: nothing typed stays on screen as if it had been saved.
+TEST_F(VolentryTest, FailedReadingsAreExplainedAndEmptied)
+{
+    load(kPlan, u"北区"_qs);
+    ASSERT_EQ(rowOf("SGrid_A", u"M1"_qs), 1);
+
+    // Eighteen digits fit the reading but not the charge computed from it.
+    type("SGrid_A", 1, u"999999999999999999"_qs);
+    EXPECT_EQ(bill(u"M1"_qs), u"0|0|0|0|0"_qs);
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    const QString tooBig = m_dialogs.lastMessage();
+    EXPECT_TRUE(tooBig.contains(u"“抄表水费”"_qs)) << tooBig.toStdString();
+    EXPECT_TRUE(tooBig.contains(u"没有保存"_qs)) << tooBig.toStdString();
+    EXPECT_FALSE(tooBig.contains(u"Out of range"_qs)) << tooBig.toStdString();
+    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 1).isEmpty());
+    EXPECT_TRUE(cell(grid("SGrid_A"), 8, 1).isEmpty());
+
+    // A settlement of the plan on another workstation holds the plan row: the reading
+    // is refused within a second instead of freezing the grid until a time-out.
+    auto other = connect(m_database.name());
+    exec(*other, u"start transaction"_qs);
+    exec(*other, u"select 计划状态 from J_抄表计划 where 计划名称='%1' for update"_qs.arg(kPlan));
+    m_dialogs.clear();
+    type("SGrid_A", 2, u"210"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{guard::lockConflictMessage()});
+    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 2).isEmpty());
+    exec(*other, u"rollback"_qs);
+    m_dialogs.clear();
+    type("SGrid_A", 2, u"210"_qs);
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
+    EXPECT_EQ(bill(u"M2"_qs), u"210|10|25|20|3"_qs);
+
+    // The server drops the session: the clerk is told the connection is gone and
+    // that nothing was saved; the next reading connects anew and is saved.
+    const QString session = scalar(m_database.connection(), u"select connection_id()"_qs);
+    exec(m_database.checker(), u"kill connection "_qs + session);
+    m_dialogs.clear();
+    type("SGrid_A", 5, u"20"_qs);
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(u"连接已经断开"_qs))
+        << m_dialogs.lastMessage().toStdString();
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(u"没有保存"_qs));
+    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 5).isEmpty());
+    EXPECT_EQ(bill(u"M5"_qs), u"0|0|0|0|0"_qs);
+    m_dialogs.clear();
+    type("SGrid_A", 5, u"20"_qs);
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
+    EXPECT_EQ(bill(u"M5"_qs), u"20|10|40|20|4.8"_qs);
 }
 
 TEST_F(VolentryTest, QuotesInPlanAndGroupStayLiteralsAndTheLoadedPlanIsWritten)

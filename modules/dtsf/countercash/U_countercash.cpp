@@ -5,6 +5,7 @@
 #include "runtime/billing/plantables.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
+#include "runtime/servererrors.h"
 #include "runtime/moduleentry.h"
 #include "runtime/querypage.h"
 #include "runtime/receipts/amountwords.h"
@@ -572,7 +573,7 @@ void TCountercashFrm::RvSystemAAfterPrint()
         } else if (guard::isLockConflict(error)) {
             withholdReceipts(guard::lockConflictMessage());
         } else {
-            withholdReceipts(error.message());
+            withholdReceipts(serverErrorMessage(error));
         }
         return;
     }

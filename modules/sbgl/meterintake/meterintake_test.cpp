@@ -244,7 +244,6 @@ TEST_F(MeterintakeTest, ASecondWorkstationWaitsAndIsThenRefusedTheSameNumbers)
 
     // The other workstation has not committed yet: this one waits, then gives up
     // whole.
-    exec(m_database.connection(), QStringLiteral("set session innodb_lock_wait_timeout = 1"));
     fillDelivery(QStringLiteral("W"), QStringLiteral("02"), QStringLiteral("3"));
     m_dialogs.clear();
     click("Bt_AA");

@@ -1,0 +1,21 @@
+#pragma once
+
+// What the operator is told when the server or the connector refuses a batch. The
+// server's own texts are English and name columns, tables and limits; the operator
+// needs to hear in Chinese what happened, that nothing of the action was saved (every
+// batch runs in one transaction), and what to do next.
+
+#include "platform/db/dberror.h"
+
+#include <QString>
+
+// The session is gone: the server stopped or restarted, the network dropped, the
+// session was killed, or the server stayed silent past the connector's time-out.
+// The next statement connects anew.
+bool isConnectionLost(const db::DbError &error);
+
+// The Chinese message for error, chosen by its error number. A refusal of a guard
+// (SIGNAL) and the client's own complaints (code 0) are already the program's texts
+// and come back unchanged; an error without a translation keeps the server's text
+// behind a Chinese first line.
+QString serverErrorMessage(const db::DbError &error);
