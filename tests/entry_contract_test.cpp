@@ -142,7 +142,9 @@ TEST_F(EntryContractTest, AServerErrorInAHandlerEndsInTheErrorBox)
     testsupport::exec(m_database.checker(), QStringLiteral("DROP TABLE C_操作日志"));
     testsupport::widget<QPushButton>(page, QStringLiteral("Bt_AA"))->click();
     ASSERT_EQ(m_dialogs.messages().size(), 1);
-    EXPECT_NE(m_dialogs.lastMessage().indexOf(QStringLiteral("doesn't exist")), -1)
+    // Said in Chinese, naming the table.
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(QStringLiteral("数据表“c_操作日志”不存在"),
+                                                 Qt::CaseInsensitive))
         << m_dialogs.lastMessage().toStdString();
     // The form is still there and usable.
     EXPECT_TRUE(formOf(page)->isVisible());
