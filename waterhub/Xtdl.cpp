@@ -192,6 +192,7 @@ void Txtdlfrm::c_userCloseUp()
 
 void Txtdlfrm::bt_dlClick()
 {
+    takeTypedOperator();
     // Typing into the edit part changes the text but not the set: the operator would
     // land in other books than the ones named on the screen.
     if (!m_pickedOperator.isEmpty() && c_sjk->currentText().trimmed() != m_openedSet) {
@@ -213,6 +214,24 @@ void Txtdlfrm::bt_dlClick()
     m_mainFrm->tJclj->start();
     m_mainFrm->p_connet->setText(QStringLiteral("连接服务器正常"));
     accept();
+}
+
+// A name typed in full that is one of the listed operators is that operator, as if
+// picked: the box shows it, so the password is checked against it. Any other text
+// stands for nobody and leaves the pick as it was.
+void Txtdlfrm::takeTypedOperator()
+{
+    const QString typed = c_user->currentText().trimmed();
+    if (typed.isEmpty() || typed == m_pickedOperator)
+        return;
+    const int index = c_user->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    {
+        const QSignalBlocker blocker(c_user);
+        c_user->setCurrentIndex(index);
+    }
+    c_userCloseUp();
 }
 
 // The receipt journal of a year is made by the first login of that year, and the

@@ -13,8 +13,8 @@ class TMainFrm;
 
 // The login: the operator picks an account set (the main window's connection moves to
 // its database), picks an operator of that set from the list and types its password.
-// Only the operator picked from the list can log in; text typed into the operator box
-// never stands for one. Likewise the account-set box always comes back to the set the
+// Only an operator of the list can log in: picked from it, or typed in full as it
+// stands there; other text typed into the operator box never stands for one. Likewise the account-set box always comes back to the set the
 // connection is on, and the login refuses while it shows another.
 //
 // Run it with runModal() rather than exec(): it hides itself while an account set is
@@ -55,6 +55,7 @@ private:
     void connectSignals();
     void FormCreate();
     void clearPick();
+    void takeTypedOperator();
     void ensureYearJournal();
     void showOpenedSet();
 

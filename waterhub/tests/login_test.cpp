@@ -147,10 +147,18 @@ TEST_F(LoginTest, OnlyThePickedOperatorWithItsPasswordLogsIn)
         {"empty password", kAdmin, {}, QString(), {}},
         {"blanks only", kAdmin, {}, QStringLiteral("   "), {}},
         {"empty stored password", QStringLiteral("blank"), {}, QStringLiteral(" "), {}},
-        {"typed name with its own password", kAdmin, QStringLiteral("min"), kMinPassword, {}},
-        {"typed name, picked operator's password", kAdmin, QStringLiteral("min"), kAdminPass,
-         kAdmin},
-        {"typed name, nothing picked", {}, kAdmin, kAdminPass, {}},
+        // A listed name typed in full is that operator; other text stands for nobody.
+        {"listed name typed over the pick, its own password", kAdmin, QStringLiteral("min"),
+         kMinPassword, QStringLiteral("min")},
+        {"listed name typed over the pick, the pick's password", kAdmin, QStringLiteral("min"),
+         kAdminPass, {}},
+        {"unlisted name typed over the pick, the pick's password", kAdmin,
+         QStringLiteral("nobody"), kAdminPass, kAdmin},
+        {"listed name typed, nothing picked", {}, kAdmin, kAdminPass, kAdmin},
+        {"listed name typed with blanks, nothing picked", {}, QStringLiteral(" min "),
+         kMinPassword, QStringLiteral("min")},
+        {"unlisted name typed, nothing picked", {}, QStringLiteral("nobody"), kAdminPass, {}},
+        {"listed name typed in other letters' case", {}, QStringLiteral("Admin"), kAdminPass, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +178,8 @@ TEST_F(LoginTest, OnlyThePickedOperatorWithItsPasswordLogsIn)
     }
 }
 
-// A list closed by a click elsewhere, not through the combo box, picks nothing: a name
-// typed afterwards must not count as picked from it.
+// A list closed by a click elsewhere, not through the combo box, picks nothing: a
+// part of a name typed afterwards must not count as picked from it.
 TEST_F(LoginTest, ListClosedWithoutAPickLetsNoTypedNameIn)
 {
     hubtest::pickFromList(login->c_sjk, set->name());
@@ -179,7 +187,7 @@ TEST_F(LoginTest, ListClosedWithoutAPickLetsNoTypedNameIn)
     login->c_user->showPopup();
     login->c_user->view()->window()->close();
     processEvents();
-    typeIntoOperatorBox(*login, QStringLiteral("min"));
+    typeIntoOperatorBox(*login, QStringLiteral("mi"));
 
     EXPECT_EQ(login->pickedOperator(), kAdmin);
     login->e_pswd->setText(kMinPassword);
