@@ -122,10 +122,16 @@ void Txtdlfrm::FormCreate()
     c_sjk->setCurrentIndex(-1);
 }
 
+void Txtdlfrm::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        centreOnScreen(this);
+    QDialog::setVisible(visible);
+}
+
 void Txtdlfrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOnScreen(this);
     c_sjk->setFocus();
 }
 

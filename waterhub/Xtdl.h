@@ -45,8 +45,11 @@ public:
     // is picked.
     QString openedAccountSet() const { return m_openedSet; }
 
+    // Centred before it is shown.
+    void setVisible(bool visible) override;
+
 protected:
-    // FormShow: centred, focus in the account-set list.
+    // FormShow: focus in the account-set list.
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -69,10 +69,16 @@ void Txtszfrm::layOutComponents()
     setFixedSize(360, 170);
 }
 
+void Txtszfrm::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        centreOnScreen(this);
+    QDialog::setVisible(visible);
+}
+
 void Txtszfrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOnScreen(this);
     e_ip->setFocus();
 }
 

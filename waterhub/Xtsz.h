@@ -25,8 +25,11 @@ public:
     void bsSkinButton1Click();
     void bsSkinButton2Click();
 
+    // Centred on the screen (the main window is not shown yet), before it is shown.
+    void setVisible(bool visible) override;
+
 protected:
-    // Centred on the screen with the focus in e_ip; the main window is not shown yet.
+    // The focus in e_ip.
     void showEvent(QShowEvent *event) override;
 
 private:
