@@ -7,9 +7,12 @@
 #include "platform/db/decimal.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace entry {
 
@@ -27,7 +30,57 @@ bool isAmount(const QString &text, int width)
     return whole.size() <= (width > 0 ? width : 16) && match.captured(3).size() <= 2;
 }
 
+// Selects an edit's text when it gets the focus. The click that gave the focus places
+// the cursor after the focus event, so the selection waits for the event loop.
+class SelectOnFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            QPointer<QLineEdit> edit = qobject_cast<QLineEdit *>(watched);
+            QTimer::singleShot(0, this, [edit] {
+                if (edit && edit->hasFocus())
+                    edit->selectAll();
+            });
+        }
+        return false;
+    }
+};
+
+bool isNumberRule(Rule rule)
+{
+    return rule == Rule::WholeNumber || rule == Rule::Amount || rule == Rule::WholeYuan
+           || rule == Rule::NotNegative;
+}
+
 } // namespace
+
+bool isNegative(const QString &text)
+{
+    static const QRegularExpression negative(QStringLiteral("^-\\s*0*\\.?0*[1-9]"));
+    return negative.match(text.trimmed()).hasMatch();
+}
+
+QString negativeMessage(const QString &caption)
+{
+    return caption + QStringLiteral("不能是负数！");
+}
+
+QString numberOrZero(const QWidget *control)
+{
+    const QString value = text(control);
+    return value.isEmpty() ? QStringLiteral("0") : value;
+}
+
+void selectWholeOnFocus(std::initializer_list<QLineEdit *> edits)
+{
+    for (QLineEdit *edit : edits)
+        edit->installEventFilter(new SelectOnFocus(edit));
+}
 
 QString dateOf(const QWidget *dateEdit)
 {
@@ -64,6 +117,8 @@ std::optional<QString> problem(const Field &field)
     const QString value = text(field.control);
     if (value.isEmpty())
         return std::nullopt;
+    if (isNumberRule(field.rule) && field.sign == Sign::NotNegative && isNegative(value))
+        return negativeMessage(field.caption);
     switch (field.rule) {
     case Rule::Text:
         if (value.size() > field.width)
@@ -86,6 +141,8 @@ std::optional<QString> problem(const Field &field)
     case Rule::Date:
         if (!typedDate(value))
             return QStringLiteral("请输入正确的") + field.caption + QStringLiteral("！");
+        break;
+    case Rule::NotNegative:
         break;
     }
     return std::nullopt;

@@ -95,6 +95,28 @@ TEST(Decimal, ParsesAndPrintsExactly)
     EXPECT_LT(*db::Decimal::parse(QStringLiteral("-5")), db::Decimal());
 }
 
+TEST(Decimal, HoldsTheWidestColumnsAndTheirSums)
+{
+    // numeric(18,2) at its limits, and sums far beyond what 64 bits of ten-thousandths hold.
+    const QString largest = QStringLiteral("9999999999999999.99");
+    ASSERT_TRUE(db::Decimal::parse(largest));
+    EXPECT_EQ(db::Decimal::parse(largest)->toString(), largest);
+    EXPECT_EQ((-*db::Decimal::parse(largest)).toString(2), u'-' + largest);
+    EXPECT_TRUE(db::Decimal::parse(QStringLiteral("123456789012345678")));
+    EXPECT_FALSE(db::Decimal::parse(QStringLiteral("1234567890123456789")));
+
+    db::Decimal total;
+    for (int i = 0; i < 10; ++i)
+        total += *db::Decimal::parse(QStringLiteral("99999999999999.99"));
+    EXPECT_EQ(total.toString(), QStringLiteral("999999999999999.9"));
+    for (int i = 0; i < 1000; ++i)
+        total += *db::Decimal::parse(largest);
+    EXPECT_EQ(total.toString(2), QStringLiteral("10000999999999999989.90"));
+    EXPECT_GT(total, *db::Decimal::parse(largest));
+    EXPECT_TRUE(db::Decimal::fromInt(-7).isWhole());
+    EXPECT_FALSE(db::Decimal::parse(QStringLiteral("-7.01"))->isWhole());
+}
+
 TEST(ProgramPaths, MapStoredPathsAndRefuseWhatLeavesTheFolder)
 {
     testsupport::ProgramFolder folder;

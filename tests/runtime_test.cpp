@@ -6,6 +6,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/qttranslations.h"
 #include "runtime/querypage.h"
+#include "runtime/reportgrid.h"
 
 #include "platform/os/secretstore.h"
 #include "platform/text/gbk.h"
@@ -240,6 +241,22 @@ TEST_F(GridTest, RefillKeepsWidthsAndOptionallyTheHeader)
     openRows(1);
     RefillGrid(m_query, &m_grid, true);
     EXPECT_EQ(m_grid.cell(1, 0), QStringLiteral("编号"));
+}
+
+TEST(ColumnTotal, AddsTheLargestBalancesExactly)
+{
+    ui::StringGrid grid;
+    grid.setColCount(3);
+    grid.setRowCount(12);
+    for (int row = 1; row <= 10; ++row) {
+        grid.setCell(1, row, QString::number(row));
+        grid.setCell(2, row, QStringLiteral("99999999999999.99"));
+    }
+    grid.setCell(2, 11, QStringLiteral("-0.09")); // no key: left out
+    EXPECT_EQ(columnTotal(&grid, 2, 1).toString(2), QStringLiteral("999999999999999.90"));
+    grid.setCell(2, 10, QStringLiteral("9999999999999999.99"));
+    EXPECT_EQ(columnTotal(&grid, 2, 1).toString(2), QStringLiteral("10899999999999999.90"));
+    EXPECT_EQ(columnTotal(&grid, 2).toString(2), QStringLiteral("10899999999999999.81"));
 }
 
 TEST(Export, WritesGbkLinesWithACommaAfterEveryCell)

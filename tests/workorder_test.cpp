@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,23 @@ TEST(EntryChecks, EachRuleRefusesWhatItsColumnCannotHold)
         {Rule::Text, 4, "一二三四", ""},
         {Rule::Text, 4, "一二三四五", "字段太长，最多4个字！"},
         {Rule::Text, 4, "", ""},
-        {Rule::WholeNumber, 0, "-12", ""},
+        {Rule::WholeNumber, 0, "12", ""},
+        {Rule::WholeNumber, 0, "-12", "字段不能是负数！"},
+        {Rule::WholeNumber, 0, "-0", ""},
+        {Rule::Amount, 16, "-0.01", "字段不能是负数！"},
+        {Rule::Amount, 16, "-.5", "字段不能是负数！"},
+        {Rule::WholeYuan, 16, "-1000", "字段不能是负数！"},
+        {Rule::NotNegative, 0, "-0.004", "字段不能是负数！"},
+        {Rule::NotNegative, 0, "1.235", ""},
+        {Rule::NotNegative, 0, "abc", ""}, // the server refuses it with its own message
+        {Rule::Text, 4, "-12", ""},
         {Rule::WholeNumber, 0, "1.5", "字段必须是整数！"},
         {Rule::WholeNumber, 0, "1234567890", "字段必须是整数！"},
         {Rule::Amount, 16, "12.34", ""},
         {Rule::Amount, 16, "12.345", "字段必须是数字，最多两位小数！"},
         {Rule::Amount, 2, "123", "字段必须是数字，最多两位小数！"},
+        {Rule::Amount, 16, "9999999999999999.99", ""},
+        {Rule::Amount, 16, "10000000000000000", "字段必须是数字，最多两位小数！"},
         {Rule::WholeYuan, 16, "200", ""},
         {Rule::WholeYuan, 16, "200.00", ""},
         {Rule::WholeYuan, 16, "199.99", "字段必须是整元金额（不能有角分）！"},
@@ -102,6 +114,28 @@ TEST(EntryChecks, EachRuleRefusesWhatItsColumnCannotHold)
             entry::problem({&edit, c.rule, QStringLiteral("字段"), c.width});
         EXPECT_EQ(problem.value_or(QString()), QString::fromUtf8(c.problem));
     }
+    // An adjustment that may go either way says so.
+    edit.setText(QStringLiteral("-2.5"));
+    EXPECT_FALSE(entry::problem({&edit, Rule::Amount, QStringLiteral("字段"), 16, entry::Sign::Any}));
+}
+
+TEST(EntryChecks, APrefilledMoneyBoxIsReplacedByWhatIsTypedAfterAClick)
+{
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *box = new QLineEdit(&window);
+    box->move(0, 40);
+    entry::selectWholeOnFocus({box});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    box->setText(QStringLiteral("50"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+    ASSERT_TRUE(box->hasFocus());
+    QTest::qWait(0);
+    QTest::keyClicks(box, QStringLiteral("50"));
+    EXPECT_EQ(box->text(), QStringLiteral("50"));
 }
 
 TEST(PaymentCorrection, RewritesTheOrdersRowInWhicheverYearHoldsIt)

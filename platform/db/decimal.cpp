@@ -5,12 +5,29 @@
 namespace db {
 
 namespace {
-constexpr std::int64_t kScale = 10000;
+
+constexpr Decimal::Units kScale = 10000;
+
+QString digitsOf(Decimal::Units magnitude)
+{
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return digits;
 }
+
+} // namespace
 
 Decimal Decimal::fromInt(std::int64_t whole)
 {
-    return fromUnits(whole * kScale);
+    return fromUnits(Units(whole) * kScale);
+}
+
+bool Decimal::isWhole() const
+{
+    return m_units % kScale == 0;
 }
 
 std::optional<Decimal> Decimal::parse(const QString &text)
@@ -24,15 +41,15 @@ std::optional<Decimal> Decimal::parse(const QString &text)
         negative = t[0] == u'-';
         ++pos;
     }
-    std::int64_t whole = 0;
+    Units whole = 0;
     int wholeDigits = 0;
     while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
-        if (++wholeDigits > 14)
+        if (++wholeDigits > kWholeDigits)
             return std::nullopt;
         whole = whole * 10 + (t[pos].unicode() - '0');
         ++pos;
     }
-    std::int64_t fraction = 0;
+    Units fraction = 0;
     int places = 0;
     if (pos < t.size() && t[pos] == u'.') {
         ++pos;
@@ -52,7 +69,7 @@ std::optional<Decimal> Decimal::parse(const QString &text)
         return std::nullopt;
     for (int i = places; i < kPlaces; ++i)
         fraction *= 10;
-    const std::int64_t units = whole * kScale + fraction;
+    const Units units = whole * kScale + fraction;
     return fromUnits(negative ? -units : units);
 }
 
@@ -70,11 +87,10 @@ QString Decimal::toString() const
 
 QString Decimal::toString(int places) const
 {
-    const std::int64_t magnitude = m_units < 0 ? -m_units : m_units;
-    QString text = QString::number(magnitude / kScale);
+    const Units magnitude = m_units < 0 ? -m_units : m_units;
+    QString text = digitsOf(magnitude / kScale);
     if (places > 0) {
-        const QString fraction =
-            QStringLiteral("%1").arg(magnitude % kScale, kPlaces, 10, QLatin1Char('0'));
+        const QString fraction = digitsOf(magnitude % kScale).rightJustified(kPlaces, u'0');
         text += u'.' + fraction.left(places);
     }
     return m_units < 0 ? u'-' + text : text;

@@ -49,7 +49,7 @@ QString ensureJournal(db::Query &query, const QDate &date)
 
 bool isWholeYuan(const db::Decimal &amount)
 {
-    return amount.units() % db::Decimal::fromInt(1).units() == 0;
+    return amount.isWhole();
 }
 
 std::optional<QString> centsProblem(const QString &caption, const QString &text)

@@ -196,6 +196,7 @@ void MeterServiceForm::createPaymentTab()
            DtEdit_CAA);
     fields(stage.correction, "CB", charged, m_design.correctedAmountEditable, Edit_CBA, Edit_CBB,
            Edit_CBC, Edit_CBE, Edit_CBD, DtEdit_CBA);
+    entry::selectWholeOnFocus({Edit_CAD, Edit_CBD});
     stage.entry.addButtons(
         {Bt_CAB = newButton(stage.entry.panel, "Bt_CAB", QStringLiteral("提交施工")),
          Bt_CAA = newButton(stage.entry.panel, "Bt_CAA", QStringLiteral("关闭"))});

@@ -54,12 +54,13 @@ std::optional<int> wholeNumber(const QString &text)
 
 // Millimetres to the designer's pixels: mm × 3.78, cut toward zero, computed exactly
 // (3.78 in binary floating point would give 377 px for 100 mm).
-int millimetresToPixels(std::int64_t tenThousandthsMm)
+int millimetresToPixels(db::Decimal::Units tenThousandthsMm)
 {
     // Beyond any paper, and short of overflowing the product.
     constexpr std::int64_t kLimit = 1'000'000'000'000;
     const std::int64_t pixels =
-        std::clamp(tenThousandthsMm, -kLimit, kLimit) * 378 / (100 * 10000);
+        std::int64_t(std::clamp<db::Decimal::Units>(tenThousandthsMm, -kLimit, kLimit)) * 378
+        / (100 * 10000);
     return int(std::clamp<std::int64_t>(pixels, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 #include "runtime/querypage.h"
@@ -191,6 +192,12 @@ void TBaseeditFrm::Bt_BClick()
     const qint64 value = wholeNumber(Edit_F->text());
     if (!m_plan)
         return;
+    // Below the current reading a negative previous one would bill water never drawn.
+    if (value < 0) {
+        showTip(entry::negativeMessage(QStringLiteral("修改值")));
+        Edit_F->setFocus();
+        return;
+    }
     const bool changePrevious = RadBox_A->isChecked();
     if (changePrevious && value > current) {
         ShowMessageBox(QStringLiteral("你修改的上期示数大于本期示数，请重新输入数据！"),

@@ -235,6 +235,9 @@ TEST_F(BaseeditTest, RefusalsWriteNothing)
     control("Edit_F")->setText(u"12.5"_qs);
     click("Bt_B");
     EXPECT_EQ(m_dialogs.lastMessage(), u"'12.5' 不是有效的整数"_qs);
+    // Below the current reading, but no register reads below 0.
+    correct(u"B1"_qs, true, -5);
+    EXPECT_EQ(m_dialogs.lastMessage(), u"修改值不能是负数！"_qs);
     EXPECT_EQ(snapshot(), before);
 
     // A total below 0 cannot be collected: refused whole.

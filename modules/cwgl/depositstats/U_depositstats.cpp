@@ -21,10 +21,16 @@ constexpr int kBalanceColumn = 3;
 
 // A balance row meets the reading account of its own meter only: matched by customer
 // alone, a customer with two meters would count each balance twice, once under the
-// group of each meter.
+// group of each meter. A balance is money held whether or not its meter still has a
+// reading account or its customer a customer row: the joins keep every balance, and
+// one whose meter has no reading account is shown on a line of its own, so the grand
+// total is what the table holds.
 const QString kBalancesJoined =
-    QStringLiteral("E_预存水费 AS a INNER JOIN G_抄表信息 AS b ON a.用户编号 = b.用户编号 "
-                   "AND a.水表编号 = b.水表编号 INNER JOIN H_用户信息 AS c ON a.用户编号 = c.用户编号 ");
+    QStringLiteral("E_预存水费 AS a LEFT JOIN G_抄表信息 AS b ON a.用户编号 = b.用户编号 "
+                   "AND a.水表编号 = b.水表编号 LEFT JOIN H_用户信息 AS c ON a.用户编号 = c.用户编号 ");
+// The line of the balances without a reading account; no group is named so.
+const QString kNoAccountLine = QStringLiteral("(无抄表账户)");
+const QString kNoAccount = QStringLiteral("b.水表编号 IS NULL");
 
 } // namespace
 
@@ -73,8 +79,13 @@ void TDepositstatsFrm::connectHandlers()
 void TDepositstatsFrm::Bt_AClick()
 {
     LogAndOpen(OperatorName, *pQuery,
-               QStringLiteral("SELECT b.所属总表,SUM(a.预存金额) AS 预存总额  FROM  ") + kBalancesJoined
-                   + QStringLiteral("GROUP BY b.所属总表 ORDER BY b.所属总表"));
+               QStringLiteral("SELECT 所属总表,预存总额 FROM (SELECT 0 AS 末行,b.所属总表,"
+                              "SUM(a.预存金额) AS 预存总额 FROM ")
+                   + kBalancesJoined + QStringLiteral("WHERE NOT ") + kNoAccount
+                   + QStringLiteral(" GROUP BY b.所属总表 UNION ALL SELECT 1,")
+                   + quoted(kNoAccountLine) + QStringLiteral(",SUM(a.预存金额) FROM ")
+                   + kBalancesJoined + QStringLiteral("WHERE ") + kNoAccount
+                   + QStringLiteral(" HAVING COUNT(*) > 0) AS t ORDER BY 末行,所属总表"));
     FillGridFromDataSet(*pQuery, SGrid_A);
     const db::Decimal total = columnTotal(SGrid_A, kGroupTotalColumn);
     appendTotalRow(SGrid_A, {{1, QStringLiteral("合计")}, {kGroupTotalColumn, total.toString()}});
@@ -85,11 +96,13 @@ void TDepositstatsFrm::SGrid_AClick()
     const int row = pickedRow(SGrid_A);
     if (row < 0)
         return;
+    const QString group = SGrid_A->cell(1, row);
+    const QString condition =
+        group == kNoAccountLine ? kNoAccount : QStringLiteral("b.所属总表 = ") + quoted(group);
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("SELECT a.用户编号, c.户主姓名, a.预存金额, c.本组序号, b.所属总表 FROM ")
-                   + kBalancesJoined + QStringLiteral("WHERE (b.所属总表 = ")
-                   + quoted(SGrid_A->cell(1, row))
-                   + QStringLiteral(")  ORDER BY b.所属总表, c.本组序号"));
+                   + kBalancesJoined + QStringLiteral("WHERE (") + condition
+                   + QStringLiteral(")  ORDER BY b.所属总表, c.本组序号, a.用户编号"));
     FillGridFromDataSet(*pQuery, SGrid_B);
     const db::Decimal total = columnTotal(SGrid_B, kBalanceColumn);
     appendTotalRow(SGrid_B, {{1, QStringLiteral("合计")}, {kBalanceColumn, total.toString()}});

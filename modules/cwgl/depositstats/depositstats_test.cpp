@@ -19,7 +19,8 @@ protected:
     void SetUp() override
     {
         // c5 has a meter in group A and one in group B; c6's account has no group; c7
-        // has no customer row and c8 no reading account: both stay out.
+        // has no customer row and c8's meter no reading account: their money is held
+        // all the same.
         exec(m_database.checker(),
              QStringLiteral(
                  "insert into H_用户信息 (用户编号,户主姓名,本组序号) values ('c1','一',3),"
@@ -55,17 +56,22 @@ TEST_F(DepositstatsTest, SumsEachBalanceOnceUnderTheGroupOfItsMeter)
 
     click("Bt_A");
     EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
-    // A: 100 + 50.50 + 20.25 + 10; B: 30 + 5.
-    EXPECT_EQ(lines("SGrid_A"),
-              (QStringList{u"|7"_qs, u"A|180.75"_qs, u"B|35"_qs, u"合计|222.75"_qs}));
+    // A: 100 + 50.50 + 20.25 + 10 + 1000; B: 30 + 5; the grand total is every balance.
+    EXPECT_EQ(lines("SGrid_A"), (QStringList{u"|7"_qs, u"A|1180.75"_qs, u"B|35"_qs,
+                                             u"(无抄表账户)|500"_qs, u"合计|1722.75"_qs}));
+    EXPECT_EQ(rows(m_database.checker(), QStringLiteral("select sum(预存金额) from E_预存水费")),
+              QStringList{u"1722.75"_qs});
 
     clickRow("SGrid_A", 2);
-    EXPECT_EQ(lines("SGrid_B"), (QStringList{u"c2|二|50.5|1|A"_qs, u"c3|三|20.25|2|A"_qs,
-                                             u"c1|一|100|3|A"_qs, u"c5|五|10|4|A"_qs,
-                                             u"合计||180.75||"_qs}));
+    EXPECT_EQ(lines("SGrid_B"), (QStringList{u"c7||1000||A"_qs, u"c2|二|50.5|1|A"_qs,
+                                             u"c3|三|20.25|2|A"_qs, u"c1|一|100|3|A"_qs,
+                                             u"c5|五|10|4|A"_qs, u"合计||1180.75||"_qs}));
+
+    clickRow("SGrid_A", 4);
+    EXPECT_EQ(lines("SGrid_B"), (QStringList{u"c8|八|500|1|"_qs, u"合计||500||"_qs}));
 
     // The group-less line and the 合计 line name no group that a balance is in.
-    for (int row : {1, 4}) {
+    for (int row : {1, 5}) {
         SCOPED_TRACE(row);
         clickRow("SGrid_A", row);
         EXPECT_EQ(lines("SGrid_B"), (QStringList{u"||||"_qs, u"合计||0||"_qs}));

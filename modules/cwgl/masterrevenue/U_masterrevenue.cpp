@@ -166,8 +166,9 @@ void TMasterrevenueFrm::Bt_EClick()
         return;
     // Checked here and sent as an exact number, so the server never has to make sense
     // of a text and a cent is never rounded away.
+    // The adjustment adds or takes away loss: the one typed figure that may be negative.
     if (!entry::checkFields({{Edit_C, entry::Rule::Amount, QStringLiteral("核加水损"),
-                              kAdjustmentDigits}})) {
+                              kAdjustmentDigits, entry::Sign::Any}})) {
         return;
     }
     const db::Decimal adjustment = *db::Decimal::parse(trimmedText(Edit_C));

@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/dateentry.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/meterstock.h"
@@ -99,6 +100,14 @@ int wholeNumber(const QString &text)
         throw std::invalid_argument(
             QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return value;
+}
+
+// A meter's register starts at 0 or above: a negative initial reading would become
+// the base of its first bill.
+bool readingsChecked(const QLineEdit *initial, const QLineEdit *maximum)
+{
+    return entry::checkFields({{initial, entry::Rule::NotNegative, QStringLiteral("初始示数")},
+                               {maximum, entry::Rule::NotNegative, QStringLiteral("最大示数")}});
 }
 
 } // namespace
@@ -273,6 +282,8 @@ void TMeterintakeFrm::Bt_AAClick()
             return;
         }
     }
+    if (!readingsChecked(Edit_AB, Edit_AC))
+        return;
     if (trimmedText(DtEdit_AB) == shortDate(QDate::currentDate())) {
         showTip(QStringLiteral("请选择水表下次需要校验的日期！"));
         DtEdit_AB->setFocus();
@@ -389,6 +400,8 @@ void TMeterintakeFrm::Bt_BBClick()
         showTip(QStringLiteral("请先在列表中选择需要修改的水表！"));
         return;
     }
+    if (!readingsChecked(Edit_BC, Edit_BD))
+        return;
     // The meter may have been deleted at another workstation since it was listed.
     const QString statement
         = guard::lockInto(QStringLiteral("@wh_meter_present"), QStringLiteral("count(*)"),

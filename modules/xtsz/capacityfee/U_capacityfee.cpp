@@ -1,6 +1,7 @@
 #include "modules/xtsz/capacityfee/U_capacityfee.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 
@@ -160,6 +161,8 @@ void TCapacityfeeFrm::Bt_ABClick()
         showTip(missing);
         return;
     }
+    if (!entry::checkFields({{Edit_AA, entry::Rule::NotNegative, QStringLiteral("容量水费")}}))
+        return;
     const QString category = trimmedChoice(CmbBox_AA);
     const QString model = trimmedChoice(CmbBox_AB);
     LogAndOpen(OperatorName, *pQuery,
@@ -200,6 +203,8 @@ void TCapacityfeeFrm::Bt_BBClick()
         showTip(missing);
         return;
     }
+    if (!entry::checkFields({{Edit_BA, entry::Rule::NotNegative, QStringLiteral("容量水费")}}))
+        return;
     refill(QStringLiteral("update I_容量水费 set 容量水费=") + quoted(trimmedText(Edit_BA))
                + pairCondition(trimmedChoice(CmbBox_BA), trimmedChoice(CmbBox_BB)) + u';'
                + kListSelect,

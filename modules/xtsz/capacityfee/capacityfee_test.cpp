@@ -96,6 +96,8 @@ TEST_F(CapacityfeeTest, AddChecksEntriesAndPairs)
          QStringLiteral("请输入容量水费！"), false, {}},
         {"pair exists, compared without case", QStringLiteral("RESIDENT"),
          QStringLiteral("dn20 "), QStringLiteral("6"), kDuplicate, false, {}},
+        {"a negative fee", QStringLiteral("居民"), QStringLiteral("DN40"), QStringLiteral("-7"),
+         QStringLiteral("容量水费不能是负数！"), false, {}},
         {"letters in the fee", QStringLiteral("居民"), QStringLiteral("DN20"),
          QStringLiteral("五元"), {}, true, {}},
         {"a typed pair, fee rounded to cents", QStringLiteral("居民"), QStringLiteral("DN40"),
@@ -138,6 +140,11 @@ TEST_F(CapacityfeeTest, ModifySetsTheFeeOfThePairOnly)
     EXPECT_EQ(choice("CmbBox_BB")->currentText(), QStringLiteral("DN25"));
     EXPECT_EQ(control("Edit_BA")->text(), QStringLiteral("8"));
 
+    control("Edit_BA")->setText(QStringLiteral("-9.5"));
+    click("Bt_BB");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QStringLiteral("容量水费不能是负数！")});
+    EXPECT_EQ(tariffs()[1], QStringLiteral("resident|DN25|8"));
+    m_dialogs.clear();
     control("Edit_BA")->setText(QStringLiteral("9.5"));
     click("Bt_BB");
     EXPECT_EQ(tariffs(), (QStringList{QStringLiteral("resident|DN20|5"),

@@ -1,6 +1,7 @@
 #include "modules/xtsz/custedit/U_custedit.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,18 +44,6 @@ constexpr int kMarkColumn = 14;
 QString trimmedText(const QComboBox *box)
 {
     return box->currentText().trimmed();
-}
-
-// An entry of a whole-number column: empty stands for 0, which the server stored
-// for an empty text; anything but a whole number is refused before sending.
-std::optional<QString> wholeNumber(const QString &text)
-{
-    if (text.isEmpty())
-        return QStringLiteral("0");
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
-    if (!whole.match(text).hasMatch())
-        return std::nullopt;
-    return text;
 }
 
 // "contains value" for LIKE: % and _ typed by the operator are taken literally.
@@ -299,29 +287,23 @@ void TCusteditFrm::Bt_BAClick()
         showTip(QStringLiteral("请先在查找页选择需要修改的客户！"));
         return;
     }
-    const std::optional<QString> sequence = wholeNumber(trimmedText(Edit_BF));
-    if (!sequence) {
-        showTip(QStringLiteral("本组序号必须是整数！"));
-        Edit_BF->setFocus();
+    // An empty number stands for the 0 the server stored for an empty text.
+    if (!entry::checkFields({{Edit_BF, entry::Rule::WholeNumber, QStringLiteral("本组序号")},
+                             {Edit_BI, entry::Rule::WholeNumber, QStringLiteral("最小需量")}}))
         return;
-    }
-    const std::optional<QString> baseVolume = wholeNumber(trimmedText(Edit_BI));
-    if (!baseVolume) {
-        showTip(QStringLiteral("最小需量必须是整数！"));
-        Edit_BI->setFocus();
-        return;
-    }
+    const QString sequence = entry::numberOrZero(Edit_BF);
+    const QString baseVolume = entry::numberOrZero(Edit_BI);
     if (ShowMessageBox(QStringLiteral("你确实要保存该用户的信息吗?"), kTip, ui::MbOkCancel) != ui::IdOk)
         return;
     const QString statement =
         QStringLiteral("update H_用户信息 set 户主姓名=") + quoted(trimmedText(Edit_BC))
         + QStringLiteral(",联系人=") + quoted(trimmedText(Edit_BD))
         + QStringLiteral(",联系电话=") + quoted(trimmedText(Edit_BE))
-        + QStringLiteral(",本组序号=") + quoted(*sequence)
+        + QStringLiteral(",本组序号=") + quoted(sequence)
         + QStringLiteral(",家庭住址=") + quoted(trimmedText(Edit_BG))
         + QStringLiteral(" where 用户编号=") + quoted(trimmedText(Edit_BA))
         + QStringLiteral(";\nupdate G_抄表信息 set 用水性质=") + quoted(trimmedText(CmbBox_BH))
-        + QStringLiteral(",最小需量=") + quoted(*baseVolume)
+        + QStringLiteral(",最小需量=") + quoted(baseVolume)
         + QStringLiteral(",所属总表=") + quoted(trimmedText(CmbBox_BJ))
         + QStringLiteral(",收费模式=") + quoted(trimmedText(CmbBox_BK))
         + QStringLiteral(",收费方式=") + quoted(trimmedText(CmbBox_BL))
@@ -396,12 +378,9 @@ std::optional<QString> TCusteditFrm::checkedBatchValues(const QString &category,
         CmbBox_CB->setFocus();
         return std::nullopt;
     }
-    const std::optional<QString> baseVolume = wholeNumber(trimmedText(Edit_CA));
-    if (!baseVolume) {
-        showTip(QStringLiteral("最小需量必须是整数！"));
-        Edit_CA->setFocus();
+    if (!entry::checkFields({{Edit_CA, entry::Rule::WholeNumber, QStringLiteral("最小需量")}}))
         return std::nullopt;
-    }
+    const QString baseVolume = entry::numberOrZero(Edit_CA);
     const QString question =
         QStringLiteral("你确实要把总表“%1”中选中的%2块水表的收费模式、最小需量和用水性质全部修改吗?")
             .arg(m_listedGroup)

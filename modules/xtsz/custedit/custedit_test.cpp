@@ -178,9 +178,24 @@ TEST_F(CusteditTest, ChangeIsRefusedOrCancelledWithoutWriting)
     clickRow("SGrid_A", 1);
     const QStringList before = meters();
 
-    edit("Edit_BI")->setText(QStringLiteral("2.5"));
-    click("Bt_BA");
-    EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"最小需量必须是整数！"}));
+    const struct
+    {
+        const char *field, *value, *message;
+    } refused[] = {
+        {"Edit_BI", "2.5", "最小需量必须是整数！"},
+        {"Edit_BI", "-4", "最小需量不能是负数！"},
+        {"Edit_BF", "-7", "本组序号不能是负数！"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.message);
+        const QString kept = edit(c.field)->text();
+        edit(c.field)->setText(QString::fromUtf8(c.value));
+        m_dialogs.clear();
+        click("Bt_BA");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+        EXPECT_EQ(meters(), before);
+        edit(c.field)->setText(kept);
+    }
 
     edit("Edit_BI")->setText(QStringLiteral("7"));
     m_dialogs.clear();
@@ -232,7 +247,9 @@ TEST_F(CusteditTest, BatchChangeRefusesEmptyValuesAndWritesNothingWithoutMarks)
     } refused[] = {
         {"基数*用水单价", "", "请选择需要修改的用水性质！"},
         {"", "商业", "请选择需要修改的收费模式！"},
+        {"基数*用水单价", "商业", "最小需量不能是负数！"},
     };
+    edit("Edit_CA")->setText(QStringLiteral("-4")); // reached by the last case only
     for (const auto &c : refused) {
         SCOPED_TRACE(c.message);
         m_dialogs.clear();
@@ -244,6 +261,7 @@ TEST_F(CusteditTest, BatchChangeRefusesEmptyValuesAndWritesNothingWithoutMarks)
     }
 
     // Cancelled question: nothing written.
+    edit("Edit_CA")->setText(QString());
     box("CmbBox_CB")->setEditText(QStringLiteral("基数*用水单价"));
     m_dialogs.clear();
     m_dialogs.queueMessageAnswer(2);

@@ -324,6 +324,13 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
         {DtEdit_DAA, Kind::Date, QStringLiteral("请输入正确的施工日期！")},
         {DtEdit_EAA, Kind::Date, QStringLiteral("请输入正确的归档日期！")},
     };
+    using entry::Rule::NotNegative;
+    if (!entry::checkFields({{Edit_BAD, NotNegative, QStringLiteral("本组序号")},
+                             {Edit_BAE, NotNegative, QStringLiteral("最小需量")},
+                             {Edit_CAE, NotNegative, QStringLiteral("材料费用")},
+                             {Edit_CAF, NotNegative, QStringLiteral("其他费用")},
+                             {Edit_CAG, NotNegative, QStringLiteral("预收费用")}}))
+        return std::nullopt;
     Entries entries;
     for (QWidget *control : P_Bk->findChildren<QWidget *>()) {
         if (control->property(kFieldsProperty).toBool())

@@ -237,6 +237,12 @@ TEST_F(QuickhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
          "输入的文字中有字符“€”（U+20AC），系统的代码页（GBK）不能保存它，请删除或改写后重试！"},
         {"Edit_BAD", "1.5", "本组序号必须是整数！"},
         {"Edit_BAE", "x", "最小需量必须是整数！"},
+        // A negative fee would leave a prepaid balance nobody paid.
+        {"Edit_CAE", "-1000", "材料费用不能是负数！"},
+        {"Edit_CAF", "-1", "其他费用不能是负数！"},
+        {"Edit_CAG", "-100", "预收费用不能是负数！"},
+        {"Edit_BAD", "-7", "本组序号不能是负数！"},
+        {"Edit_BAE", "-4", "最小需量不能是负数！"},
         {"DtEdit_BAA", "", "请输入正确的勘查时间！"},
         {"DtEdit_CAA", "20240231", "请输入正确的缴费日期！"},
     };

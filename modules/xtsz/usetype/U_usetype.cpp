@@ -1,6 +1,7 @@
 #include "modules/xtsz/usetype/U_usetype.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 
@@ -17,6 +18,15 @@ namespace {
 const QString kListSelect =
     QStringLiteral("select 用水性质,水费单价,排污水费,水资源费 from B_用水性质 order by 用水性质");
 const QString kPriceUnit = QStringLiteral("元/吨");
+
+// A negative price would make every later bill of the category negative.
+bool pricesChecked(const QLineEdit *water, const QLineEdit *sewage, const QLineEdit *resource)
+{
+    using entry::Rule;
+    return entry::checkFields({{water, Rule::NotNegative, QStringLiteral("水费单价")},
+                               {sewage, Rule::NotNegative, QStringLiteral("排污水费")},
+                               {resource, Rule::NotNegative, QStringLiteral("水资源费")}});
+}
 
 } // namespace
 
@@ -117,6 +127,8 @@ void TUsetypeFrm::Bt_ABClick()
         showTip(QStringLiteral("还有一些项目没有设置请设置后再添加！"));
         return;
     }
+    if (!pricesChecked(Edit_AB, Edit_AC, Edit_AD))
+        return;
     const QString name = trimmedText(Edit_AA);
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("select 用水性质,水费单价,排污水费,水资源费 from B_用水性质 where  用水性质=")
@@ -150,6 +162,8 @@ void TUsetypeFrm::Bt_BBClick()
         showTip(QStringLiteral("还有一些项目没有设置请设置后再添加！"));
         return;
     }
+    if (!pricesChecked(Edit_BB, Edit_BC, Edit_BD))
+        return;
     refill(QStringLiteral("update B_用水性质 set 水费单价=") + quoted(trimmedText(Edit_BB))
                + QStringLiteral(",排污水费=") + quoted(trimmedText(Edit_BC))
                + QStringLiteral(",水资源费=") + quoted(trimmedText(Edit_BD))

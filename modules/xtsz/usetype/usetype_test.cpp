@@ -89,6 +89,11 @@ TEST_F(UsetypeTest, AddRefusesOrStoresAsTheServerAllows)
         {"quotes and backslashes stay as typed", QStringLiteral("O'Neil\\x"),
          QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), {}, false,
          QStringLiteral("O'Neil\\x|1|1|1")},
+        {"a negative price", QStringLiteral("特种"), QStringLiteral("-2"), QStringLiteral("1"),
+         QStringLiteral("1"), QStringLiteral("水费单价不能是负数！"), false, {}},
+        {"a negative fee, however small", QStringLiteral("特种"), QStringLiteral("2"),
+         QStringLiteral("1"), QStringLiteral("-0.001"), QStringLiteral("水资源费不能是负数！"),
+         false, {}},
         {"letters in a price", QStringLiteral("特种"), QStringLiteral("abc"),
          QStringLiteral("1"), QStringLiteral("1"), {}, true, {}},
         {"a name longer than its column", QStringLiteral("一二三四五六七八九十一二三四五六七"),
@@ -149,6 +154,13 @@ TEST_F(UsetypeTest, ModifyChangesThePricesOfThePickedCategory)
     EXPECT_EQ(edit("Edit_BA")->text(), QStringLiteral("居民"));
     EXPECT_EQ(edit("Edit_BB")->text(), QStringLiteral("2.5"));
     EXPECT_TRUE(edit("Edit_BA")->isReadOnly());
+    edit("Edit_BC")->setText(QStringLiteral("-0.8"));
+    m_dialogs.clear();
+    click("Bt_BB");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QStringLiteral("排污水费不能是负数！")});
+    EXPECT_EQ(edit("Edit_BC")->window()->focusWidget(), edit("Edit_BC"));
+    EXPECT_EQ(categories().first(), QStringLiteral("居民|2.5|0.8|0.2"));
+    edit("Edit_BC")->setText(QStringLiteral("0.8"));
     edit("Edit_BB")->setText(QStringLiteral("2.75"));
     m_dialogs.clear();
     click("Bt_BB");

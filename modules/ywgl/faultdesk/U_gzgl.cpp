@@ -187,8 +187,8 @@ void TGzglFrm::createPaymentTab()
     Sheet_CA = stage.entry.page;
     Sheet_CB = stage.correction.page;
     // The used volume is shown for the record; the fee alone is money (the volume is
-    // billed as extra volume in the next reading plan), so the correction's total
-    // follows its fee and cannot be typed.
+    // billed as extra volume in the next reading plan), so both totals follow their
+    // fee and cannot be typed.
     workorder::EntryArea &e = stage.entry;
     QWidget *pan = e.panel;
     e.addField(QStringLiteral("用户编号："), Edit_CAA = newEdit(pan, "Edit_CAA", true));
@@ -196,7 +196,7 @@ void TGzglFrm::createPaymentTab()
     e.addField(QStringLiteral("用水性质："), Edit_CAC = newEdit(pan, "Edit_CAC", true));
     e.addField(QStringLiteral("已用水量："), Edit_CAD = newEdit(pan, "Edit_CAD", true));
     e.addField(QStringLiteral("材料费用："), Edit_CAE = newEdit(pan, "Edit_CAE"));
-    e.addField(QStringLiteral("合计费用："), Edit_CAF = newEdit(pan, "Edit_CAF"));
+    e.addField(QStringLiteral("合计费用："), Edit_CAF = newEdit(pan, "Edit_CAF", true));
     e.addField(QStringLiteral("收款人员："), CmbBox_CAG = newCombo(pan, "CmbBox_CAG"));
     e.addField(QStringLiteral("缴费时间："), DtEdit_CAA = newDateEdit(pan, "DtEdit_CAA"));
     e.addButtons({Bt_CAB = newButton(pan, "Bt_CAB", QStringLiteral("提交施工")),
@@ -213,6 +213,7 @@ void TGzglFrm::createPaymentTab()
     c.addField(QStringLiteral("缴费时间："), DtEdit_CBA = newDateEdit(pan, "DtEdit_CBA"));
     c.addButtons({Bt_CBA = newButton(pan, "Bt_CBA", QStringLiteral("缴费修改")),
                   Bt_CBB = newButton(pan, "Bt_CBB", QStringLiteral("关闭"))});
+    entry::selectWholeOnFocus({Edit_CAE, Edit_CBE});
 }
 
 void TGzglFrm::createConstructionTab()
@@ -558,9 +559,8 @@ void TGzglFrm::commitPayment(bool correction)
     }
     if (entry::text(fee).isEmpty())
         entry::setText(fee, QStringLiteral("0"));
-    // The correction's total cannot be typed: it is the fee.
-    if (correction)
-        takeFeeAsTotal(fee, total);
+    // The total cannot be typed: it is the fee, whatever the box showed.
+    takeFeeAsTotal(fee, total);
     // Both amounts are whole yuan: the total is the journal's 收款金额.
     if (!entry::checkFields({{fee, Rule::WholeYuan, QStringLiteral("材料费用"), 18},
                              {total, Rule::WholeYuan, QStringLiteral("合计费用"), 18},

@@ -442,6 +442,30 @@ TEST_F(FaultdeskTest, EntriesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(meterState("M009"), QStringLiteral("在用"));
 }
 
+TEST_F(FaultdeskTest, ThePaymentTakesItsTotalFromTheFeeAndRefusesANegativeFee)
+{
+    apply();
+    survey();
+    show("Sheet_CA");
+    clickRow("SGrid_C", 1);
+    EXPECT_TRUE(control("Edit_CAF")->isReadOnly()) << "the total is derived, never typed";
+    set("CmbBox_CAG", QStringLiteral("收费员甲"));
+    set("Edit_CAE", QStringLiteral("-50"));
+    commit("Bt_CAB");
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("材料费用不能是负数！"));
+    EXPECT_EQ(stage(), QStringLiteral("缴费"));
+    EXPECT_TRUE(journal().isEmpty());
+
+    // Whatever the total box still shows, what is received is the fee.
+    set("Edit_CAE", QStringLiteral("50"));
+    set("Edit_CAF", QStringLiteral("5050"));
+    commit("Bt_CAB");
+    EXPECT_EQ(query(QStringLiteral("select 材料费用,合计费用 from F_故障营业")),
+              QStringList({"50|50"}));
+    ASSERT_EQ(journal().size(), 1);
+    EXPECT_EQ(journal().first().section(u'|', 6, 6), QStringLiteral("50"));
+}
+
 TEST_F(FaultdeskTest, TheSheetAfterEachStageHoldsTheSectionsUpToIt)
 {
     QTemporaryDir folder;

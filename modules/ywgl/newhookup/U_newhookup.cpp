@@ -276,6 +276,7 @@ void TNewhookupFrm::addPaymentFields(workorder::EntryArea &area, const char *let
     area.addField(QStringLiteral("材料费用："), fields.materialFee = make.edit('E'));
     area.addField(QStringLiteral("其他费用："), fields.otherFee = make.edit('F'));
     area.addField(QStringLiteral("预收费用："), fields.advance = make.edit('G'));
+    entry::selectWholeOnFocus({fields.openingFee, fields.materialFee, fields.otherFee, fields.advance});
     area.addField(QStringLiteral("收费人员："), fields.cashier = make.box('A'));
     area.addField(QStringLiteral("缴费日期："), fields.date = make.date());
 }

@@ -363,6 +363,9 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
         const char *message;
     } fees[] = {
         {"Edit_CAE", "50.5", "材料费用必须是整元金额（不能有角分）！"},
+        // With an advance of 0 it would leave a prepaid balance nobody paid.
+        {"Edit_CAE", "-1000", "材料费用不能是负数！"},
+        {"Edit_CAG", "-200", "预收费用不能是负数！"},
         {"Edit_CAG", "两百", "预收费用必须是数字！"},
         {"Edit_CAG", "179", "预收费用必须不小于前三项费用之和！"},
         {"DtEdit_CAA", "2024/02/31", "请输入正确的缴费日期！"},

@@ -54,7 +54,8 @@ TEST_F(ResumesvcTest, AResumedMeterComesBackWithTheSurveyReading)
     clickRow("SGrid_C", 1);
     EXPECT_TRUE(text("Edit_CAD").isEmpty()) << "the fee is typed by the cashier";
     for (const auto &[fee, message] : {std::pair{"", "请输入应缴费用！"},
-                                       std::pair{"12.5", "应缴费用必须是整元金额（不能有角分）！"}}) {
+                                       std::pair{"12.5", "应缴费用必须是整元金额（不能有角分）！"},
+                                       std::pair{"-15", "应缴费用不能是负数！"}}) {
         show("Sheet_CA");
         clickRow("SGrid_C", 1);
         set("Edit_CAD", QString::fromUtf8(fee));

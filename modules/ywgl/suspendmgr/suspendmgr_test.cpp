@@ -146,6 +146,7 @@ TEST_F(SuspendmgrTest, EntriesAreCheckedBeforeAnythingIsWritten)
         {true, "", nullptr, QStringLiteral("你还没有输入坏表的示数，请输入坏表的示数！")},
         {false, "112", nullptr, workorder::noOrderPickedMessage()},
         {true, "十二", nullptr, QStringLiteral("水表示数必须是整数！")},
+        {true, "-5", nullptr, QStringLiteral("水表示数不能是负数！")},
         {true, "99", nullptr, QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！")},
         {true, "112", "2024/02/31", QStringLiteral("请输入正确的勘查时间！")},
     };
@@ -175,6 +176,7 @@ TEST_F(SuspendmgrTest, EntriesAreCheckedBeforeAnythingIsWritten)
         {true, "", QStringLiteral("请输入应缴水费！")},
         {true, "30.50", QStringLiteral("应缴水费必须是整元金额（不能有角分）！")},
         {true, "三十", QStringLiteral("应缴水费必须是数字！")},
+        {true, "-30", QStringLiteral("应缴水费不能是负数！")},
     };
     for (const auto &c : payments) {
         SCOPED_TRACE(c.amount);
