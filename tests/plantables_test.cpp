@@ -384,6 +384,23 @@ TEST_F(SubmissionTest, WritesTheGroupSummaryAndRollsForward)
     EXPECT_EQ(scalar(c, u"select 上期示数 from CB_2017N03_2017N03_C"_qs), u"150"_qs);
 }
 
+// The remainder carried is what is really still owed: an open bill's (a late fee lives
+// only there), the plan row's for a bill collected or paid from the balance, plus any
+// change made to the reading account's remainder since the plan took it.
+TEST_F(SubmissionTest, CarriesTheOpenBillsRemainderAndKeepsLaterChanges)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"insert into K_欠费用户 (抄表计划,水表编号,用户编号,收费与否,累积欠费) values "
+            "('2016N11_2017N02','M1','U1','未收',0.06),('2016N11_2017N02','M7','U7','已收',0.9),"
+            "('2016N09_2016N10','M7','U7','未收',0.3)"_qs);
+    // A late fee on an older plan's open bill moved M2's carried remainder meanwhile.
+    exec(c, u"update G_抄表信息 set 累积欠费=累积欠费+0.2 where 水表编号='M2'"_qs);
+    ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(rows(c, u"select 水表编号,累积欠费 from G_抄表信息 where 水表编号 in ('M1','M2','M7') "
+                      "order by 水表编号"_qs),
+              (QStringList{u"M1|0.06"_qs, u"M2|0.2"_qs, u"M7|0"_qs}));
+}
+
 TEST_F(SubmissionTest, HappensOnceAndNeverWithoutMasterReadings)
 {
     db::Connection &c = m_database.checker();

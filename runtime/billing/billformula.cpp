@@ -165,6 +165,15 @@ QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, 
     return sql;
 }
 
+QString carriedRemainderChange(const QString &bills)
+{
+    return QStringLiteral("update G_抄表信息 g join (select 水表编号,sum(本期金额-round(本期金额,0)"
+                          "-coalesce(累积欠费,0)) d from K_欠费用户 %1 and 抄表计划 in (select "
+                          "j.计划名称 from J_抄表计划 j where j.计划状态='完成') group by 水表编号) t "
+                          "on t.水表编号=g.水表编号 set g.累积欠费=coalesce(g.累积欠费,0)+t.d;\n")
+        .arg(bills);
+}
+
 QString collectedReceipts(const Plan &plan, const QString &meter, const QString &journal)
 {
     return QStringLiteral("select 票据编号,收款金额,收款时间 from %1 where 收费类型=%2 and "

@@ -61,6 +61,13 @@ QString planSettlement(const Plan &plan, const QString &journal, const QString &
 // "select count(*) ..." of the rows planSettlement would bill now.
 QString unsettledCount(const Plan &plan);
 
+// Open bills being re-totalled (a late fee switched on or off) whose plan has been
+// submitted: the submission carried their old remainder into the reading account
+// (G_抄表信息.累积欠费), from which the next plan takes it, so the change of the remainder
+// has to follow it there. Run after 本期金额 is recomputed and before 累积欠费 is. bills
+// is a where clause over K_欠费用户 (unqualified columns, values quoted).
+QString carriedRemainderChange(const QString &bills);
+
 // Refusal texts.
 QString notReadingMessage();   // the plan is no longer being read
 QString negativeBillMessage(); // a corrected total empty or below 0

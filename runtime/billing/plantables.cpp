@@ -655,14 +655,20 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
     // newer extra volume that a work order recorded after the plan was made stays, with
     // its note, and a meter that a work order suspended or closed meanwhile keeps its
     // state.
+    //
+    // The remainder carried is the open bill's where the bill is still open (a late fee
+    // lives only there), and a change made to the carried remainder since the plan took
+    // it (a late fee on an older plan's open bill) is kept on top.
     const QString stillBilled = QStringLiteral("coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)");
     sql += QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
                           "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' "
                           "FOR update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
-                          "and a.用户编号=g.用户编号 set "
+                          "and a.用户编号=g.用户编号 left join K_欠费用户 k on k.抄表计划=%3 "
+                          "and k.水表编号=a.水表编号 and k.收费与否='未收' set "
                           "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
                           "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
-                          "else '正常' end,g.累积欠费=a.累积欠费,g.水表示数=a.本期示数,"
+                          "else '正常' end,g.累积欠费=coalesce(k.累积欠费,a.累积欠费)"
+                          "+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),g.水表示数=a.本期示数,"
                           "g.抄表时间=a.终抄月份,g.抄表计划=%3 where a.本期金额>=0;\n")
                .arg(bills, stillBilled, name);
     // The register holds whole readings: cut, not rounded.

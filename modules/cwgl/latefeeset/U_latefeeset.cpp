@@ -1,6 +1,7 @@
 #include "modules/cwgl/latefeeset/U_latefeeset.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/billformula.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
@@ -123,7 +124,8 @@ QString openBills(const QString &plan, const QString &customer)
 QString recomputed(const QString &bills)
 {
     return QStringLiteral("update K_欠费用户 set 本期金额=收滞金额+滞纳金") + bills
-           + QStringLiteral(";\nupdate K_欠费用户 set 开票金额=round(本期金额,0)") + bills
+           + QStringLiteral(";\n") + billing::carriedRemainderChange(bills)
+           + QStringLiteral("update K_欠费用户 set 开票金额=round(本期金额,0)") + bills
            + QStringLiteral(";\nupdate K_欠费用户 set 累积欠费=本期金额-开票金额") + bills
            + QStringLiteral(";\nupdate K_欠费用户 set 开票金额=开票金额-扣除预存") + bills
            + QStringLiteral(";\n");

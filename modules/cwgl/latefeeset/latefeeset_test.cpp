@@ -123,6 +123,53 @@ TEST_F(LatefeesetTest, WholePlanOnAndOneCustomerOff)
     EXPECT_EQ(bill(u"L2"_qs), u"15|115|115|0"_qs);
 }
 
+// The submission of a plan carries each open bill's rounding remainder into the
+// reading account, where the next plan takes it from. A fee switched on or off later
+// changes that remainder: the change follows it there, and only there.
+TEST_F(LatefeesetTest, AFeeOnABillOfASubmittedPlanMovesTheCarriedRemainder)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"insert into J_抄表计划 (计划名称,计划状态) values ('%1','录入示数'),('%2','完成')"_qs
+                .arg(kPlan, kOtherPlan));
+    addBill(kOtherPlan, u"S1"_qs, u"123.45"_qs, u"0"_qs, u"未收"_qs);
+    exec(c, u"insert into G_抄表信息 (水表编号,用户编号,累积欠费) values ('MS1','S1',0.45),"
+            "('ML6','L6',0.1)"_qs);
+    const auto carried = [&c](const char *meter) {
+        return scalar(c, u"select 累积欠费 from G_抄表信息 where 水表编号='%1'"_qs.arg(
+                             QString::fromUtf8(meter)));
+    };
+    const QString elevenDaysBack = QDate::currentDate().addDays(-11).toString(u"yyyy/MM/dd");
+    const struct
+    {
+        QString plan;
+        const char *customer;
+        bool on;
+        const char *bill;
+        const char *s1, *l6; // 累积欠费 of the two reading accounts afterwards
+    } steps[] = {
+        {kOtherPlan, "S1", true, "6.79|130.24|130|0.24", "0.24", "0.1"},
+        {kPlan, "L6", true, "6.79|130.24|130|0.24", "0.24", "0.1"},
+        {kOtherPlan, "S1", false, "0|123.45|123|0.45", "0.45", "0.1"},
+    };
+    for (const auto &step : steps) {
+        const QString customer = QString::fromUtf8(step.customer);
+        SCOPED_TRACE(customer.toStdString() + (step.on ? " on" : " off"));
+        if (step.on) {
+            pickPlan("CmbBox_AB", step.plan);
+            control("DtEdit_AB")->setText(elevenDaysBack);
+            control("Edit_AB")->setText(customer);
+            click("Bt_AB");
+        } else {
+            pickPlan("CmbBox_BB", step.plan);
+            control("Edit_BB")->setText(customer);
+            click("Bt_BB");
+        }
+        EXPECT_EQ(bill(customer, step.plan), QString::fromUtf8(step.bill));
+        EXPECT_EQ(carried("MS1"), QString::fromUtf8(step.s1));
+        EXPECT_EQ(carried("ML6"), QString::fromUtf8(step.l6));
+    }
+}
+
 TEST_F(LatefeesetTest, RefusalsWriteNothing)
 {
     const QString before = all();

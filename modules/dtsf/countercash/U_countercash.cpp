@@ -47,6 +47,8 @@ enum BillColumn {
     kMeter = 3,
     kHolder = 4,
     kGroup = 5,
+    kLateFee = 21,
+    kTotal = 22,
     kAmount = 24,
     kCarried = 26,
     kPlan = 32,
@@ -449,6 +451,7 @@ bool TCountercashFrm::readyToCollect()
     if (!changed.isEmpty()) {
         showTip(QStringLiteral("以下水表的欠费已被收取或已重新开票：%1，请重新查询后再收费！")
                     .arg(changed));
+        Bt_AAClick();
         return false;
     }
     // Made before the batch: creating a table inside it would commit half of it.
@@ -477,29 +480,47 @@ bool TCountercashFrm::findBillTables()
     return true;
 }
 
-// Which listed bills are no longer open at the amount shown, as a list of meters.
+// The open bill of a listed row as the list showed it: the same meter and plan, still
+// 未收, with the late fee, total, invoice and remainder shown. A late fee switched on or
+// off or a corrected reading elsewhere changes one of them, and the receipt printed from
+// the list would no longer be what is posted.
+QString TCountercashFrm::listedBill(int row) const
+{
+    const auto figure = [this, row](const QString &column, int gridColumn) {
+        const QString value = cell(row, gridColumn).trimmed();
+        return column + QStringLiteral("<=>")
+            + (value.isEmpty() ? QStringLiteral("null") : quoted(value));
+    };
+    return QStringLiteral("(水表编号=%1 and 抄表计划=%2 and %3 and %4 and %5 and %6)")
+        .arg(quoted(cell(row, kMeter)), quoted(cell(row, kPlan)),
+             figure(QStringLiteral("滞纳金"), kLateFee), figure(QStringLiteral("本期金额"), kTotal),
+             figure(QStringLiteral("开票金额"), kAmount),
+             figure(QStringLiteral("累积欠费"), kCarried));
+}
+
+QString TCountercashFrm::listedBills() const
+{
+    QStringList bills;
+    for (int row : listedRows())
+        bills << listedBill(row);
+    return QStringLiteral("K_欠费用户 where 收费与否='未收' and (") + bills.join(QStringLiteral(" or "))
+        + u')';
+}
+
+// Which listed bills are no longer open as shown, as a list of meters.
 QString TCountercashFrm::changedBills()
 {
-    QStringList branches;
-    for (int row : listedRows()) {
-        branches << QStringLiteral("水表编号=%1 and 抄表计划=%2")
-                        .arg(quoted(cell(row, kMeter)), quoted(cell(row, kPlan)));
-    }
     LogAndOpen(OperatorName, *pQuery,
-               QStringLiteral("select 水表编号,抄表计划,开票金额 from K_欠费用户 where 收费与否='未收' "
-                              "and (")
-                   + branches.join(QStringLiteral(" or ")) + u')');
-    const auto key = [](const QString &meter, const QString &plan, const QString &amount) {
-        return QStringList{meter.trimmed(), plan.trimmed(), amount.trimmed()}.join(u'\n');
+               QStringLiteral("select 水表编号,抄表计划 from ") + listedBills());
+    const auto key = [](const QString &meter, const QString &plan) {
+        return meter.trimmed() + u'\n' + plan.trimmed();
     };
     QSet<QString> open;
-    for (pQuery->first(); !pQuery->eof(); pQuery->next()) {
-        open << key(pQuery->field(0).asString(), pQuery->field(1).asString(),
-                    pQuery->field(2).asString());
-    }
+    for (pQuery->first(); !pQuery->eof(); pQuery->next())
+        open << key(pQuery->field(0).asString(), pQuery->field(1).asString());
     QStringList changed;
     for (int row : listedRows()) {
-        if (!open.contains(key(cell(row, kMeter), cell(row, kPlan), cell(row, kAmount))))
+        if (!open.contains(key(cell(row, kMeter), cell(row, kPlan))))
             changed << cell(row, kMeter).trimmed();
     }
     return changed.join(u'、');
@@ -593,22 +614,16 @@ void TCountercashFrm::RvSystemAAfterPrint()
 }
 
 // The whole posting in one batch: every listed bill locked and re-checked first (still
-// 未收 at the amount printed), then per bill its journal row, its plan row and the
-// removal of the open bill; the batch ends with the empty bill list.
+// 未收 as listed), then per bill its journal row, its plan row and the removal of the
+// open bill; the batch ends with the empty bill list. The plan row takes the figures of
+// the open bill it collects: a late fee lives only on the open bill, and a reprint or
+// the next plan reads the plan row.
 QString TCountercashFrm::postingStatement() const
 {
-    QStringList branches;
-    for (int row : listedRows()) {
-        branches << QStringLiteral("水表编号=%1 and 抄表计划=%2 and 开票金额=%3")
-                        .arg(quoted(cell(row, kMeter)), quoted(cell(row, kPlan)),
-                             quoted(cell(row, kAmount).trimmed()));
-    }
     const QList<int> rows = listedRows();
     QString statement =
         guard::resetVariable(QStringLiteral("@wh_open"))
-        + guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"),
-                          QStringLiteral("K_欠费用户 where 收费与否='未收' and (")
-                              + branches.join(QStringLiteral(" or ")) + u')')
+        + guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"), listedBills())
         + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(rows.size()),
                               QStringLiteral("所收欠费已被其他工作站收取或已重新开票，本次收费没有入账！"));
     const QString today = QDate::currentDate().toString(kDateFormat);
@@ -631,14 +646,14 @@ QString TCountercashFrm::postingStatement() const
         journalRow.receivedAt = Et_PrtTm->text();
         journalRow.remark = meter;
         journalRow.handover = QStringLiteral("未入账");
-        const QString carried = cell(row, kCarried).trimmed();
         statement += billing::journalInsert(m_journal, journalRow)
-            + QStringLiteral("update ") + m_billTables.at(i) + QStringLiteral(" set 收费人员=")
-            + quoted(OperatorName) + QStringLiteral(",票据状态='已打印',收费与否='已收',收费方式='坐收',制据日期=")
-            + quoted(today) + QStringLiteral(",票据编号=") + quoted(QString::number(number))
-            + QStringLiteral(",累积欠费=")
-            + (carried.isEmpty() ? QStringLiteral("null") : quoted(carried))
-            + QStringLiteral(" where 水表编号=") + quoted(meter) + QStringLiteral(";\n")
+            + QStringLiteral("update %1 a join K_欠费用户 k on k.水表编号=a.水表编号 and k.抄表计划=%2 "
+                             "and k.收费与否='未收' set a.收费人员=%3,a.票据状态='已打印',"
+                             "a.收费与否='已收',a.收费方式='坐收',a.制据日期=%4,a.票据编号=%5,"
+                             "a.滞纳金=k.滞纳金,a.本期金额=k.本期金额,a.开票金额=k.开票金额,"
+                             "a.累积欠费=k.累积欠费 where a.水表编号=%6;\n")
+                  .arg(m_billTables.at(i), quoted(plan), quoted(OperatorName), quoted(today),
+                       quoted(QString::number(number)), quoted(meter))
             + QStringLiteral("delete from K_欠费用户 where 水表编号=") + quoted(meter)
             + QStringLiteral(" and 抄表计划=") + quoted(plan) + QStringLiteral(" and 收费与否='未收';\n");
     }

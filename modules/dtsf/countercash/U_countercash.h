@@ -103,6 +103,8 @@ private:
     // receipts unposted, each with its own message; false when one fails.
     bool readyToCollect();
     bool findBillTables();
+    QString listedBill(int row) const;
+    QString listedBills() const;
     QString changedBills();
     std::optional<qint64> claimReceiptNumber();
     QString postingStatement() const;

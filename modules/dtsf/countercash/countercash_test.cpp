@@ -459,6 +459,77 @@ TEST_F(CountercashTest, NothingPostedWhenTheBillsChangedWhilePrintingOrNothingPr
     }
 }
 
+// A late fee lives only on the open bill: the plan row of a collected bill takes the
+// open bill's figures, so a reprint and the next plan read what was collected.
+TEST_F(CountercashTest, PlanRowTakesTheFiguresOfTheOpenBillItCollects)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    exec(conn(), u"update K_欠费用户 set 滞纳金=8.06,本期金额=58.06,开票金额=58,累积欠费=0.06 "
+                 "where 水表编号='M1'"_qs);
+    open();
+    search(u"100723/"_qs);
+    collect(u"58"_qs);
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 滞纳金,本期金额,开票金额,累积欠费,收费与否 from %1 "
+                                             "where 水表编号='M1'")
+                                  .arg(m_tables.value(kPlanOne))),
+              QStringList{u"8.06|58.06|58|0.06|已收"_qs});
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 收款金额 from %1").arg(YearTableName())),
+              u"58"_qs);
+}
+
+// Another workstation changed a listed bill without changing the amount to pay: a
+// corrected reading moves the remainder, a late fee re-applied moves fee and total.
+// Posting it as listed would carry a stale remainder, so nothing is collected, and the
+// list shows the bill as it now stands.
+TEST_F(CountercashTest, RefusesABillWhoseFiguresChangedSinceTheList)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    open();
+    struct Case
+    {
+        const char *name;
+        const char16_t *change;
+        bool whilePrinting;
+        const char16_t *message;
+    };
+    const Case cases[] = {
+        {"remainder, before printing", u"本期金额=20.3,累积欠费=0.3", false,
+         u"以下水表的欠费已被收取或已重新开票：M2"},
+        {"late fee and total, while printing", u"滞纳金=1,本期金额=21", true,
+         u"以下水表的欠费已被其他工作站收取或已重新开票：M2。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(conn(), u"update K_欠费用户 set 滞纳金=0,本期金额=20,开票金额=20,累积欠费=0 "
+                     "where 水表编号='M2'"_qs);
+        search(u"100643/"_qs);
+        const auto change = [this, &c] {
+            exec(checker(), u"update K_欠费用户 set %1 where 水表编号='M2'"_qs.arg(
+                                QString::fromUtf16(c.change)));
+        };
+        if (c.whilePrinting)
+            m_dialogs.setPrintHook(change);
+        else
+            change();
+        m_dialogs.clear();
+        collect(u"20"_qs);
+        m_dialogs.setPrintHook({});
+        EXPECT_NE(m_dialogs.lastMessage().indexOf(QString::fromUtf16(c.message)), -1)
+            << m_dialogs.lastMessage().toStdString();
+        EXPECT_EQ(m_dialogs.printJobs().size(), c.whilePrinting ? 1 : 0);
+        EXPECT_EQ(journalCount(), u"0"_qs);
+        EXPECT_TRUE(openBills().contains(u"M2/2024N01_2024N02"_qs));
+        EXPECT_EQ(scalar(checker(), QStringLiteral("select 收费与否 from %1 where 水表编号='M2'")
+                                        .arg(m_tables.value(kPlanOne))),
+                  u"未收"_qs);
+        QWidget *grid = control<QWidget>("SGrid_A");
+        EXPECT_EQ(cell(grid, 21, 1) + u'|' + cell(grid, 22, 1) + u'|' + cell(grid, 26, 1),
+                  rows(checker(), u"select 滞纳金,本期金额,累积欠费 from K_欠费用户 "
+                                  "where 水表编号='M2'"_qs)
+                      .value(0));
+    }
+}
+
 TEST_F(CountercashTest, CustomerLookupAndPowerNumberChange)
 {
     open();
