@@ -1,6 +1,7 @@
 #include "modules/cwgl/chargewriteoff/U_chargewriteoff.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/journal.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/stringgrid.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,26 @@ const QString kTotalCaption = QStringLiteral("销账总金额：");
 const QString kQueryFirst = QStringLiteral("请先查询要销账的收费记录！");
 const QString kListChanged =
     QStringLiteral("收费记录在查询之后已经变化，本次没有销账，请重新查询后再销账！");
+
+// A journal row has no key of its own: its identity is a digest of all its columns, so a
+// row voided and another of the same amount added elsewhere is a different row.
+QString identity()
+{
+    QStringList columns;
+    for (const QString &column : billing::journalColumns().split(u','))
+        columns << QStringLiteral("ifnull(%1,char(30))").arg(column.section(u' ', 0, 0));
+    return QStringLiteral("md5(concat_ws(char(31),") + columns.join(u',') + QStringLiteral("))");
+}
+
+// The listed rows as one text the server can compute for the rows it locks: their
+// identities in order, digested.
+QString fingerprint(QStringList identities)
+{
+    identities.sort();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(identities.join(u',').toLatin1(), QCryptographicHash::Md5)
+            .toHex());
+}
 
 // Both grids before a query: the twelve column names and one empty row.
 void resetGrid(ui::StringGrid *grid)
@@ -189,8 +211,13 @@ void TChargewriteoffFrm::query(Page &page)
     listing.cashier = page.cashier->currentText().trimmed();
     page.shown.reset();
     LogAndOpen(OperatorName, *pQuery,
-               listSelect(page, listing) + QStringLiteral(" order by 户主姓名"));
+               QStringLiteral("select ") + kListColumns.join(u',') + u',' + identity()
+                   + QStringLiteral(" from ") + listing.journal + conditions(page, listing)
+                   + QStringLiteral(" order by 户主姓名"));
     FillGridFromDataSet(*pQuery, page.grid);
+    page.grid->setColCount(kListColumns.size() + 1);
+    for (pQuery->first(); !pQuery->eof(); pQuery->next())
+        listing.identities << pQuery->field(kListColumns.size()).asString();
     listing.count = countFilledRows(page.grid, kKindColumn);
     listing.total = columnTotal(page.grid, kAmountColumn, kKindColumn);
     setLabels(page, listing.count, listing.total);
@@ -204,15 +231,26 @@ void TChargewriteoffFrm::post(Page &page)
         return;
     }
     Listing &listing = *page.shown;
-    const QString where = conditions(page, listing);
-    // Posting marks what the list showed: the same rows, still as many and as much.
-    const QString listed =
-        QStringLiteral("%1/%2").arg(listing.count).arg(listing.total.toString());
+    // Posting marks exactly the rows the list showed: the rows that meet the page's
+    // conditions now must be those rows, none gone and none added, and only they are
+    // marked.
+    QStringList listed;
+    for (const QString &id : listing.identities)
+        listed << quoted(id);
+    QString where = conditions(page, listing);
+    const QString rowsNow = listing.journal + where;
+    if (!listed.isEmpty())
+        where += QStringLiteral(" and ") + identity() + QStringLiteral(" in (") + listed.join(u',')
+            + u')';
     QString batch =
-        guard::lockInto(QStringLiteral("@wh_listed"),
-                        QStringLiteral("concat(count(*),'/',coalesce(sum(收款金额),0))"),
-                        listing.journal + where)
-        + guard::refuseUnless(QStringLiteral("@wh_listed = ") + quoted(listed), kListChanged)
+        guard::resetVariable(QStringLiteral("@wh_listed"))
+        + QStringLiteral("SET STATEMENT group_concat_max_len=104857600 FOR ")
+        + guard::lockInto(QStringLiteral("@wh_listed"),
+                          QStringLiteral("md5(coalesce(group_concat(%1 order by %1 separator ','),''))")
+                              .arg(identity()),
+                          rowsNow)
+        + guard::refuseUnless(QStringLiteral("@wh_listed = ") + quoted(fingerprint(listing.identities)),
+                              kListChanged)
         + QStringLiteral("update ") + listing.journal
         + QStringLiteral(" set 收款交接='已入账',销账人=") + quoted(OperatorName)
         + QStringLiteral(",时间备注=") + quoted(shortDate(QDate::currentDate()));
@@ -224,6 +262,7 @@ void TChargewriteoffFrm::post(Page &page)
     FillGridFromDataSet(*pQuery, page.grid);
     listing.count = 0;
     listing.total = db::Decimal();
+    listing.identities.clear();
     setLabels(page, 0, db::Decimal());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/decimal.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -64,6 +65,8 @@ public:
         QString cashier;
         int count = 0;
         db::Decimal total;
+        // Each listed row's identity(): the rows themselves, not only their number and sum.
+        QStringList identities;
     };
 
 private:

@@ -144,6 +144,32 @@ TEST_F(ChargewriteoffTest, PostsNothingWhenTheListChangedSinceTheQuery)
               QStringLiteral("4"));
 }
 
+// Same count and same sum, other rows: a listed receipt voided and another of the same
+// amount added on a second workstation. Posting must not mark the row nobody listed.
+TEST_F(ChargewriteoffTest, PostsNothingWhenOtherRowsOfTheSameCountAndSumTookTheirPlace)
+{
+    query('A', QString::fromUtf16(kDay1), QStringLiteral("admin"));
+    EXPECT_EQ(label("Lab_XzjeA"), QStringLiteral("销账总金额：60"));
+    exec(m_database.checker(),
+         QStringLiteral("update SF_2023 set 类型='作废' where 户主姓名='王五';"
+                        "insert into SF_2023 (类型,户主姓名,收费人,收款金额,收款时间,收款交接,收费方式) "
+                        "values ('已收','未列出','admin',20,'2023/03/01','未入账','坐收')"));
+    const QStringList before = journal();
+    m_dialogs.clear();
+    click("Bt_AB");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{kListChanged});
+    EXPECT_EQ(journal(), before);
+
+    query('A', QString::fromUtf16(kDay1), QStringLiteral("admin"));
+    m_dialogs.clear();
+    click("Bt_AB");
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
+    EXPECT_EQ(rows(m_database.checker(),
+                   QStringLiteral("select 户主姓名 from SF_2023 where 收款交接='已入账' "
+                                  "order by 户主姓名")),
+              (QStringList{u"钱七"_qs, u"未列出"_qs, u"赵六"_qs}));
+}
+
 TEST_F(ChargewriteoffTest, CollectivePageTurnsRowsIntoPostedReceipts)
 {
     showPage("Sheet_B");
