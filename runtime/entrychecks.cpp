@@ -31,7 +31,8 @@ bool isAmount(const QString &text, int width)
 }
 
 // Selects an edit's text when it gets the focus. The click that gave the focus places
-// the cursor after the focus event, so the selection waits for the event loop.
+// the cursor after the focus event, so the selection waits for the event loop (and
+// does no harm should the focus have moved on meanwhile).
 class SelectOnFocus : public QObject
 {
 public:
@@ -43,7 +44,7 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             QPointer<QLineEdit> edit = qobject_cast<QLineEdit *>(watched);
             QTimer::singleShot(0, this, [edit] {
-                if (edit && edit->hasFocus())
+                if (edit)
                     edit->selectAll();
             });
         }

@@ -102,8 +102,10 @@ TEST(Decimal, HoldsTheWidestColumnsAndTheirSums)
     ASSERT_TRUE(db::Decimal::parse(largest));
     EXPECT_EQ(db::Decimal::parse(largest)->toString(), largest);
     EXPECT_EQ((-*db::Decimal::parse(largest)).toString(2), u'-' + largest);
-    EXPECT_TRUE(db::Decimal::parse(QStringLiteral("123456789012345678")));
-    EXPECT_FALSE(db::Decimal::parse(QStringLiteral("1234567890123456789")));
+    const QString serverSum = QStringLiteral("1234567890123456789012345678.99");
+    ASSERT_TRUE(db::Decimal::parse(serverSum));
+    EXPECT_EQ(db::Decimal::parse(serverSum)->toString(), serverSum);
+    EXPECT_FALSE(db::Decimal::parse(u'1' + serverSum));
 
     db::Decimal total;
     for (int i = 0; i < 10; ++i)

@@ -257,6 +257,9 @@ TEST(ColumnTotal, AddsTheLargestBalancesExactly)
     grid.setCell(2, 10, QStringLiteral("9999999999999999.99"));
     EXPECT_EQ(columnTotal(&grid, 2, 1).toString(2), QStringLiteral("10899999999999999.90"));
     EXPECT_EQ(columnTotal(&grid, 2).toString(2), QStringLiteral("10899999999999999.81"));
+    // A group sum from the server may outgrow the column's 16 digits.
+    grid.setCell(2, 1, QStringLiteral("99999999999999999999.99"));
+    EXPECT_EQ(columnTotal(&grid, 2, 1).toString(2), QStringLiteral("100010799999999999999.90"));
 }
 
 TEST(Export, WritesGbkLinesWithACommaAfterEveryCell)

@@ -13,16 +13,17 @@ namespace db {
 // left to the server.
 //
 // It holds every value of the schema's decimal columns (numeric(18,2) has 16 digits
-// before the point, decimal(19,2) 17) and sums of billions of them: 64 bits of
-// ten-thousandths stop at 922 337 203 685 477, which one column of ten large
-// balances passes, so the units are 128 bits wide.
+// before the point, decimal(19,2) 17), the server's sums of them and sums of billions
+// of those: 64 bits of ten-thousandths stop at 922 337 203 685 477, which one column
+// of ten large balances passes, so the units are 128 bits wide.
 class Decimal
 {
 public:
     using Units = __int128; // ten-thousandths
     static constexpr int kPlaces = 4;
-    // Digits before the point that parse() accepts.
-    static constexpr int kWholeDigits = 18;
+    // Digits before the point that parse() accepts: a server's SUM of a money column
+    // grows past the column's 16; 10^28 leaves room for a billion such sums.
+    static constexpr int kWholeDigits = 28;
 
     Decimal() = default;
     static Decimal fromUnits(Units units) { Decimal d; d.m_units = units; return d; }

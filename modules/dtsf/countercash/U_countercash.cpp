@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/servererrors.h"
@@ -171,6 +172,7 @@ void TCountercashFrm::createCollectionPage()
     addCaptioned(cashRow, QStringLiteral("实收金额："), Edit_AK = newEdit(cash, "Edit_AK"));
     Edit_AK->setText(QStringLiteral("0"));
     Edit_AK->setMinimumWidth(90);
+    entry::selectWholeOnFocus({Edit_AK});
     cashRow->addWidget(Bt_AD = named(new QPushButton(QStringLiteral("收取水费"), cash), "Bt_AD"));
     auto *numbers = new QGroupBox(QStringLiteral("票据编号设置"), Sheet_A);
     auto *numberRow = new QHBoxLayout(numbers);

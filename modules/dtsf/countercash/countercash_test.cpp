@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFocusEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -217,6 +218,20 @@ TEST_F(CountercashTest, TenderAndChange)
     m_dialogs.clear();
     collect(u"19"_qs);
     EXPECT_EQ(m_dialogs.messageTexts().value(0), u"应找你余额【0】元， 点击确定开始打印！"_qs);
+}
+
+TEST_F(CountercashTest, TheTenderTypedAfterAClickReplacesTheAmountShown)
+{
+    open();
+    search(u"100723/100643/"_qs);
+    QLineEdit *tender = control("Edit_AK");
+    ASSERT_EQ(tender->text(), u"55"_qs);
+    tender->setCursorPosition(tender->text().size());
+    QFocusEvent clicked(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(tender, &clicked);
+    processEvents();
+    QTest::keyClicks(tender, u"60"_qs);
+    EXPECT_EQ(tender->text(), u"60"_qs) << "not 5560";
 }
 
 TEST_F(CountercashTest, PostsThreeBillsWithConsecutiveNumbersAndPrintsThreePages)
