@@ -324,12 +324,13 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
         {DtEdit_DAA, Kind::Date, QStringLiteral("请输入正确的施工日期！")},
         {DtEdit_EAA, Kind::Date, QStringLiteral("请输入正确的归档日期！")},
     };
-    using entry::Rule::NotNegative;
-    if (!entry::checkFields({{Edit_BAD, NotNegative, QStringLiteral("本组序号")},
-                             {Edit_BAE, NotNegative, QStringLiteral("最小需量")},
-                             {Edit_CAE, NotNegative, QStringLiteral("材料费用")},
-                             {Edit_CAF, NotNegative, QStringLiteral("其他费用")},
-                             {Edit_CAG, NotNegative, QStringLiteral("预收费用")}}))
+    // Signs, and amounts that fit their numeric(18,2) columns; the kinds below check
+    // the rest.
+    if (!entry::checkFields({{Edit_BAD, entry::Rule::NotNegative, QStringLiteral("本组序号")},
+                             {Edit_BAE, entry::Rule::NotNegative, QStringLiteral("最小需量")},
+                             {Edit_CAE, entry::Rule::Amount, QStringLiteral("材料费用"), 16},
+                             {Edit_CAF, entry::Rule::Amount, QStringLiteral("其他费用"), 16},
+                             {Edit_CAG, entry::Rule::WholeYuan, QStringLiteral("预收费用"), 16}}))
         return std::nullopt;
     Entries entries;
     for (QWidget *control : P_Bk->findChildren<QWidget *>()) {

@@ -243,6 +243,8 @@ TEST_F(QuickhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
         {"Edit_CAG", "-100", "预收费用不能是负数！"},
         {"Edit_BAD", "-7", "本组序号不能是负数！"},
         {"Edit_BAE", "-4", "最小需量不能是负数！"},
+        // numeric(18,2) holds 16 digits before the point.
+        {"Edit_CAE", "12345678901234567", "材料费用必须是数字，最多两位小数！"},
         {"DtEdit_BAA", "", "请输入正确的勘查时间！"},
         {"DtEdit_CAA", "20240231", "请输入正确的缴费日期！"},
     };
