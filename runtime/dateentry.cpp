@@ -1,10 +1,12 @@
 #include "runtime/dateentry.h"
 
+#include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 
 QString shortDate(const QDate &date)
@@ -58,4 +60,14 @@ std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what)
         edit->setFocus();
     }
     return date;
+}
+
+std::optional<QString> optionalDateValue(QLineEdit *edit, const QString &what)
+{
+    if (!edit->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        return QStringLiteral("null");
+    const std::optional<QDate> date = checkedDate(edit, what);
+    if (!date)
+        return std::nullopt;
+    return quoted(shortDate(*date));
 }

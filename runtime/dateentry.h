@@ -27,5 +27,10 @@ std::optional<QDate> typedDate(const QString &text);
 // typedDate(), or the tip "请输入正确的<what>！" with the box focused and nullopt.
 std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what);
 
+// The value a statement stores for an optional date box: "null" when the box holds
+// no digit (the server refuses an empty text for a date), else the quoted date; or the
+// tip of checkedDate() with the box focused and nullopt when it holds no calendar date.
+std::optional<QString> optionalDateValue(QLineEdit *edit, const QString &what);
+
 // date in the short date format, as a statement sends it.
 QString shortDate(const QDate &date);

@@ -145,6 +145,15 @@ std::optional<QString> problem(const Field &field)
         break;
     case Rule::NotNegative:
         break;
+    case Rule::PaymentDate:
+    case Rule::CorrectedPaymentDate: {
+        const std::optional<QDate> date = typedDate(value);
+        if (!date)
+            return QStringLiteral("请输入正确的") + field.caption + QStringLiteral("！");
+        return billing::paymentDateProblem(
+            field.caption, *date,
+            field.rule == Rule::PaymentDate ? QDate::currentDate().year() : 0);
+    }
     }
     return std::nullopt;
 }

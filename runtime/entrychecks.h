@@ -40,6 +40,12 @@ enum class Rule {
     Date,        // a date of the calendar (typedDate of runtime/dateentry.h)
     NotNegative, // a number the server converts (rounding its places, refusing what is
                  // none): only its sign is checked here
+    // A payment date going into this year's journal: a date of this year, not after
+    // today (billing::paymentDateProblem).
+    PaymentDate,
+    // A corrected payment date: not after today; its year is checked in the batch
+    // against the journal that holds the row (workorder::paymentCorrection).
+    CorrectedPaymentDate,
 };
 
 enum class Sign {

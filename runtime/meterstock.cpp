@@ -66,6 +66,13 @@ QString moveWhileIn(const QString &number, const QStringList &from, const QStrin
            + inStates(from) + QStringLiteral(";\n");
 }
 
+QString sendToCalibration(const QString &number)
+{
+    return moveWhileIn(number,
+                       {kIssued, kInService, kSuspended, kResumed, kAwaitingReturn, QString()},
+                       kAwaitingCalibration);
+}
+
 bool deletable(const QString &state)
 {
     return !heldStates().contains(state.trimmed());

@@ -48,6 +48,12 @@ QString move(const QString &number, const QStringList &from, const QString &to);
 // refused (a replacement takes a broken meter off whatever its record says).
 QString moveWhileIn(const QString &number, const QStringList &from, const QString &to);
 
+// The unguarded move of a meter whose holder leaves the books to calibration (待校): from
+// any state in which a holder or the field has it (领用, 在用, 暂停, 正常, 待回, or no
+// state). A meter in stock, reserved for an installation, already waiting for
+// calibration, scrapped, or not on the books is left as it is and nothing is refused.
+QString sendToCalibration(const QString &number);
+
 // Whether a meter in state may be deleted: not while an installation, a
 // replacement or a customer holds it (待装, 领用, 在用, 暂停, 正常).
 bool deletable(const QString &state);

@@ -171,12 +171,16 @@ TEST_F(PlanTablesTest, RefusalsWriteNothing)
     badDate.readingDate = u"2017/02/30"_qs;
     billing::PlanRequest tooManyGroups = request();
     tooManyGroups.groups = QStringList(100, u"一二三四五六七八九十"_qs);
+    billing::PlanRequest splitGroup = request();
+    splitGroup.groups << u"东;西"_qs;
     const Case cases[] = {
         {"name off the rule", badName, {}},
         {"no group", noGroups, billing::noGroupsMessage()},
         {"no such date", badDate, {}},
         {"groups beyond 抄表范围", tooManyGroups, {}},
         {"existing plan", request(u"2017N03_2017N03"_qs), billing::planExistsMessage()},
+        {"a group name holding the list separator", splitGroup,
+         u"总表名称[东;西]中含有字符;,请使用不含分号的总表名称!"_qs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -9,6 +9,7 @@
 #include "runtime/workorder/customersearch.h"
 #include "runtime/workorder/workorder.h"
 
+#include "platform/db/dberror.h"
 #include "platform/db/decimal.h"
 
 #include <QDate>
@@ -150,11 +151,20 @@ TEST(PaymentCorrection, RewritesTheOrdersRowInWhicheverYearHoldsIt)
                                      "('已收',10,'故障57'),('已收',10,'新装570')")
                           .arg(lastYear));
     db::Query query(&database.connection());
-    const QString statements = workorder::paymentCorrection(
-        workorder::journalTables(query), workorder::newInstallation(), QStringLiteral("57"),
-        QStringLiteral("乙"), *db::Decimal::parse(QStringLiteral("30")),
-        QStringLiteral("2023/12/31"));
-    RunSql(query, statements, false);
+    const auto correction = [&](const QDate &paidOn) {
+        return workorder::paymentCorrection(
+            workorder::journalTables(query), workorder::newInstallation(), QStringLiteral("57"),
+            QStringLiteral("乙"), *db::Decimal::parse(QStringLiteral("30")),
+            paidOn.toString(QStringLiteral("yyyy/MM/dd")));
+    };
+    // A date of another year than the row's journal would take the row out of its
+    // year's totals: the whole batch is refused.
+    EXPECT_THROW(RunSql(query, correction(QDate::currentDate()), false), db::DbError);
+    EXPECT_EQ(testsupport::scalar(database.checker(),
+                                  QStringLiteral("select 收费人 from %1 where 备注='新装57'")
+                                      .arg(lastYear)),
+              QString());
+    RunSql(query, correction(QDate(QDate::currentDate().year() - 1, 12, 31)), false);
     EXPECT_EQ(rows(database.checker(),
                    QStringLiteral("select 备注,收费人,收款金额 from %1 order by 备注").arg(lastYear)),
               QStringList({"故障57||10", "新装57|乙|30", "新装570||10"}));

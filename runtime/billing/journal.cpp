@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/indexes.h"
 
+#include <QDate>
 #include <QStringList>
 
 namespace billing {
@@ -50,6 +51,17 @@ QString ensureJournal(db::Query &query, const QDate &date)
 bool isWholeYuan(const db::Decimal &amount)
 {
     return amount.isWhole();
+}
+
+std::optional<QString> paymentDateProblem(const QString &caption, const QDate &date,
+                                          int journalYear)
+{
+    if (date > QDate::currentDate())
+        return caption + QStringLiteral("不能晚于今天！");
+    if (journalYear != 0 && date.year() != journalYear)
+        return caption
+               + QStringLiteral("必须在%1年内：收款记录写在%1年的收费流水中！").arg(journalYear);
+    return std::nullopt;
 }
 
 std::optional<QString> centsProblem(const QString &caption, const QString &text)

@@ -36,6 +36,14 @@ bool isWholeYuan(const db::Decimal &amount);
 // "预收费用必须是整元金额（不能有角分）！" or "预收费用必须是数字！".
 std::optional<QString> centsProblem(const QString &caption, const QString &text);
 
+// The check of a payment date (收款时间) typed for the journal: nullopt when date is not
+// after today and, with journalYear (not 0), lies in that year, the year of the
+// journal that holds or takes the row; otherwise the message naming caption, e.g.
+// "缴费日期不能晚于今天！". A date of another year would sit in the wrong year's
+// journal, where the day's and year's totals never find it.
+std::optional<QString> paymentDateProblem(const QString &caption, const QDate &date,
+                                          int journalYear);
+
 // Raised by journalInsert() for an amount with cents.
 class CentsRefused : public std::invalid_argument
 {

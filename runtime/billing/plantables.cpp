@@ -106,10 +106,11 @@ QString tableName(const QString &planName, char16_t suffix)
     return quotedName(QStringLiteral("CB_") + planName + u'_' + suffix);
 }
 
-QString tableCount(const QString &planName)
+QString tableCount(const QString &planName,
+                   std::initializer_list<char16_t> suffixes = {u'a', u'b', u'c'})
 {
     QStringList counts;
-    for (char16_t suffix : {u'a', u'b', u'c'}) {
+    for (char16_t suffix : suffixes) {
         counts << QStringLiteral("(select count(*) from information_schema.tables where "
                                  "table_schema=database() and table_name=%1)")
                       .arg(quoted(storedTableName(planName, suffix)));
@@ -209,15 +210,16 @@ std::optional<Plan> findPlan(const Runner &run, db::Query &query, const QString 
     const QString trimmed = name.trimmed();
     if (!isPlanName(trimmed))
         return std::nullopt;
-    run.open(query, QStringLiteral("select 计划状态, %1 表数 from J_抄表计划 where 计划名称=%2 "
-                                   "limit 1")
-                        .arg(tableCount(trimmed), quoted(trimmed)));
+    run.open(query, QStringLiteral("select 计划状态, %1 表数, %2 账单表数 from J_抄表计划 "
+                                   "where 计划名称=%3 limit 1")
+                        .arg(tableCount(trimmed), tableCount(trimmed, {u'a'}), quoted(trimmed)));
     if (query.isEmpty())
         return std::nullopt;
     Plan plan;
     plan.m_name = trimmed;
     plan.m_state = query.field(0).asString().trimmed();
     plan.m_hasTables = query.field(1).asInteger() == 3;
+    plan.m_hasBillTable = query.field(2).asInteger() == 1;
     return plan;
 }
 
@@ -353,6 +355,13 @@ QString noGroupsMessage()
     return QStringLiteral("请选择你要抄表的所属总表");
 }
 
+std::optional<QString> groupNameProblem(const QString &group)
+{
+    if (!group.contains(u';'))
+        return std::nullopt;
+    return QStringLiteral("总表名称[%1]中含有字符;,请使用不含分号的总表名称!").arg(group);
+}
+
 namespace {
 
 // What createPlan checks before anything is written; the refusal or nothing.
@@ -363,6 +372,10 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
         return QStringLiteral("抄表计划名称[%1]不符合计划命名规则!").arg(request.name);
     if (request.groups.isEmpty())
         return noGroupsMessage();
+    for (const QString &group : request.groups) {
+        if (const auto problem = groupNameProblem(group))
+            return problem;
+    }
     if (!QDate::fromString(request.readingDate, QStringLiteral("yyyy/MM/dd")).isValid())
         return QStringLiteral("抄表日期[%1]不是有效的日期!").arg(request.readingDate);
     run.open(query, QStringLiteral("select (select count(*) from J_抄表计划 where 计划名称=%1) 计划数,"
@@ -464,6 +477,7 @@ public:
         plan.m_name = name;
         plan.m_state = QString::fromUtf16(kStateReading);
         plan.m_hasTables = true;
+        plan.m_hasBillTable = true;
         return plan;
     }
 };

@@ -69,6 +69,9 @@ public:
     // All three tables existed when the plan was looked up (a plan row whose tables
     // are gone, e.g. left by an earlier installation's failed deletion, has none).
     bool hasTables() const { return m_hasTables; }
+    // Its bill table CB_<plan>_A existed when the plan was looked up: enough for a
+    // query that reads only the bills, whatever became of the other two tables.
+    bool hasBillTable() const { return m_hasBillTable; }
 
     // Quoted identifiers, ready to stand in a statement.
     QString billTable() const;    // `CB_<plan>_A`
@@ -83,6 +86,7 @@ private:
     QString m_name;
     QString m_state;
     bool m_hasTables = false;
+    bool m_hasBillTable = false;
 };
 
 // Looks name (trimmed) up with one select: nullopt when it breaks the naming rule
@@ -147,6 +151,12 @@ struct PlanCreated
 // per group and keeper. On any failure only the tables this call made are dropped
 // and db::DbError is raised.
 PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request);
+
+// A plan keeps its groups in one text, each followed by ";" (抄表范围), and reading
+// entry splits it there: a group name holding ";" would come back as two groups. The
+// refusal for such a name, for every screen that makes a group name and for
+// createPlan; nullopt for a name that may be used.
+std::optional<QString> groupNameProblem(const QString &group);
 
 // The refusal texts of createPlan that callers and tests compare with.
 QString planExistsMessage();   // "数据库中该计划已经存在!"

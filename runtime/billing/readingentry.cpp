@@ -77,10 +77,14 @@ QString groupLock(const Plan &plan, const QString &group)
     return guard::lockInto(QStringLiteral("@wh_plan"), QStringLiteral("count(*)"),
                            QStringLiteral("J_抄表计划 where 计划名称=") + name)
            + guard::refuseUnless(QStringLiteral("@wh_plan>0"), planGoneMessage())
+           + QStringLiteral("set @wh_already_locked=(select max(%1) from J_抄表计划 where "
+                            "计划名称=%2);\n")
+                 .arg(lockListHolds(quoted(group), stored), name)
            + QStringLiteral("update J_抄表计划 set 加锁总表=concat(%1,%2,'&') where 计划名称=%3 "
                             "and not %4;\n")
                  .arg(stored, quoted(group), name, lockListHolds(quoted(group), stored))
-           + QStringLiteral("select 加锁总表 from J_抄表计划 where 计划名称=%1").arg(name);
+           + QStringLiteral("select 加锁总表,@wh_already_locked from J_抄表计划 where 计划名称=%1")
+                 .arg(name);
 }
 
 QString customerColumns()

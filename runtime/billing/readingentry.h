@@ -23,8 +23,10 @@ bool isGroupLocked(const QString &list, const QString &group);
 bool canLockGroup(const QString &group);
 
 // Appends group to the plan's stored list unless it is already there (entries that
-// other workstations appended meanwhile stay), then selects the stored list. Refused
-// when the plan row is gone. The group must pass canLockGroup.
+// other workstations appended meanwhile stay), then selects the stored list and
+// whether the group was already in it (1, else 0; another workstation may have locked
+// it after this one read the list). Refused when the plan row is gone. The group must
+// pass canLockGroup.
 QString groupLock(const Plan &plan, const QString &group);
 
 // --- Readings -------------------------------------------------------------------

@@ -14,8 +14,12 @@ QString meterReadyGuard(const QString &orderCondition)
         + guard::refuseUnless(QStringLiteral("@wh_meter_ready = 1"),
                               QStringLiteral("该传票的水表已经不是待装状态（可能已被其他工作站安装或"
                                              "修改），不能归档！"))
+        // A closed ("销户") account keeps its row with the meter number; the meter has
+        // come back through calibration and stock since, so only an open account counts.
         + guard::lockInto(QStringLiteral("@wh_meter_accounts"), QStringLiteral("count(*)"),
-                          QStringLiteral("G_抄表信息 where 水表编号=%1").arg(orderMeter))
+                          QStringLiteral("G_抄表信息 where 水表编号=%1 and "
+                                         "coalesce(抄表状态,'')<>'销户'")
+                              .arg(orderMeter))
         + guard::refuseUnless(QStringLiteral("@wh_meter_accounts = 0"),
                               QStringLiteral("该水表已经是其他用户的水表，不能归档！"));
 }

@@ -11,8 +11,9 @@ namespace installation {
 // quoted value, e.g. workorder::byId() or "传票号='XZ-100001-1'".
 
 // Statements that stop the batch unless the meter of the order found by orderCondition
-// is still reserved for it ("待装") and has no reading
-// account yet, so one meter never goes to two customers. The meter is locked.
+// is still reserved for it ("待装") and has no open reading account (a closed "销户"
+// one of a former customer does not count), so one meter never goes to two customers.
+// The meter is locked.
 QString meterReadyGuard(const QString &orderCondition);
 
 // Statements that put the order found by orderCondition on the books, in this order:

@@ -561,7 +561,8 @@ void MeterServiceForm::commitPayment(bool correction)
     // The amount is the journal's 收款金额, which holds whole yuan.
     if (!entry::checkFields({{amountEdit, Rule::WholeYuan, caption, 16},
                              {cashierEdit, Rule::Text, QStringLiteral("收款人员"), kNameWidth},
-                             {date, Rule::Date, QStringLiteral("缴费时间")}}))
+                             {date, correction ? Rule::CorrectedPaymentDate : Rule::PaymentDate,
+                              QStringLiteral("缴费时间")}}))
         return;
     const db::Decimal amount = *db::Decimal::parse(entry::text(amountEdit));
     const QString cashier = entry::text(cashierEdit);

@@ -1,6 +1,7 @@
 #include "runtime/workorder/workorder.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -417,14 +418,28 @@ QString paymentCorrection(const QStringList &journals, const OrderKind &kind,
         throw billing::CentsRefused("收款金额必须是整元金额（不能有角分）："
                                     + amount.toString().toStdString());
     static const QRegularExpression journalName(QStringLiteral("^[Ss][Ff]_[0-9]{4}$"));
+    const std::optional<QDate> paidOn = typedDate(paidAt);
+    const QString remark = quoted(paymentRemark(kind, orderId));
     QString statements;
     for (const QString &journal : journals) {
         if (!journalName.match(journal).hasMatch())
             continue;
+        // The row stays in the journal of its year: a date of another year would hide
+        // it from that year's totals and the other year's alike.
+        const int year = journal.right(4).toInt();
+        if (!paidOn || paidOn->year() != year) {
+            statements
+                += guard::lockInto(QStringLiteral("@wh_other_year"), QStringLiteral("count(*)"),
+                                   quotedName(journal) + QStringLiteral(" where 备注=") + remark)
+                   + guard::refuseUnless(
+                       QStringLiteral("@wh_other_year = 0"),
+                       QStringLiteral("该传票的收款记录在%1年的收费流水中，缴费日期必须在%1年内！")
+                           .arg(year));
+        }
         statements += QStringLiteral("update %1 set 收费人=%2,收款金额=%3,收款时间=%4 "
                                      "where 备注=%5;\n")
                           .arg(quotedName(journal), quoted(cashier), amount.toString(0),
-                               quoted(paidAt), quoted(paymentRemark(kind, orderId)));
+                               quoted(paidAt), remark);
     }
     return statements;
 }

@@ -214,7 +214,8 @@ QStringList journalTables(db::Query &query);
 
 // The payment correction's statements: 收费人, 收款金额 and 收款时间 of the order's row
 // rewritten in whichever of journals holds it (the year it was paid, not necessarily
-// this one); no row is added. Raises billing::CentsRefused like paymentEntry.
+// this one); no row is added. The batch is refused when the row lies in the journal
+// of another year than paidAt's. Raises billing::CentsRefused like paymentEntry.
 QString paymentCorrection(const QStringList &journals, const OrderKind &kind,
                           const QString &orderId, const QString &cashier,
                           const db::Decimal &amount, const QString &paidAt);

@@ -435,6 +435,14 @@ QString adminRowStatement(const QString &database, const QString &storedPassword
         .arg(quotedName(database), quoted(storedPassword));
 }
 
+// 简化新装 and 用户新装 propose the opening fee from this one row and refuse to archive
+// without one; no screen sets it, so a new set starts with no fee rather than none.
+QString openingFeeRowStatement(const QString &database)
+{
+    return QStringLiteral("insert into %1.T_开户费用(开户费用) values(0.00)")
+        .arg(quotedName(database));
+}
+
 QString registerTable(const Register &where)
 {
     return quotedName(where.database) + QStringLiteral(".a_ztmc");
@@ -544,6 +552,7 @@ void createTables(db::Query &query, const QString &database, const QString &admi
         stepped(statement);
     for (const QString &statement : titleTableStatements(database, titlePrefix))
         RunSql(query, statement, false);
+    RunSql(query, openingFeeRowStatement(database), false);
     for (const QString &statement : menuRowStatements(database))
         stepped(statement);
     stepped(adminRowStatement(database, storedPassword));

@@ -565,7 +565,7 @@ TEST(AccountSetSchema, TablesAreCreatedInTheirOrder)
     EXPECT_EQ(order, expected);
 }
 
-TEST(AccountSetRows, MenuRowsInOrderAndNothingElseButAdmin)
+TEST(AccountSetRows, MenuRowsAdminAndTheOpeningFeeAndNothingElse)
 {
     TestDatabase database;
     QStringList expected;
@@ -579,9 +579,12 @@ TEST(AccountSetRows, MenuRowsInOrderAndNothingElseButAdmin)
               QStringList{QStringLiteral("1|admin|1")});
     EXPECT_EQ(rows(database.checker(), QStringLiteral("select * from sysfilename")),
               QStringList{QString::fromUtf8(kAccountSetName)});
+    EXPECT_EQ(rows(database.checker(), QStringLiteral("select 开户费用 from T_开户费用")),
+              QStringList{QStringLiteral("0")})
+        << "the installations find an opening fee to propose";
     for (const ExpectedTable &table : kSchema) {
         const QString name = tableName(table);
-        if (name == u"A_菜单权限" || name == u"B_操作用户")
+        if (name == u"A_菜单权限" || name == u"B_操作用户" || name == u"T_开户费用")
             continue;
         EXPECT_EQ(scalar(database.checker(), QStringLiteral("select count(*) from ") + name), u"0")
             << name.toStdString();

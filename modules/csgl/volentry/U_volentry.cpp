@@ -35,6 +35,7 @@ const QColor kReadColour(166, 202, 240);
 const QString kOpenPlans =
     QStringLiteral("select  计划名称 from j_抄表计划 where 计划状态!='完成'");
 const QString kChoosePlanAndGroup = QStringLiteral("请选择抄表计划名称、录入总表名称等信息!");
+const QString kAlreadyLocked = QStringLiteral("该总表已经提交出票!");
 
 const char16_t *const kCustomerHeaders[] = {
     u"水表编号", u"用户编号", u"用户姓名", u"所属总表", u"本组序号", u"上期示数", u"本期示数",
@@ -462,13 +463,17 @@ void TVolentryFrm::Bt_ACClick()
             return;
     }
     if (billing::isGroupLocked(m_lockList, group)) {
-        showTip(QStringLiteral("该总表已经提交出票!"));
+        showTip(kAlreadyLocked);
         return;
     }
     if (!billing::Runner{OperatorName, true}.guarded(*pQuery, billing::groupLock(*plan, group),
                                                      true))
         return;
     m_lockList = pQuery->isEmpty() ? QString() : pQuery->field(0).asString().trimmed();
+    if (!pQuery->isEmpty() && pQuery->field(1).asString() == QStringLiteral("1")) {
+        showTip(kAlreadyLocked);
+        return;
+    }
     showTip(QStringLiteral("该总表提交成功，请和财务联系计算后再出票!"));
 }
 

@@ -314,6 +314,17 @@ TEST_F(VolentryTest, TwoWorkstationsLockingGroupsOfOnePlanKeepBoth)
     EXPECT_EQ(lockList(), u"北区&南区&"_qs);
     lock(first, u"A1"_qs);
     EXPECT_EQ(lockList(), u"北区&南区&A1&"_qs);
+
+    // The second workstation's copy of the list does not hold 北区 yet: its lock is not
+    // reported as its own success, and the copy is renewed so the group no longer loads.
+    m_dialogs.clear();
+    lock(second, u"北区"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"该总表已经提交出票!"_qs});
+    EXPECT_EQ(lockList(), u"北区&南区&A1&"_qs);
+    m_dialogs.clear();
+    lock(second, u"A1"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"该总表已经提交出票!"_qs})
+        << "refused on the renewed copy";
 }
 
 // A reading that fails says in Chinese why and what to do, and is emptied like a

@@ -402,6 +402,13 @@ void TMeterintakeFrm::Bt_BBClick()
     }
     if (!readingsChecked(Edit_BC, Edit_BD))
         return;
+    const std::optional<QString> initialDate = optionalDateValue(DtEdit_BA, QStringLiteral("初始日期"));
+    if (!initialDate)
+        return;
+    const std::optional<QString> calibrationDate
+        = optionalDateValue(DtEdit_BB, QStringLiteral("校验日期"));
+    if (!calibrationDate)
+        return;
     // The meter may have been deleted at another workstation since it was listed.
     const QString statement
         = guard::lockInto(QStringLiteral("@wh_meter_present"), QStringLiteral("count(*)"),
@@ -412,8 +419,8 @@ void TMeterintakeFrm::Bt_BBClick()
           + QStringLiteral("update E_水表信息 set 规格型号=") + quoted(comboText(CmbBox_BB))
           + QStringLiteral(",初始示数=") + quoted(trimmedText(Edit_BC))
           + QStringLiteral(",最大示数=") + quoted(trimmedText(Edit_BD))
-          + QStringLiteral(",初始日期=") + quoted(trimmedText(DtEdit_BA))
-          + QStringLiteral(",校验日期=") + quoted(trimmedText(DtEdit_BB))
+          + QStringLiteral(",初始日期=") + *initialDate
+          + QStringLiteral(",校验日期=") + *calibrationDate
           + QStringLiteral(",生产厂家=") + quoted(trimmedText(Edit_BE))
           + QStringLiteral(" where 水表编号=") + quoted(number) + QStringLiteral(";\n")
           + kMeterSelect + QStringLiteral("where 水表编号=") + quoted(number);

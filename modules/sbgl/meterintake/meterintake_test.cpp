@@ -323,6 +323,39 @@ TEST_F(MeterintakeTest, SearchesAndSavesThePickedMeterOnly)
         QStringList{QStringLiteral("该水表已经不存在（可能已被其他工作站删除），请重新查询！")});
 }
 
+TEST_F(MeterintakeTest, AMeterWithoutDatesIsSavedWithNone)
+{
+    given({{"M1", "正品"}});
+    exec(m_database.checker(),
+         QStringLiteral("update E_水表信息 set 初始日期=null,校验日期=null"));
+    showPage("Sheet_B");
+    combo("CmbBox_BA")->setCurrentText(QStringLiteral("水表编号"));
+    edit("Edit_BA")->setText(QStringLiteral("M1"));
+    click("Bt_BA");
+    const struct
+    {
+        const char *calibrationDate;
+        const char *message;
+        const char *stored;
+    } cases[] = {
+        {"", "水表已经成功修改水表信息！", "|"},
+        {"2031/02/30", "请输入正确的校验日期！", "|"},
+        {"2031/02/03", "水表已经成功修改水表信息！", "|2031/02/03"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.calibrationDate);
+        clickRow("SGrid_A", 1);
+        ASSERT_EQ(edit("Edit_BB")->text(), QStringLiteral("M1"));
+        edit("DtEdit_BB")->setText(QString::fromUtf8(c.calibrationDate));
+        m_dialogs.clear();
+        click("Bt_BB");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(rows(m_database.checker(), QStringLiteral("select 初始日期,校验日期 from "
+                                                            "E_水表信息")),
+                  QStringList{QString::fromUtf8(c.stored)});
+    }
+}
+
 TEST_F(MeterintakeTest, DeletesOnlyMetersNoOneHoldsAndStillInTheListedState)
 {
     given({{"D1", "在用"},

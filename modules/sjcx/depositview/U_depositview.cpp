@@ -178,7 +178,7 @@ void TDepositviewFrm::Bt_FxClick()
     }
     const std::optional<billing::Plan> plan =
         billing::findPlan(billing::Runner{OperatorName, true}, *pQuery, planName);
-    if (!plan || !plan->hasTables()) {
+    if (!plan || !plan->hasBillTable()) {
         showTip(missingPlanMessage(planName));
         return;
     }

@@ -141,6 +141,14 @@ TEST_F(DepositviewTest, ShortfallRefusesWhatItCannotAnalyse)
         EXPECT_EQ(column("SGrid_C", 1), QStringList{QStringLiteral("C001")}) << "the list stays";
     }
 
+    // Only the bill table is read: the plan's other tables gone changes nothing.
+    exec(m_database.checker(), QStringLiteral("drop table ") + m_plans.spring->summaryTable());
+    exec(m_database.checker(), QStringLiteral("drop table ") + m_plans.spring->masterTable());
+    m_dialogs.clear();
+    analyse(spring, QStringLiteral("100"));
+    EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(column("SGrid_C", 1), QStringList{QStringLiteral("C001")});
+
     exec(m_database.checker(), QStringLiteral("drop table ") + m_plans.spring->billTable());
     m_dialogs.clear();
     analyse(spring, QStringLiteral("100"));

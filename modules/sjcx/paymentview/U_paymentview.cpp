@@ -121,7 +121,7 @@ void TPaymentviewFrm::SGrid_AClick()
 
     RunSql(*pQuery, scratch::paymentResultTable(), false);
     // The plans as they are now: one created since the module opened is included, one
-    // whose tables are gone is passed over.
+    // whose bill table is gone is passed over (nothing else of a plan is read).
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("select 计划名称 from J_抄表计划 order by 抄表日期"));
     QStringList names;
@@ -133,7 +133,7 @@ void TPaymentviewFrm::SGrid_AClick()
         if (name.trimmed().isEmpty())
             continue;
         const std::optional<billing::Plan> plan = billing::findPlan(run, *pQuery, name);
-        if (!plan || !plan->hasTables())
+        if (!plan || !plan->hasBillTable())
             continue;
         batch += QStringLiteral("insert into N_缴费查询(") + kPaymentColumns
                  + QStringLiteral(") select ") + kPaymentColumns + QStringLiteral(" from ")

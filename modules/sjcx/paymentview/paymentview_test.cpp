@@ -97,6 +97,12 @@ TEST_F(PaymentviewTest, PlansAreReadAtEachPickAndAPlanWithoutTablesIsPassedOver)
     clickRow("SGrid_A", 1);
     EXPECT_EQ(column("SGrid_B", 31).size(), 3) << "the plan made after opening is searched";
 
+    // Only the bill table is read: a plan whose other two tables are gone still shows.
+    exec(m_database.checker(), QStringLiteral("drop table ") + autumn->summaryTable());
+    exec(m_database.checker(), QStringLiteral("drop table ") + autumn->masterTable());
+    clickRow("SGrid_A", 1);
+    EXPECT_EQ(column("SGrid_B", 31).size(), 3);
+
     exec(m_database.checker(), QStringLiteral("drop table ") + m_plans.summer->billTable());
     clickRow("SGrid_A", 1);
     EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();

@@ -217,7 +217,7 @@ void TUsageviewFrm::Bt_AAClick()
     }
     const std::optional<billing::Plan> plan =
         billing::findPlan(billing::Runner{OperatorName, true}, *pQuery, planName);
-    if (!plan || !plan->hasTables()) {
+    if (!plan || !plan->hasBillTable()) {
         showTip(missingPlanMessage(planName));
         return;
     }
@@ -268,14 +268,14 @@ void TUsageviewFrm::Bt_BAClick()
     }
     const billing::Runner run{OperatorName, true};
     const std::optional<billing::Plan> reference = billing::findPlan(run, *pQuery, referenceName);
-    if (!reference || !reference->hasTables()) {
+    if (!reference || !reference->hasBillTable()) {
         showTip(missingPlanMessage(referenceName));
         return;
     }
 
     RunSql(*pQuery, scratch::jumpResultTable(), false);
     // The plans as they are now: one created since the module opened is compared too,
-    // one whose tables are gone is passed over.
+    // one whose bill table is gone is passed over (nothing else of it is read).
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("select 计划名称 from J_抄表计划 order by 抄表日期"));
     QStringList names;
@@ -292,7 +292,7 @@ void TUsageviewFrm::Bt_BAClick()
         if (name.isEmpty() || name == reference->name())
             continue;
         const std::optional<billing::Plan> compared = billing::findPlan(run, *pQuery, name);
-        if (!compared || !compared->hasTables())
+        if (!compared || !compared->hasBillTable())
             continue;
         batch += QStringLiteral("insert into L_跃变查询(") + copied + QStringLiteral(") select ")
                  + qualified(QStringLiteral("c"), kJumpColumns) + QStringLiteral(" from ")

@@ -194,6 +194,11 @@ TEST_F(UsageviewTest, JumpQueryComparesEveryOtherPlanOfNowAndSkipsOnesWithoutTab
     ASSERT_TRUE(autumn);
     exec(m_database.checker(),
          QStringLiteral("update %1 set 抄表水量=100 where 水表编号='M001'").arg(autumn->billTable()));
+    // Only the bill tables are read: plans whose other tables are gone still take part.
+    for (const billing::Plan &plan : {*autumn, *m_plans.spring}) {
+        exec(m_database.checker(), QStringLiteral("drop table ") + plan.summaryTable());
+        exec(m_database.checker(), QStringLiteral("drop table ") + plan.masterTable());
+    }
     jumps(spring, kAllGroups, true, QStringLiteral("0"));
     EXPECT_EQ(column("SGrid_B", 31).count(QStringLiteral("2017N09_2017N11")), 2)
         << "M001 at 100 and M003A at 0 against spring";

@@ -346,6 +346,14 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
         }
         entries[rule.control] = *value;
     }
+    // The payment's row goes into this year's journal.
+    if (const auto problem = billing::paymentDateProblem(
+            QStringLiteral("缴费日期"), *typedDate(entries.value(DtEdit_CAA)),
+            QDate::currentDate().year())) {
+        showTip(*problem);
+        DtEdit_CAA->setFocus();
+        return std::nullopt;
+    }
     return entries;
 }
 

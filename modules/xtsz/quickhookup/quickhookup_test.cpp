@@ -34,7 +34,7 @@ protected:
                  "insert into D_总表信息 (总表名称, 总表别名) values ('东区','东区1'),('东区','东区2'),"
                  "('西区','西区1')",
                  "insert into B_操作用户 (序号, 用户名) values (2, '收费员甲')",
-                 "insert into T_开户费用 (开户费用) values (100)",
+                 "update T_开户费用 set 开户费用=100",
                  "insert into E_水表信息 (水表编号, 初始示数, 水表状态) values ('SB001',5,'正品'),"
                  "('SB002',0,'正品'),('SB009',0,'在用')",
                  "insert into E_水表型号 (水表型号) values ('DN15'),('DN20')",
@@ -215,12 +215,20 @@ TEST_F(QuickhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
 {
     open();
     const QStringList before = written();
+    const QDate today = QDate::currentDate();
+    const QByteArray tomorrow = today.addDays(1).toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
+    const QByteArray lastYear = QDate(today.year() - 1, 12, 31).toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
+    const QByteArray otherYear = QStringLiteral("缴费日期必须在%1年内：收款记录写在%1年的收费流水中！")
+                                     .arg(today.year())
+                                     .toUtf8();
     const struct
     {
         const char *field;
         const char *value;
         const char *message;
     } cases[] = {
+        {"DtEdit_CAA", tomorrow.constData(), "缴费日期不能晚于今天！"},
+        {"DtEdit_CAA", lastYear.constData(), otherYear.constData()},
         {"CmbBox_AA", "", "请选择用水性质！"},
         {"CmbBox_AB", " ", "请选择收费模式！"},
         {"CmbBox_DAA", "", "请选择水表编号！"},

@@ -3,6 +3,8 @@
 
 #include "tests/support/meterservicefixture.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -81,12 +83,38 @@ TEST_F(ClosuremgrTest, ThePaymentCorrectionKeepsTheAmount)
     clickRow("SGrid_C", 1);
     EXPECT_TRUE(control("Edit_CBD")->isReadOnly());
     EXPECT_TRUE(control("Edit_CBE")->isReadOnly());
-    set("DtEdit_CBA", QStringLiteral("2016/03/15"));
+    // The row stays in this year's journal: a date of another year, or after today, is
+    // refused and nothing changes.
+    const QString paidBefore = query(QStringLiteral("select 收款时间 from %1").arg(YearTableName()))
+                                   .value(0);
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        QString date;
+        QString message;
+    } refused[] = {
+        {QStringLiteral("2016/03/15"),
+         QStringLiteral("该传票的收款记录在%1年的收费流水中，缴费日期必须在%1年内！").arg(today.year())},
+        {today.addDays(1).toString(QStringLiteral("yyyy/MM/dd")),
+         QStringLiteral("缴费时间不能晚于今天！")},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.date.toStdString());
+        clickRow("SGrid_C", 1);
+        set("DtEdit_CBA", r.date);
+        click("Bt_CBA");
+        EXPECT_EQ(m_dialogs.lastMessage(), r.message);
+        EXPECT_EQ(query(QStringLiteral("select 收款时间 from %1").arg(YearTableName())),
+                  QStringList{paidBefore});
+    }
+    const QString newYearsDay = QDate(today.year(), 1, 1).toString(QStringLiteral("yyyy/MM/dd"));
+    clickRow("SGrid_C", 1);
+    set("DtEdit_CBA", newYearsDay);
     click("Bt_CBA");
     EXPECT_EQ(query(QStringLiteral("select 应缴水费,缴费日期,传票状态 from F_销户营业")),
-              QStringList({"10|2016/03/15|施工"}));
+              QStringList({"10|" + newYearsDay + "|施工"}));
     EXPECT_EQ(query(QStringLiteral("select 收款金额,收款时间 from %1").arg(YearTableName())),
-              QStringList({"10|2016/03/15"}));
+              QStringList({"10|" + newYearsDay}));
 }
 
 } // namespace

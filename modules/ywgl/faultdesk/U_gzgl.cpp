@@ -565,7 +565,8 @@ void TGzglFrm::commitPayment(bool correction)
     if (!entry::checkFields({{fee, Rule::WholeYuan, QStringLiteral("材料费用"), 18},
                              {total, Rule::WholeYuan, QStringLiteral("合计费用"), 18},
                              {cashier, Rule::Text, QStringLiteral("收款人员"), 16},
-                             {date, Rule::Date, QStringLiteral("缴费时间")}}))
+                             {date, correction ? Rule::CorrectedPaymentDate : Rule::PaymentDate,
+                              QStringLiteral("缴费时间")}}))
         return;
     if (entry::text(total).isEmpty()) {
         showTip(QStringLiteral("请输入合计费用！"));

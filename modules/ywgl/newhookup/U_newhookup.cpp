@@ -725,7 +725,8 @@ bool TNewhookupFrm::commitPayment(bool correction)
                              {f.otherFee, Rule::WholeYuan, QStringLiteral("其他费用"), 16},
                              {f.advance, Rule::WholeYuan, QStringLiteral("预收费用"), 16},
                              {f.cashier, Rule::Text, QStringLiteral("收费人员"), 16},
-                             {f.date, Rule::Date, QStringLiteral("缴费日期")}}))
+                             {f.date, correction ? Rule::CorrectedPaymentDate : Rule::PaymentDate,
+                              QStringLiteral("缴费日期")}}))
         return false;
     if (amount(f.advance) < amount(f.openingFee) + amount(f.materialFee) + amount(f.otherFee)) {
         showTip(QStringLiteral("预收费用必须不小于前三项费用之和！"));

@@ -37,7 +37,7 @@ protected:
                  "insert into B_用水性质 (用水性质) values ('居民')",
                  "insert into D_总表信息 (总表名称, 总表别名) values ('东区','东区1')",
                  "insert into B_操作用户 (序号, 用户名) values (2, '收费员甲')",
-                 "insert into T_开户费用 (开户费用) values (100)",
+                 "update T_开户费用 set 开户费用=100",
                  "insert into E_水表型号 (水表型号) values ('DN15')",
                  "insert into E_水表信息 (水表编号, 初始示数, 水表状态) values ('M001',37,'正品'),"
                  "('M002',5,'正品'),('M009',0,'在用')",
@@ -272,6 +272,17 @@ TEST_F(NewhookupTest, CorrectionsRewriteTheirStageAndLeaveTheOrderWhereItIs)
     clickRow("SGrid_C", 1);
     EXPECT_EQ(text("Edit_CBG"), QStringLiteral("200"));
     set("Edit_CBG", QStringLiteral("300"));
+    // A date of this year would move the row out of its year's totals.
+    click("Bt_CBA");
+    EXPECT_EQ(m_dialogs.lastMessage(),
+              QStringLiteral("该传票的收款记录在%1年的收费流水中，缴费日期必须在%1年内！")
+                  .arg(QDate::currentDate().year() - 1));
+    EXPECT_EQ(query(QStringLiteral("select 预收费用,传票状态 from F_报装申请")), QStringList({"200|施工"}));
+    EXPECT_EQ(query(QStringLiteral("select 收款金额 from %1").arg(lastYear)), QStringList({"200"}));
+    const QString dayLastYear = QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    clickRow("SGrid_C", 1);
+    set("Edit_CBG", QStringLiteral("300"));
+    set("DtEdit_CBA", dayLastYear);
     click("Bt_CBA");
     EXPECT_EQ(query(QStringLiteral("select 预收费用,传票状态 from F_报装申请")), QStringList({"300|施工"}));
     EXPECT_EQ(query(QStringLiteral("select 收款金额,备注 from %1").arg(lastYear)),
@@ -356,12 +367,20 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(scalar(checker(), QStringLiteral("select 联系人 from F_报装申请")), QStringLiteral("王二"));
 
     survey();
+    const QDate today = QDate::currentDate();
+    const QByteArray tomorrow = today.addDays(1).toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
+    const QByteArray lastYear = QDate(today.year() - 1, 12, 31).toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
+    const QByteArray otherYear = QStringLiteral("缴费日期必须在%1年内：收款记录写在%1年的收费流水中！")
+                                     .arg(today.year())
+                                     .toUtf8();
     const struct
     {
         const char *field;
         const char *value;
         const char *message;
     } fees[] = {
+        {"DtEdit_CAA", tomorrow.constData(), "缴费日期不能晚于今天！"},
+        {"DtEdit_CAA", lastYear.constData(), otherYear.constData()},
         {"Edit_CAE", "50.5", "材料费用必须是整元金额（不能有角分）！"},
         // With an advance of 0 it would leave a prepaid balance nobody paid.
         {"Edit_CAE", "-1000", "材料费用不能是负数！"},
@@ -405,6 +424,30 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(stage(), QStringLiteral("归档"));
     EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from G_抄表信息")),
               QStringLiteral("0"));
+}
+
+TEST_F(NewhookupTest, AMeterBackFromAClosedAccountCanBeInstalledAgain)
+{
+    // M001 served customer 900001, whose account was closed; the meter came back through
+    // calibration into stock. An open account on the meter still refuses the archive.
+    exec(checker(), QStringLiteral("insert into G_抄表信息 (水表编号,用户编号,抄表状态) "
+                                   "values ('M001','900001','正常')"));
+    apply();
+    survey();
+    pay();
+    construct();
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("该水表已经是其他用户的水表，不能归档！"));
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+
+    exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='销户'"));
+    archive();
+    EXPECT_EQ(stage(), QStringLiteral("已归档"));
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,抄表状态 from G_抄表信息 order by 用户编号")),
+              QStringList({"100001|正常", "900001|销户"}))
+        << "the closed account is kept as it was";
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 水表状态 from E_水表信息 where 水表编号='M001'")),
+              QStringLiteral("在用"));
 }
 
 TEST_F(NewhookupTest, TheSheetAfterThePaymentHoldsTheFirstThreeSections)

@@ -89,7 +89,8 @@ void TMastercloseFrm::Bt_BAClick()
 // One batch: the register row is still there with the meter listed, its group
 // is read from it and no reading account names that group (the accounts are
 // locked, so no installation joins the group meanwhile); then the meter goes to
-// calibration and the master meter leaves the register with its orders.
+// calibration where its state allows it and the master meter leaves the register
+// with its orders.
 QString TMastercloseFrm::closureStatement(const QString &alias, const QString &meter) const
 {
     const QString register_ = QStringLiteral("D_总表信息 where 总表别名 = ") + quoted(alias);
@@ -105,9 +106,10 @@ QString TMastercloseFrm::closureStatement(const QString &alias, const QString &m
                             QStringLiteral("G_抄表信息 where 所属总表 = @wh_group"))
           + guard::refuseUnless(QStringLiteral("@wh_customers = 0"),
                                 QStringLiteral("总表下还有用户，该总表不可销户！"));
+    // The register row goes whatever its meter's record says: a meter missing from the
+    // books or in another state must not keep a master meter on them for good.
     if (!meter.isEmpty())
-        statement
-            += meterstock::move(meter, meterstock::kInService, meterstock::kAwaitingCalibration);
+        statement += meterstock::sendToCalibration(meter);
     return statement + QStringLiteral("delete from M_总表申请 where 总表别名 = ") + quoted(alias)
            + QStringLiteral(";\ndelete from ") + register_ + QStringLiteral(";\n")
            + kRegisterColumns + QStringLiteral("where 总表别名 = ") + quoted(alias)

@@ -122,6 +122,43 @@ TEST_F(MastercloseTest, ClosesOneMasterMeterAndSendsItsMeterToCalibration)
     EXPECT_EQ(meters(), (QStringList{QStringLiteral("Z1|待校"), QStringLiteral("Z2|在用")}));
 }
 
+TEST_F(MastercloseTest, TheMetersRecordNeverBlocksTheClosure)
+{
+    exec(m_database.checker(), QStringLiteral("delete from G_抄表信息"));
+    struct Case
+    {
+        const char *meterState; // nullptr: the meter is not on the books
+        QString after;          // the meter's row after the closure
+    };
+    const Case cases[] = {
+        {"领用", QStringLiteral("N|待校")}, {"暂停", QStringLiteral("N|待校")},
+        {"正常", QStringLiteral("N|待校")}, {"待回", QStringLiteral("N|待校")},
+        {"", QStringLiteral("N|待校")},     {"待校", QStringLiteral("N|待校")},
+        {"正品", QStringLiteral("N|正品")}, {"待装", QStringLiteral("N|待装")},
+        {"作废", QStringLiteral("N|作废")}, {nullptr, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meterState ? c.meterState : "no meter row");
+        exec(m_database.checker(), QStringLiteral("delete from E_水表信息 where 水表编号='N'"));
+        exec(m_database.checker(),
+             QStringLiteral("insert into D_总表信息 (总表名称,总表别名,水表编号) "
+                            "values ('南区','NQ-1','N')"));
+        if (c.meterState)
+            exec(m_database.checker(),
+                 QStringLiteral("insert into E_水表信息 (水表编号,水表状态) values ('N',%1)")
+                     .arg(*c.meterState ? QStringLiteral("'%1'").arg(QString::fromUtf8(c.meterState))
+                                        : QStringLiteral("null")));
+        m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
+        closeMaster(QStringLiteral("NQ-1"));
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{kClosed});
+        EXPECT_FALSE(registered().contains(QStringLiteral("NQ-1")));
+        EXPECT_EQ(rows(m_database.checker(), QStringLiteral("select 水表编号,coalesce(水表状态,'') "
+                                                            "from E_水表信息 where 水表编号='N'"))
+                      .join(u','),
+                  c.after);
+    }
+}
+
 TEST_F(MastercloseTest, RefusedWhenTheListIsNoLongerTrue)
 {
     exec(m_database.checker(), QStringLiteral("delete from G_抄表信息"));

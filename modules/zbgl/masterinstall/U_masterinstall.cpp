@@ -1,6 +1,7 @@
 #include "modules/zbgl/masterinstall/U_masterinstall.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -208,6 +209,11 @@ void TMasterinstallFrm::Bt_ABClick()
              {CmbBox_AB, Rule::Text, QStringLiteral("总表性质"), kRegisterNameWidth},
              {Edit_AB, Rule::Text, QStringLiteral("安装地址"), 30}}))
         return;
+    if (const auto problem = billing::groupNameProblem(group)) {
+        showTip(*problem);
+        CmbBox_AA->setFocus();
+        return;
+    }
     // The alias is checked and taken in one batch, so two workstations applying for one
     // alias are served one after the other and the second is refused.
     const QString statement

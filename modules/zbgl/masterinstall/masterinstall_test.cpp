@@ -168,6 +168,8 @@ TEST_F(MasterinstallTest, ApplicationRefusesMissingFieldsTakenAliasesAndTooLongT
          QStringLiteral("总表名称太长，最多16个字！")},
         {"an alias longer than the register holds", g, QStringLiteral("NQ-12345678901234"), n, p,
          QStringLiteral("总表别名太长，最多16个字！")},
+        {"a group holding the plan's group separator", QStringLiteral("南;北"), a, n, p,
+         QStringLiteral("总表名称[南;北]中含有字符;,请使用不含分号的总表名称!")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

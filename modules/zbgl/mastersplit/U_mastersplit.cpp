@@ -1,6 +1,7 @@
 #include "modules/zbgl/mastersplit/U_mastersplit.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 
@@ -180,6 +181,11 @@ void TMastersplitFrm::bsSkinButton3Click()
     }
     if (target.size() > kGroupWidth) {
         showTip(QStringLiteral("目标总表的名称不能超过16个字符，请重新输入！"));
+        CmbBox_AB->setFocus();
+        return;
+    }
+    if (const auto problem = billing::groupNameProblem(target)) {
+        showTip(*problem);
         CmbBox_AB->setFocus();
         return;
     }

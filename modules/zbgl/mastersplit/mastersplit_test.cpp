@@ -118,6 +118,8 @@ TEST_F(MastersplitTest, SavesOnlyTheCollectedCustomersIntoTheTarget)
         {"no target", QStringLiteral("  "), true, kIncomplete},
         {"a target longer than the column", QStringLiteral("一二三四五六七八九十一二三四五六七"),
          true, QStringLiteral("目标总表的名称不能超过16个字符，请重新输入！")},
+        {"a target holding the plan's group separator", QStringLiteral("东;西"), true,
+         QStringLiteral("总表名称[东;西]中含有字符;,请使用不含分号的总表名称!")},
     };
     control<QComboBox>("CmbBox_AA")->setEditText(QStringLiteral("东区"));
     processEvents();
