@@ -27,6 +27,15 @@ for step in "$WATER_ROOT"/scripts/run.d/*.sh; do
     [ -e "$step" ] && source "$step"
 done
 
+# Without a display Qt would stop with an English message of its own.
+if [ -x "$WATER_DIST/waterhub" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] \
+    && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    say "No display: waterhub is a desktop program and needs a graphical session."
+    say "The build and the database server ($SERVER_DIR) are ready. Run ./run.sh again"
+    say "from a desktop (X11 or Wayland) or over ssh -X."
+    exit 1
+fi
+
 if [ -x "$WATER_DIST/waterhub" ]; then
     say "Starting waterhub"
     cd "$WATER_DIST"

@@ -69,11 +69,15 @@ QString logText(const QString &statement);
 
 // --- Grids, export, messages ----------------------------------------------------
 
+// Columns 70 pixels wide, or wider (to a limit) where the text of the header or of
+// the first rows needs it.
 void FillGridFromDataSet(db::Query &dataSet, ui::StringGrid *grid);
 void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader);
 // Writes <path>.txt (GBK, CRLF, a comma after every cell of columns 1..) and says so.
 // Raises std::runtime_error when the file cannot be written.
 void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension);
+// The caption of the save dialog of every export.
+QString exportDialogCaption();
 
 int ShowMessageBox(const QString &text, const QString &caption, int flags);
 int ShowTipBox(const QString &text, int flags);

@@ -34,9 +34,22 @@ QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *box = named(new QComboBox(parent), name);
     box->setEditable(true);
+    // Items often come later (plans, groups): the box grows with them, or a long group
+    // name shows only its end.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->addItems(items);
     box->setCurrentIndex(-1);
     return box;
+}
+
+void markAsHelp(QWidget *widget)
+{
+    widget->setProperty("textRole", QStringLiteral("help"));
+}
+
+void markAsWarning(QWidget *widget)
+{
+    widget->setProperty("textRole", QStringLiteral("warning"));
 }
 
 void showTip(const QString &text)

@@ -29,6 +29,10 @@ Widget *named(Widget *widget, const char *objectName)
 // box starts with its items and no current item.
 QLineEdit *newEdit(QWidget *parent, const char *name, bool readOnly = false);
 QComboBox *newCombo(QWidget *parent, const char *name, const QStringList &items = {});
+// Text the skin colours as a help line (blue on a light skin) or as a warning (red),
+// readable on a dark skin as on a light one.
+void markAsHelp(QWidget *widget);
+void markAsWarning(QWidget *widget);
 // A push button named as designed.
 QPushButton *newButton(QWidget *parent, const char *name, const QString &caption);
 

@@ -5,12 +5,35 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
 
+#include <QFontMetrics>
 #include <QMenu>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
+
+// Filled columns are at least as wide as designed and, up to a limit, as wide as their
+// header and the text of their first rows: receipt numbers, group names, telephones
+// and addresses are not cut.
+constexpr int kDesignedWidth = 70;
+constexpr int kWidestColumn = 360;
+constexpr int kRowsMeasured = 200;
+constexpr int kCellPadding = 12;
+
+void fitColumns(ui::StringGrid *grid, int fields, int rows)
+{
+    grid->ensurePolished();
+    const QFontMetrics metrics = grid->fontMetrics();
+    const int measured = std::min(rows, kRowsMeasured);
+    for (int col = 1; col <= fields; ++col) {
+        int width = kDesignedWidth;
+        for (int row = 0; row <= measured && width < kWidestColumn; ++row)
+            width = std::max(width, metrics.horizontalAdvance(grid->cell(col, row)) + kCellPadding);
+        grid->setColumnWidth(col, std::min(width, kWidestColumn));
+    }
+}
 
 void writeRows(db::Query &dataSet, ui::StringGrid *grid, int fields)
 {
@@ -30,8 +53,6 @@ void FillGridFromDataSet(db::Query &dataSet, ui::StringGrid *grid)
     const int fields = dataSet.fieldCount();
     grid->setColCount(fields + 1);
     grid->setColumnWidth(0, 7);
-    for (int k = 1; k <= fields; ++k)
-        grid->setColumnWidth(k, 70);
     for (int k = 0; k < fields; ++k)
         grid->setCell(k + 1, 0, dataSet.field(k).displayLabel());
     if (rows > 0) {
@@ -41,6 +62,7 @@ void FillGridFromDataSet(db::Query &dataSet, ui::StringGrid *grid)
         grid->setRowCount(2);
         grid->clearRow(1);
     }
+    fitColumns(grid, fields, rows);
     dataSet.first();
 }
 
@@ -59,6 +81,11 @@ void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader)
         grid->setCell(k, 1, QString());
     writeRows(dataSet, grid, fields);
     dataSet.first();
+}
+
+QString exportDialogCaption()
+{
+    return QStringLiteral("保存文件");
 }
 
 void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension)

@@ -156,7 +156,7 @@ void showQuery(const QString &operatorName, db::Query &query, const QString &sta
 void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,
                 bool addXls)
 {
-    QString name = ui::saveFileName(QStringLiteral("Save file"), proposedName, filter);
+    QString name = ui::saveFileName(exportDialogCaption(), proposedName, filter);
     if (name.isEmpty())
         return;
     if (addXls && QFileInfo(name).suffix().isEmpty())

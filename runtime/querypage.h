@@ -89,7 +89,7 @@ void emptyRows(ui::StringGrid *grid);
 void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid);
 
-// The export of a list: the save dialog ("Save file", filter, proposed name); on a
+// The export of a list: the save dialog (exportDialogCaption(), filter, proposed name); on a
 // confirmed name, ".xls" appended when addXls and the name has no extension, then
 // ExportGridToText (which appends ".txt" and says so). Cancelling does nothing.
 void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,

@@ -82,7 +82,7 @@ void appendTotalRow(ui::StringGrid *grid,
 
 void exportGridThroughDialog(ui::StringGrid *grid, const QString &filter)
 {
-    const QString name = ui::saveFileName(QStringLiteral("Save file"), QString(), filter);
+    const QString name = ui::saveFileName(exportDialogCaption(), QString(), filter);
     if (name.isEmpty())
         return;
     ExportGridToText(grid, name);

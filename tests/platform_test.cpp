@@ -285,6 +285,24 @@ TEST(Skins, TextIsReadableInEverySkin)
     }
 }
 
+// 蔚蓝天空 (wltk) is azure: its window and its selections are sky blue.
+TEST(Skins, AzureSkyIsBlue)
+{
+    const SkinRules rules = skinRules("wltk.skn");
+    const QStringList colours = {
+        rules.value(QStringLiteral("QWidget")).value("background-color"),
+        rules.value(QStringLiteral("QTableWidget")).value("selection-background-color"),
+        rules.value(QStringLiteral("QMenu::item:selected")).value("background-color"),
+    };
+    for (const QString &colour : colours) {
+        SCOPED_TRACE(colour.toStdString());
+        const QColor c(colour);
+        ASSERT_TRUE(c.isValid());
+        EXPECT_GE(c.hslHue(), 190);
+        EXPECT_LE(c.hslHue(), 225);
+    }
+}
+
 TEST(Skins, GridHeaderCellsTakeTheSkinsColours)
 {
     const SkinRules dark = skinRules("ddyk.skn");

@@ -4,17 +4,21 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
 #include "runtime/qttranslations.h"
 #include "runtime/querypage.h"
 #include "runtime/reportgrid.h"
 
 #include "platform/os/secretstore.h"
 #include "platform/text/gbk.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -220,6 +224,35 @@ TEST_F(GridTest, FillShowsHeaderAndRowsAndShrinksToOneBlankRow)
     EXPECT_EQ(m_grid.cell(2, 1), QString());
 }
 
+TEST_F(GridTest, FilledColumnsShowTheirText)
+{
+    const QString address = QStringLiteral("幸福路幸福小区12栋3单元501室");
+    RunSql(m_query,
+           QStringLiteral("select '999999999999999' as 票据编号, '%1' as 家庭住址, 'x' as 标识, "
+                          "repeat('长', 200) as 备注")
+               .arg(address),
+           true);
+    FillGridFromDataSet(m_query, &m_grid);
+    const QFontMetrics metrics = m_grid.fontMetrics();
+    EXPECT_GE(m_grid.columnWidth(1), metrics.horizontalAdvance(QStringLiteral("999999999999999")));
+    EXPECT_GE(m_grid.columnWidth(2), metrics.horizontalAdvance(address));
+    EXPECT_EQ(m_grid.columnWidth(3), 70);
+    // A very long text does not push the other columns out of sight.
+    EXPECT_LT(m_grid.columnWidth(4), 400);
+    EXPECT_GT(m_grid.columnWidth(4), m_grid.columnWidth(2));
+}
+
+// A box whose items come after it is first shown grows to show the longest.
+TEST(EntryBoxes, ComboBoxGrowsWithItemsAddedLater)
+{
+    QWidget form;
+    QComboBox *box = newCombo(&form, "CmbBox_AB");
+    form.show();
+    const QString longest = QStringLiteral("城东开发区第二供水片区3号总表");
+    box->addItems({QStringLiteral("北区"), longest});
+    EXPECT_GE(box->sizeHint().width(), box->fontMetrics().horizontalAdvance(longest));
+}
+
 TEST_F(GridTest, RefillKeepsWidthsAndOptionallyTheHeader)
 {
     m_grid.setColCount(4);
@@ -260,6 +293,19 @@ TEST(ColumnTotal, AddsTheLargestBalancesExactly)
     // A group sum from the server may outgrow the column's 16 digits.
     grid.setCell(2, 1, QStringLiteral("99999999999999999999.99"));
     EXPECT_EQ(columnTotal(&grid, 2, 1).toString(2), QStringLiteral("100010799999999999999.90"));
+}
+
+// A message given no caption carries the system's name, not the program file's; the
+// export's save dialog is captioned in Chinese.
+TEST(Messages, CaptionsAreTheSystems)
+{
+    testsupport::DialogResponder dialogs;
+    ShowMessageBox(QStringLiteral("请选择申请水表故障的用户！"), QString(), ui::MbOk);
+    EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("泺芫自来水管理系统"));
+
+    ui::StringGrid grid;
+    querypage::exportGrid(&grid, QStringLiteral("All files (*.xls)"), QString(), true);
+    EXPECT_EQ(dialogs.fileDialogCaptions(), QStringList{QStringLiteral("保存文件")});
 }
 
 TEST(Export, WritesGbkLinesWithACommaAfterEveryCell)

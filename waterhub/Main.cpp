@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kProductTitle = QStringLiteral("泺芫自来水管理系统");
+const QString kProductTitle = ui::systemCaption();
 const QString kVersion = QStringLiteral("V1.0");
 const QString kRegisterDatabase = QStringLiteral("zls_ts_0");
 const QString kDefaultSkin = QStringLiteral("jszy.skn");

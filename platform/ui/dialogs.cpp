@@ -27,8 +27,14 @@ QWidget *dialogParent()
 
 } // namespace
 
-int messageBox(const QString &text, const QString &caption, int flags)
+QString systemCaption()
 {
+    return QStringLiteral("泺芫自来水管理系统");
+}
+
+int messageBox(const QString &text, const QString &givenCaption, int flags)
+{
+    const QString caption = givenCaption.isEmpty() ? systemCaption() : givenCaption;
     if (QObject *r = responder()) {
         int result = IdOk;
         QMetaObject::invokeMethod(r, "message", Qt::DirectConnection, Q_RETURN_ARG(int, result),
@@ -37,7 +43,7 @@ int messageBox(const QString &text, const QString &caption, int flags)
         return result;
     }
     QMessageBox box(dialogParent());
-    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    box.setWindowTitle(caption);
     box.setText(text);
     box.setIcon((flags & MbIconError) ? QMessageBox::Critical
                  : (flags & 0x0F) == MbOk ? QMessageBox::Information

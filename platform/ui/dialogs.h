@@ -24,7 +24,10 @@ enum MessageResult { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 //   QVariant input(QString caption, QString prompt, QString value)   invalid = cancel
 //   QString fileName(QString kind, QString caption, QString folder, QString filter)
 //   QString printFile(QString title)                                 PDF path, empty = cancel
+// A message box given no caption carries systemCaption(), shown and handed on alike.
 int messageBox(const QString &text, const QString &caption, int flags);
+// The system's own name: the title of the main window.
+QString systemCaption();
 void showErrorBox(const QString &text);
 std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                 const QString &value);

@@ -210,9 +210,10 @@ QVariant DialogResponder::input(const QString &, const QString &, const QString 
     return answer;
 }
 
-QString DialogResponder::fileName(const QString &, const QString &, const QString &,
+QString DialogResponder::fileName(const QString &, const QString &caption, const QString &,
                                   const QString &)
 {
+    m_fileDialogCaptions << caption;
     if (m_fileNames.empty())
         return {};
     const QString answer = m_fileNames.front();

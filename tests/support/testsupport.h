@@ -132,6 +132,8 @@ public:
     QString lastMessage() const;
     void clear() { m_messages.clear(); }
     QStringList printJobs() const { return m_printJobs; }
+    // The caption of every file dialog asked for.
+    QStringList fileDialogCaptions() const { return m_fileDialogCaptions; }
     // The page model of every receipt job that printed (receipts::pagesFromVariant).
     const QVariantList &receiptJobs() const { return m_receiptJobs; }
 
@@ -148,6 +150,7 @@ private:
     std::deque<int> m_messageAnswers;
     std::deque<QVariant> m_inputs;
     std::deque<QString> m_fileNames;
+    QStringList m_fileDialogCaptions;
     QString m_printFile;
     std::function<void()> m_printHook;
     QStringList m_printJobs;

@@ -4,12 +4,12 @@
 #include "runtime/billing/readingentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
+#include "runtime/querypage.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -424,13 +424,7 @@ void TVolentryFrm::Bt_ABClick()
 void TVolentryFrm::exportGrid(ui::StringGrid *grid, const QString &proposed,
                               bool defaultExtension)
 {
-    QString name = ui::saveFileName(QStringLiteral("Save file"), proposed,
-                                    QStringLiteral("All files (*.xls)"));
-    if (name.isEmpty())
-        return;
-    if (defaultExtension && QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".xls");
-    ExportGridToText(grid, name);
+    querypage::exportGrid(grid, QStringLiteral("All files (*.xls)"), proposed, defaultExtension);
 }
 
 // --- Billing lock ---------------------------------------------------------------

@@ -441,6 +441,7 @@ TEST_F(VolentryTest, MasterReadingsGiveSupplyTotalsAndExportNamesTheFile)
     showPage("Sheet_A");
     click("Bt_AB");
     EXPECT_TRUE(QFile::exists(folder + u"/c.txt"_qs));
+    EXPECT_EQ(m_dialogs.fileDialogCaptions(), QStringList(3, u"保存文件"_qs));
 }
 
 } // namespace

@@ -149,7 +149,7 @@ void TCountercashFrm::createCollectionPage()
     auto *hintLine = new QLabel(
         QStringLiteral("     说明：输入格式为106453/   如输入100723/100643/则查询100723和100643两个用户"),
         Sheet_A);
-    hintLine->setStyleSheet(QStringLiteral("color: blue"));
+    markAsHelp(hintLine);
     page->addWidget(hintLine);
 
     auto *details = new QHBoxLayout;
@@ -182,7 +182,7 @@ void TCountercashFrm::createCollectionPage()
                                        "Bt_AC"));
     numberRow->addWidget(RadBox_AA = named(new QCheckBox(QStringLiteral("打印票据背景"), numbers),
                                            "RadBox_AA"));
-    RadBox_AA->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    markAsWarning(RadBox_AA);
     bottom->addWidget(counts, 1);
     bottom->addWidget(cash);
     bottom->addWidget(numbers);
@@ -238,6 +238,8 @@ void TCountercashFrm::connectHandlers()
     bindPageShow(this, PageControl, Sheet_B, &TCountercashFrm::Sheet_BShow);
     bindPageShow(this, PageControl, Sheet_C, &TCountercashFrm::Sheet_CShow);
     bind(Bt_AA, &QPushButton::clicked, &TCountercashFrm::Bt_AAClick);
+    // The cashier types the numbers and presses Enter, as in every search box.
+    bind(Edit_AA, &QLineEdit::returnPressed, &TCountercashFrm::Bt_AAClick);
     bind(SGrid_A, &ui::StringGrid::cellClicked, &TCountercashFrm::SGrid_AClick);
     bind(Bt_AC, &QPushButton::clicked, &TCountercashFrm::Bt_ACClick);
     bind(Bt_AD, &QPushButton::clicked, &TCountercashFrm::Bt_ADClick);

@@ -17,12 +17,18 @@
 #include <QDate>
 #include <QFocusEvent>
 #include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace testsupport;
 
@@ -143,6 +149,37 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+// The contrast ratio (1 to 21) between the most frequent colour of a rendering, its
+// background, and the colour that stands out most from it, its text.
+double textContrast(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb))
+            + 0.0722 * channel(qBlue(rgb));
+    };
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double a = luminance(it.key());
+        const double b = luminance(background);
+        best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    return best;
+}
+
 TEST_F(CountercashTest, FindsOpenBillsByCustomerOrPowerNumber)
 {
     open();
@@ -180,6 +217,38 @@ TEST_F(CountercashTest, FindsOpenBillsByCustomerOrPowerNumber)
         search(QString::fromUtf8(text));
         EXPECT_EQ(m_dialogs.lastMessage(), u"请输入用户编号信息后再进行查询！"_qs);
         EXPECT_EQ(m_dialogs.messages().last().caption, u"收费提示"_qs);
+    }
+
+    // Enter in the search box runs the query.
+    control<QRadioButton>("RadBox_AB")->setChecked(true);
+    control("Edit_AA")->clear();
+    QTest::keyClicks(control("Edit_AA"), u"100999/"_qs);
+    QTest::keyClick(control("Edit_AA"), Qt::Key_Return);
+    EXPECT_EQ(sorted(listedMeters()), (QStringList{u"M3"_qs, u"M4"_qs}));
+}
+
+// The help line and the background warning stand out from the page in every skin, the
+// dark one included.
+TEST_F(CountercashTest, HelpLineIsReadableInEverySkin)
+{
+    for (const char *skin : {"wltk.skn", "jszy.skn", "jsst.skn", "ddyk.skn"}) {
+        SCOPED_TRACE(skin);
+        m_folder.setSkin(QString::fromLatin1(skin));
+        if (!m_page)
+            open();
+        else
+            m_page = m_host.open(&m_database.connection(), u"admin"_qs);
+        QWidget *help = nullptr;
+        for (QLabel *label : m_page->findChildren<QLabel *>()) {
+            if (label->text().contains(u"说明：输入格式"_qs))
+                help = label;
+        }
+        ASSERT_TRUE(help);
+        for (QWidget *shown : {help, control<QWidget>("RadBox_AA")}) {
+            shown->ensurePolished();
+            EXPECT_GE(textContrast(shown->grab().toImage()), 4.5)
+                << shown->metaObject()->className();
+        }
     }
 }
 

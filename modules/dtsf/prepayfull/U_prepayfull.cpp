@@ -85,7 +85,7 @@ void TPrepayfullFrm::createScreen()
     auto *help = new QLabel(QStringLiteral("说明：查询条件为本组序号时，查询值输入23/24/表示查询23号和24号"
                                            "用户，查询单个用户输入如2/"),
                             this);
-    help->setStyleSheet(QStringLiteral("color: blue"));
+    markAsHelp(help);
 
     const querypage::GridBox list =
         querypage::addGridBox(this, QStringLiteral("待出票用户用户"), "SGrid_A");

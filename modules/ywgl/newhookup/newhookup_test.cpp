@@ -356,7 +356,7 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
     ASSERT_FALSE(m_dialogs.messages().isEmpty());
     EXPECT_EQ(m_dialogs.messages().last().text,
               QStringLiteral("请在上方列表中选择你需要录入的客户，然后填写勘查信息后提交缴费！"));
-    EXPECT_TRUE(m_dialogs.messages().last().caption.isEmpty());
+    EXPECT_EQ(m_dialogs.messages().last().caption, QStringLiteral("泺芫自来水管理系统"));
 
     apply();
     show("Sheet_AB");

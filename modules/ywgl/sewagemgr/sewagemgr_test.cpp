@@ -175,7 +175,7 @@ TEST_F(SewagemgrTest, TheSearchListsOpenAccountsAndTheApplicationTakesThePickedM
     m_dialogs.clear();
     click("Bt_AB");
     ASSERT_EQ(m_dialogs.messageTexts(), QStringList({"请选择申请水表暂停的用户！"}));
-    EXPECT_TRUE(m_dialogs.messages().last().caption.isEmpty());
+    EXPECT_EQ(m_dialogs.messages().last().caption, QStringLiteral("泺芫自来水管理系统"));
 
     // A second order for a meter whose first is not archived yet is refused; an order the
     // closed account left on the meter number does not count.

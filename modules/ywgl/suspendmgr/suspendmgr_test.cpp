@@ -123,7 +123,7 @@ TEST_F(SuspendmgrTest, EntriesAreCheckedBeforeAnythingIsWritten)
     click("Bt_AB");
     ASSERT_FALSE(m_dialogs.messages().isEmpty());
     EXPECT_EQ(m_dialogs.messages().last().text, QStringLiteral("请选择申请水表暂停的用户！"));
-    EXPECT_TRUE(m_dialogs.messages().last().caption.isEmpty());
+    EXPECT_EQ(m_dialogs.messages().last().caption, QStringLiteral("泺芫自来水管理系统"));
     set("CmbBox_AA", QStringLiteral("户主姓名"));
     click("Bt_AA");
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请输入你需要查询条件的值！"));
