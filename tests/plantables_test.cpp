@@ -405,6 +405,42 @@ TEST_F(SubmissionTest, CarriesTheOpenBillsRemainderAndKeepsLaterChanges)
               (QStringList{u"M1|0.06"_qs, u"M2|0.2"_qs, u"M7|0"_qs}));
 }
 
+TEST_F(SubmissionTest, UnreadMetersKeepTheirReadingAndZeroReadingsCount)
+{
+    db::Connection &c = m_database.checker();
+    // Master meters: Z2b rolled over to exactly 0, Z2a is new (previous 0) without flow.
+    exec(c, u"update CB_2016N11_2017N02_C set 本期示数=0,抄表水量=9,供水总量=9 "
+            "where 总表别名='Z2b'"_qs);
+    exec(c, u"update CB_2016N11_2017N02_C set 上期示数=0,本期示数=0,供水总量=0 "
+            "where 总表别名='Z2a'"_qs);
+    // Customer meters nobody read: M5 never billed, with arrears carried in its account;
+    // M1 billed all the same (base charge and arrears), its remainder 0.5.
+    exec(c, u"update CB_2016N11_2017N02_A set 本期示数=0,抄表水量=0,本期金额=0 "
+            "where 水表编号='M5'"_qs);
+    exec(c, u"update G_抄表信息 set 累积欠费=33,贴补水量=2 where 水表编号='M5'"_qs);
+    exec(c, u"update CB_2016N11_2017N02_A set 本期示数=0,抄表水量=0,收费与否='未收' "
+            "where 水表编号='M1'"_qs);
+
+    ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
+    const QStringList after = accounts();
+    EXPECT_EQ(after.value(0), u"M1|正常|1000|0.5|2|2016N11_2017N02|0|"_qs);
+    EXPECT_EQ(after.value(4), u"M5|正常|50|33|||2|"_qs);
+    EXPECT_EQ(masters().mid(0, 3), (QStringList{u"Z1|150|0|2016N11_2017N02"_qs,
+                                                u"Z2a|0|0|2016N11_2017N02"_qs,
+                                                u"Z2b|0|0|2016N11_2017N02"_qs}));
+}
+
+TEST_F(SubmissionTest, CategoryDeletedSinceCreationKeepsVolumeAndChargeTogether)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"delete from B_用水性质 where 用水性质='商业'"_qs);
+    ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
+    // M3's 4 t at the 4.00 its bill carries; 居民 at today's price as before.
+    EXPECT_EQ(rows(c, u"select 总表名称,居民量,居民费,商业量,商业费,用户水费 from "
+                      "CB_2016N11_2017N02_B where 总表名称='G1'"_qs),
+              QStringList{u"G1|35|87.5|4|16|87.5"_qs});
+}
+
 TEST_F(SubmissionTest, HappensOnceAndNeverWithoutMasterReadings)
 {
     db::Connection &c = m_database.checker();

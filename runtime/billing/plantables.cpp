@@ -543,10 +543,15 @@ QString planDeletion(const Plan &plan)
 
 // --- Summaries ------------------------------------------------------------------
 
+QString unreadCondition(const QString &alias)
+{
+    return QStringLiteral("(%1.本期示数=0 and %1.抄表水量=0 and %1.上期示数<>0)").arg(alias);
+}
+
 QString missingMasterReadings(const Plan &plan)
 {
     return QStringLiteral("select * from ") + plan.masterTable()
-           + QStringLiteral(" where 本期示数=0 ");
+           + QStringLiteral(" c where ") + unreadCondition(QStringLiteral("c"));
 }
 
 QString missingMasterReadingsNotice(const Plan &plan)
@@ -562,15 +567,23 @@ QString volumeSummary(const Plan &plan, const QStringList &categories)
     QString sql;
     if (!categories.isEmpty()) {
         // One pass over the bills for every category; the category is the reading
-        // account's now. A group without bills of a category keeps that volume.
+        // account's now. A group without bills of a category keeps that pair.
         QStringList sums;
         QStringList sets;
         for (qsizetype i = 0; i < categories.size(); ++i) {
             const QString k = categories[i].trimmed();
-            sums << QStringLiteral("sum(case when m.用水性质=%1 then a.抄表水量+a.贴补水量 end) v%2")
+            sums << QStringLiteral("sum(case when m.用水性质=%1 then a.抄表水量+a.贴补水量 end) v%2,"
+                                   "sum(case when m.用水性质=%1 then (a.抄表水量+a.贴补水量)"
+                                   "*a.水费单价 end) c%2")
                         .arg(quoted(k))
                         .arg(i);
-            sets << QStringLiteral("s.%1=coalesce(t.v%2,s.%1)").arg(volumeColumn(k)).arg(i);
+            // A category deleted since the plan was made has no price any more: its
+            // charge is what its bills were charged, so volume and charge stay a pair.
+            sets << QStringLiteral("s.%1=coalesce(t.v%3,s.%1),s.%2=if(exists(select 1 from "
+                                   "B_用水性质 p where p.用水性质=%4),s.%2,coalesce(t.c%3,s.%2))")
+                        .arg(volumeColumn(k), chargeColumn(k))
+                        .arg(i)
+                        .arg(quoted(k));
         }
         sql += QStringLiteral("update %1 s join (select a.所属总表 g,%2 from %3 a "
                               "join G_抄表信息 m on m.水表编号=a.水表编号 and m.用户编号=a.用户编号 "
@@ -660,7 +673,8 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
                                submissionRefusedMessage());
     sql += QStringLiteral("update J_抄表计划 set 计划状态='完成' where 计划名称=%1;\n").arg(name);
     sql += guard::lockInto(QStringLiteral("@wh_missing"), QStringLiteral("count(*)"),
-                           plan.masterTable() + QStringLiteral(" where 本期示数=0"));
+                           plan.masterTable() + QStringLiteral(" c where ")
+                               + unreadCondition(QStringLiteral("c")));
     sql += guard::refuseUnless(QStringLiteral("@wh_missing = 0"), masterReadingMissingRefusal());
     sql += volumeSummary(plan, categories);
     sql += lossAndPaySummary(plan);
@@ -668,12 +682,14 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
     // update (MariaDB does not promise that for a multi-table update otherwise). A
     // newer extra volume that a work order recorded after the plan was made stays, with
     // its note, and a meter that a work order suspended or closed meanwhile keeps its
-    // state.
+    // state. A meter nobody read keeps its last reading, so the next plan bills all its
+    // water since; one the plan did not bill either keeps its arrears and extra volume.
     //
     // The remainder carried is the open bill's where the bill is still open (a late fee
     // lives only there), and a change made to the carried remainder since the plan took
     // it (a late fee on an older plan's open bill) is kept on top.
     const QString stillBilled = QStringLiteral("coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)");
+    const QString unread = unreadCondition(QStringLiteral("a"));
     sql += QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
                           "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' "
                           "FOR update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
@@ -682,9 +698,11 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
                           "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
                           "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
                           "else '正常' end,g.累积欠费=coalesce(k.累积欠费,a.累积欠费)"
-                          "+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),g.水表示数=a.本期示数,"
-                          "g.抄表时间=a.终抄月份,g.抄表计划=%3 where a.本期金额>=0;\n")
-               .arg(bills, stillBilled, name);
+                          "+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),"
+                          "g.水表示数=if(%4,g.水表示数,a.本期示数),g.抄表时间=a.终抄月份,"
+                          "g.抄表计划=%3 where a.本期金额>=0 and "
+                          "not (%4 and a.收费与否 is null and k.水表编号 is null);\n")
+               .arg(bills, stillBilled, name, unread);
     // The register holds whole readings: cut, not rounded.
     sql += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "
                           "set d.贴补水量=0,d.抄表计划=%2,d.抄表示数=truncate(c.本期示数,0);\n")

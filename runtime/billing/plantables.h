@@ -173,15 +173,22 @@ QString deletionRefusedMessage();
 
 // --- Summary statements (submission, the operating and the revenue report) -------
 
-// "select * from <C> where 本期示数=0 ": a row means some first-level master meter has
-// no reading yet, and no summary may be written.
+// True (SQL) for a reading row of a plan table, bill row or master row, under alias,
+// that nobody has read: 本期示数 still 0 with no volume over a previous reading that is
+// not 0. A meter that rolled over to exactly 0 has its volume, and a reading of 0 over
+// 0 (a new meter without flow) is a reading: rolling it forward loses nothing.
+QString unreadCondition(const QString &alias);
+
+// The master meters of the plan nobody has read (unreadCondition): a row means no
+// summary may be written.
 QString missingMasterReadings(const Plan &plan);
 // The notice for them: "本期计划[<plan>]下还有一些总表没有输入水表示数!" (caption "提示!").
 QString missingMasterReadingsNotice(const Plan &plan);
 
 // The volume summary into CB_<plan>_B, one batch: per group and category the volume
 // and charge (category of the reading account now, volume of bills with 抄表水量 not
-// negative), 供水总量 from the master readings, then over the bills whose 本期金额 is
+// negative; the charge at the category's price, or for a category deleted since the
+// plan was made at the prices the bills carry), 供水总量 from the master readings, then over the bills whose 本期金额 is
 // not negative 用户水费, 收费户数, 容量水费, 水资源费, 实收金额 (sum of 本期金额),
 // 收费水量, and 本期水损 where 供水总量 is above 0. A group without such rows keeps
 // its values. categories are those of summaryCategories().
@@ -200,7 +207,9 @@ QString lossAndPaySummary(const Plan &plan);
 // and the roll-forward. Each bill with 本期金额 not negative rolls into the reading
 // account of the same meter and customer: 水表示数, 累积欠费, 抄表时间, 抄表计划; its
 // 抄表状态 becomes 正常 unless a work order set 暂停 or 销户 meanwhile; 贴补水量 and
-// 贴补说明 are cleared only where they still hold what the plan billed. Each master
+// 贴补说明 are cleared only where they still hold what the plan billed. An unread
+// meter (unreadCondition) keeps its last reading; unless the plan billed it (收费与否
+// set) it is left out altogether, arrears and extra volume included. Each master
 // meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the
 // plan. Run it through guard::runGuarded or catch the refusals.
 QString planSubmission(const Plan &plan, const QStringList &categories);
