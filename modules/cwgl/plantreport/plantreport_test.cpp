@@ -105,7 +105,8 @@ TEST_F(PlantreportTest, RecomputesAnOpenPlanAndListsItsOwnCategories)
 TEST_F(PlantreportTest, AMissingMasterReadingStopsBeforeAnythingIsWritten)
 {
     exec(m_database.checker(),
-         u"update CB_2017N03_2017N05_C set 本期示数=0 where 总表别名='Z2'"_qs);
+         u"update CB_2017N03_2017N05_C set 上期示数=20,本期示数=0,抄表水量=0 "
+         "where 总表别名='Z2'"_qs);
     const QStringList before = summary();
     const QStringList screen = lines();
     report();
