@@ -112,7 +112,12 @@ QString customerReading(const Plan &plan, const Reading &reading)
         + guard::refuseUnless(QStringLiteral("not ")
                                   + lockListHolds(QStringLiteral("@wh_group"),
                                                   QStringLiteral("@wh_lock")),
-                              groupLockedMessage());
+                              groupLockedMessage())
+        // Bills are made with the plan row locked too, so none can appear meanwhile.
+        + QStringLiteral("set @wh_billed=(select count(*) from %1%2 and 收费与否 is not null)"
+                         "+(select count(*) from K_欠费用户 where 抄表计划=%3 and 水表编号=%4);\n")
+              .arg(plan.billTable(), row, quoted(plan.name()), meter)
+        + guard::refuseUnless(QStringLiteral("@wh_billed = 0"), alreadyBilledMessage());
     const QString read = volume(reading, guards);
     return guards
            + readingCharges(plan, QStringLiteral("a.水表编号=") + meter,
@@ -143,6 +148,11 @@ QString planClosedMessage()
 QString groupLockedMessage()
 {
     return QStringLiteral("该总表已经提交出票,该总表不可做任何数据改动！");
+}
+
+QString alreadyBilledMessage()
+{
+    return QStringLiteral("该用户本期已经出账单,示数只能在[修改底数]中修改后重新出票！");
 }
 
 QString noLargestReadingMessage()

@@ -48,8 +48,9 @@ QString customerColumns();
 // The 10 columns of a master-meter row as the master grid shows them.
 QString masterColumns();
 
-// Customer reading: refused unless the plan is still 录入示数 and the row's group is
-// not locked; a roll-over is refused unless the meter's 最大示数 is known, above 0 and
+// Customer reading: refused unless the plan is still 录入示数, the row's group is not
+// locked and the row has no bill yet (a bill, open or collected, was made from the
+// reading it holds; only the correction, which bills again, may change it); a roll-over is refused unless the meter's 最大示数 is known, above 0 and
 // not below previous - current. Then 本期示数 and 抄表水量 (current - previous, or
 // current + 最大示数 - previous), the charges (readingcharge.h), and the select of
 // the row's 13 grid columns.
@@ -64,6 +65,7 @@ QString masterReading(const Plan &plan, const Reading &reading);
 // The refusals, as the operator sees them.
 QString planClosedMessage();
 QString groupLockedMessage();  // "该总表已经提交出票,该总表不可做任何数据改动！"
+QString alreadyBilledMessage();
 QString noLargestReadingMessage();
 QString planGoneMessage();
 

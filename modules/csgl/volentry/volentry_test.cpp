@@ -297,6 +297,24 @@ TEST_F(VolentryTest, LockedGroupsRefuseLoadingAndEntry)
     EXPECT_EQ(bill(u"M7"_qs), u"0|0|0|0|0"_qs);
 }
 
+TEST_F(VolentryTest, ABilledMeterTakesNoReading)
+{
+    // Billed before its group was locked: M2 by a correction (open bill), M3 collected
+    // since (the open bill gone, the row marked paid).
+    db::Connection &c = m_database.checker();
+    exec(c, u"insert into K_欠费用户(用户编号,水表编号,抄表计划,收费与否) "
+            "values('U2','M2','%1','未收')"_qs.arg(kPlan));
+    exec(c, u"update %1 set 收费与否='已收' where 水表编号='M3'"_qs.arg(kBills));
+    load(kPlan, u"北区"_qs);
+    for (const QString meter : {u"M2"_qs, u"M3"_qs}) {
+        SCOPED_TRACE(meter.toStdString());
+        m_dialogs.clear();
+        type("SGrid_A", rowOf("SGrid_A", meter), u"9995"_qs);
+        EXPECT_EQ(m_dialogs.lastMessage(), billing::alreadyBilledMessage());
+        EXPECT_EQ(bill(meter), u"0|0|0|0|0"_qs);
+    }
+}
+
 TEST_F(VolentryTest, TwoWorkstationsLockingGroupsOfOnePlanKeepBoth)
 {
     QWidget *first = m_page;
