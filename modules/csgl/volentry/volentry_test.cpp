@@ -306,7 +306,7 @@ TEST_F(VolentryTest, ABilledMeterTakesNoReading)
             "values('U2','M2','%1','未收')"_qs.arg(kPlan));
     exec(c, u"update %1 set 收费与否='已收' where 水表编号='M3'"_qs.arg(kBills));
     load(kPlan, u"北区"_qs);
-    for (const QString meter : {u"M2"_qs, u"M3"_qs}) {
+    for (const QString &meter : {u"M2"_qs, u"M3"_qs}) {
         SCOPED_TRACE(meter.toStdString());
         m_dialogs.clear();
         type("SGrid_A", rowOf("SGrid_A", meter), u"9995"_qs);
