@@ -289,6 +289,32 @@ TEST_F(PlanTablesTest, DeletionOnlyWhileReadingAndWithoutOpenBills)
     EXPECT_TRUE(planRows().isEmpty());
 }
 
+TEST_F(PlanTablesTest, AWorkOrderWaitsForAnUnsubmittedPlanHoldingItsMeter)
+{
+    db::Connection &c = m_database.checker();
+    ASSERT_TRUE(makePlan(c, u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3));
+    const auto run = [&](const billing::UnsubmittedPlans &open, const QString &meter) {
+        return kPlain.guarded(m_query, billing::refuseWhilePlanHolds(
+                                           open, u"a.水表编号='%1'"_qs.arg(meter)));
+    };
+    const billing::UnsubmittedPlans open = billing::unsubmittedPlans(kPlain, m_query);
+    EXPECT_FALSE(run(open, u"M1"_qs));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N03_2017N03"_qs));
+    EXPECT_TRUE(run(open, u"M5"_qs));
+
+    // A plan made after the list was read is not overlooked.
+    ASSERT_TRUE(makePlan(c, u"2017N04_2017N04"_qs, {u"G2"_qs}, 4, 4));
+    EXPECT_FALSE(run(open, u"M5"_qs));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::newPlanMessage());
+    EXPECT_FALSE(run(billing::unsubmittedPlans(kPlain, m_query), u"M5"_qs));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N04_2017N04"_qs));
+
+    // Submitted plans, and a plan row whose tables are gone, hold nothing.
+    exec(c, u"update J_抄表计划 set 计划状态='完成'"_qs);
+    exec(c, u"insert into J_抄表计划(计划名称,计划状态) values ('2017N07_2017N07','录入示数')"_qs);
+    EXPECT_TRUE(run(billing::unsubmittedPlans(kPlain, m_query), u"M1"_qs));
+}
+
 // Readings and bills as entry and settlement would leave them.
 class SubmissionTest : public PlanTablesTest
 {

@@ -233,6 +233,62 @@ QString refuseUnlessReading(const Plan &plan, const QString &message)
                                  message);
 }
 
+// --- Work orders on a meter that a plan bills ------------------------------------
+
+namespace {
+
+const QString kUnsubmitted =
+    QStringLiteral("coalesce(计划状态,'') not in ('完成','已经提交')");
+
+} // namespace
+
+UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query)
+{
+    run.open(query, QStringLiteral("select 计划名称 from J_抄表计划 where %1 order by 计划名称")
+                        .arg(kUnsubmitted));
+    UnsubmittedPlans open;
+    for (query.first(); !query.eof(); query.next())
+        open.names << query.field(0).asString();
+    for (const QString &name : open.names) {
+        const std::optional<Plan> plan = findPlan(run, query, name);
+        if (plan && plan->hasTables())
+            open.plans << *plan;
+    }
+    return open;
+}
+
+QString planHoldsMeterMessage(const QString &planName)
+{
+    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再归档！")
+        .arg(planName);
+}
+
+QString newPlanMessage()
+{
+    return QStringLiteral("刚刚生成了新的抄表计划,本次操作没有保存,请重试！");
+}
+
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held)
+{
+    QStringList names = {QStringLiteral("''")};
+    for (const QString &name : open.names)
+        names << quoted(name);
+    // Every unsubmitted plan row is locked by this read, the listed ones included.
+    QString sql = guard::lockInto(QStringLiteral("@wh_new_plans"),
+                                  QStringLiteral("coalesce(sum(计划名称 not in (%1)),0)")
+                                      .arg(names.join(u',')),
+                                  QStringLiteral("J_抄表计划 where ") + kUnsubmitted);
+    sql += guard::refuseUnless(QStringLiteral("@wh_new_plans = 0"), newPlanMessage());
+    for (const Plan &plan : open.plans) {
+        sql += QStringLiteral("set @wh_held=(select count(*) from J_抄表计划 where 计划名称=%1 and "
+                              "%2)*(select count(*) from %3 a where %4);\n")
+                   .arg(quoted(plan.name()), kUnsubmitted, plan.billTable(), held);
+        sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"),
+                                   planHoldsMeterMessage(plan.name()));
+    }
+    return sql;
+}
+
 // --- Definitions ----------------------------------------------------------------
 
 QString volumeColumn(const QString &category)

@@ -18,6 +18,7 @@
 
 #include "platform/db/query.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -97,6 +98,28 @@ std::optional<Plan> findPlan(const Runner &run, db::Query &query, const QString 
 // lock the plan row and refuse with message (a fixed text, guardedbatch.h) unless the
 // row still exists in 录入示数. Run the batch through Runner::guarded.
 QString refuseUnlessReading(const Plan &plan, const QString &message);
+
+// --- Work orders on a meter that a plan bills ------------------------------------
+
+// The plans still to be submitted (neither 完成 nor 已经提交), in name order.
+struct UnsubmittedPlans
+{
+    QStringList names; // every such plan row, as read
+    QList<Plan> plans; // those of them that have their tables
+};
+UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query);
+
+// Guard statements for the head of a work order's batch that moves a customer
+// meter's reading account (a sewage adjustment, a meter swap). A plan not yet
+// submitted has billed the meter from the account as it was, and its submission would
+// roll its own reading over the order's: the water would be billed twice. So the batch
+// is refused, naming the plan, while one of open.plans is still unsubmitted and holds
+// a bill row matching held (SQL over the bill table as alias a, every value quoted);
+// and refused when a plan was made since open was read. The plan rows stay locked to
+// the end of the batch, so no submission slips in between.
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held);
+QString planHoldsMeterMessage(const QString &planName);
+QString newPlanMessage();
 
 // --- Table definitions ----------------------------------------------------------
 

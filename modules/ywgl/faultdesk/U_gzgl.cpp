@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -830,7 +831,13 @@ void TGzglFrm::bsSkinButton1Click()
         return;
     }
     const QString holder = entry::text(Edit_EAB);
-    const QString changes = swapStatements(orderId, note);
+    const QString heldByPlan = QStringLiteral("a.用户编号=%1 and a.水表编号=%2")
+                                   .arg(quoted(m_archivePick.customer),
+                                        quoted(m_archivePick.brokenMeter));
+    const QString changes =
+        billing::refuseWhilePlanHolds(
+            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
+        + swapStatements(orderId, note);
     const bool done =
         workorder::commitStage(*this, kind(), orderId, QStringLiteral("归档"), changes,
                                list(kArchiveColumns, QStringLiteral("归档")), SGrid_E);

@@ -365,6 +365,28 @@ TEST_F(FaultdeskTest, TheArchiveRefusesWhatWouldSwapWrongly)
     }
 }
 
+TEST_F(FaultdeskTest, TheArchiveWaitsForThePlanThatBillsTheBrokenMeter)
+{
+    // The plan billed M000 from 100; swapped now, its submission would miss the account
+    // and the swap's used volume would bill that water a second time.
+    const QString name = QStringLiteral("2017N05_2017N05");
+    ASSERT_TRUE(makePlan(checker(), name, {QStringLiteral("东区")}, 5, 5));
+    orderAtArchive(QStringLiteral("N001"));
+    show("Sheet_E");
+    click("bsSkinButton3");
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(name));
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+    EXPECT_EQ(account("100001").section(u'|', 0, 2), QStringLiteral("M000|100|0"));
+    EXPECT_EQ(meterState("N001"), QStringLiteral("领用"));
+
+    exec(checker(), QStringLiteral("update J_抄表计划 set 计划状态='完成'"));
+    click("bsSkinButton3");
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三故障已经成功排除！"));
+    EXPECT_EQ(account("100001").section(u'|', 0, 2), QStringLiteral("N001|5|12"));
+}
+
 TEST_F(FaultdeskTest, ASuspendedAccountStaysSuspendedWithItsNewMeter)
 {
     // It also holds 7 of extra volume not billed yet, which the swap adds to.

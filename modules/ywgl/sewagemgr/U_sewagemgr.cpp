@@ -1,6 +1,7 @@
 #include "modules/ywgl/sewagemgr/U_sewagemgr.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -413,8 +414,14 @@ void TSewagemgrFrm::Bt_CAAClick()
         "update %1 set a.水表示数=b.终止示数,a.贴补水量=ifnull(a.贴补水量,0)+b.%2-b.水表底数 "
         "where %3 and b.排污核减=%4;\n");
     const QString condition = orderAccountCondition(orderId);
+    const QString heldByPlan =
+        QStringLiteral("exists (select 1 from F_排污营业 b where b.%1 and b.用户编号=a.用户编号 "
+                       "and b.水表编号=a.水表编号)")
+            .arg(workorder::byId(orderId));
     const QString changes =
-        accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)
+        billing::refuseWhilePlanHolds(
+            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
+        + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)
         + QStringLiteral("update F_排污营业 set 归档备注=%1,归档日期=%2,传票状态='已归档' where %3;\n")
               .arg(quoted(Edit_CAC->text()), quoted(shortDate(QDate::currentDate())),
                    workorder::byId(orderId))

@@ -3,9 +3,11 @@
 // refused before anything is written, a closed account left alone, and the stage check
 // between two workstations.
 
+#include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +113,30 @@ protected:
                                     "order by 用户编号"));
     }
 };
+
+TEST_F(SewagemgrTest, TheArchiveWaitsForThePlanThatBillsTheMeter)
+{
+    // A plan made from the base reading holds M001; another plan does not.
+    addCategories(checker(), {{u"居民"_qs, u"2.5"_qs, u"0"_qs, u"0"_qs}});
+    exec(checker(), u"update G_抄表信息 set 所属总表='东区',用水性质='居民' "
+                    "where 用户编号='100001'"_qs);
+    exec(checker(), u"update G_抄表信息 set 所属总表='西区',抄表状态='正常',用水性质='居民' "
+                    "where 用户编号='100002'"_qs);
+    ASSERT_TRUE(makePlan(checker(), u"2017N05_2017N05"_qs, {u"东区"_qs}, 5, 5));
+    ASSERT_TRUE(makePlan(checker(), u"2017N06_2017N06"_qs, {u"西区"_qs}, 6, 6));
+    apply(u"100001"_qs);
+    survey(u"130"_qs, u"180"_qs);
+    const QStringList before = accounts();
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N05_2017N05"_qs));
+    EXPECT_EQ(stage(), u"归档"_qs);
+    EXPECT_EQ(accounts(), before);
+
+    exec(checker(), u"update J_抄表计划 set 计划状态='完成' where 计划名称='2017N05_2017N05'"_qs);
+    archive();
+    EXPECT_EQ(stage(), u"已归档"_qs);
+    EXPECT_EQ(accounts().value(0), u"100001|M001|180|37|正常"_qs);
+}
 
 TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsCharged)
 {
