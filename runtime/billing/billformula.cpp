@@ -5,7 +5,10 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/guardedbatch.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace billing {
 
@@ -125,6 +128,12 @@ QString negativeBillMessage()
     return QStringLiteral("修改后该户的本期金额为空或者小于0,不能重新出票,请检查示数！");
 }
 
+QString receiptsChangedMessage()
+{
+    return QStringLiteral("该户本计划的收费记录已经被其他工作站改变(可能刚刚收费),本次修改没有保存,"
+                          "请重新查询后再修改底数！");
+}
+
 QString correctionColumns()
 {
     return QStringLiteral(
@@ -134,12 +143,84 @@ QString correctionColumns()
         "收费人员,时间跨度,制据日期,票据编号,票据状态");
 }
 
+namespace {
+
+// The rows of the journals that a correction of meter in plan voids.
+QString planReceipts(const Plan &plan, const QString &meter)
+{
+    return QStringLiteral("收费类型=%1 and 备注=%2").arg(quoted(plan.name()), quoted(meter));
+}
+
+// One journal's share of the fingerprint: every row of the meter for the plan, with
+// what identifies it, in a fixed order (NULL when there is none).
+QString fingerprintOf(const QString &journal)
+{
+    const QString row =
+        QStringLiteral("concat_ws('|','%1',coalesce(类型,''),coalesce(收费方式,''),"
+                       "coalesce(票据编号,''),coalesce(收款金额,''),coalesce(收款时间,''),"
+                       "coalesce(收费人,''))")
+            .arg(journal);
+    return QStringLiteral("group_concat(%1 order by %1 separator ';')").arg(row);
+}
+
+QString fingerprintVariable(qsizetype i)
+{
+    return QStringLiteral("@wh_receipts_%1").arg(i);
+}
+
+} // namespace
+
+ReceiptsSeen receiptsSeen(const Runner &run, db::Query &query, const Plan &plan,
+                          const QString &meter)
+{
+    // Nothing of the plan can have been collected before the year it starts in.
+    const int firstYear = plan.name().left(4).toInt();
+    run.open(query, QStringLiteral("select table_name from information_schema.tables where "
+                                   "table_schema=database() and table_name like 'sf%'"));
+    static const QRegularExpression journalName(QStringLiteral("^sf_([0-9]{4})$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QList<int> years;
+    for (query.first(); !query.eof(); query.next()) {
+        const QRegularExpressionMatch match = journalName.match(query.field(0).asString());
+        if (match.hasMatch() && match.captured(1).toInt() >= firstYear)
+            years << match.captured(1).toInt();
+    }
+    std::sort(years.begin(), years.end());
+    ReceiptsSeen seen;
+    QStringList parts;
+    for (int year : years) {
+        const QString journal = QStringLiteral("SF_%1").arg(year);
+        seen.journals << journal;
+        parts << QStringLiteral("(select %1 from %2 where %3)")
+                     .arg(fingerprintOf(journal), journal, planReceipts(plan, meter));
+    }
+    if (parts.isEmpty())
+        return seen;
+    run.open(query, QStringLiteral("select concat_ws('#',%1)").arg(parts.join(u',')));
+    seen.fingerprint = query.field(0).asString();
+    return seen;
+}
+
 QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, qint64 value,
-                       const QString &journal, const QString &today)
+                       const ReceiptsSeen &seen, const QString &journal, const QString &today)
 {
     const QString table = plan.billTable();
     const QString where = QStringLiteral(" where a.水表编号=") + quoted(meter);
+    const QString receipts = planReceipts(plan, meter);
     QString sql = guardReading(plan);
+    // The receipts stay locked to the end: no collection can be posted in between.
+    QStringList variables;
+    for (qsizetype i = 0; i < seen.journals.size(); ++i) {
+        sql += guard::resetVariable(fingerprintVariable(i))
+               + guard::lockInto(fingerprintVariable(i), fingerprintOf(seen.journals[i]),
+                                 seen.journals[i] + QStringLiteral(" where ") + receipts);
+        variables << fingerprintVariable(i);
+    }
+    if (!variables.isEmpty()) {
+        sql += guard::refuseUnless(QStringLiteral("concat_ws('#',%1) = %2")
+                                       .arg(variables.join(u','), quoted(seen.fingerprint)),
+                                   receiptsChangedMessage());
+    }
     sql += QStringLiteral("update %1 a set a.%2=%3")
                .arg(table,
                     reading == Reading::Previous ? QStringLiteral("上期示数")
@@ -152,8 +233,8 @@ QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, 
     sql += QStringLiteral("update %1 a set a.抄表水费=%2")
                .arg(table, waterChargeExpression(QStringLiteral("a")))
            + where + QStringLiteral(";\n");
-    sql += QStringLiteral("update %1 set 类型='作废' where 收费类型=%2 and 备注=%3;\n")
-               .arg(journal, quoted(plan.name()), quoted(meter));
+    for (const QString &voided : seen.journals)
+        sql += QStringLiteral("update %1 set 类型='作废' where %2;\n").arg(voided, receipts);
     sql += billFormula(plan, BillRows{QStringLiteral("a.水表编号=") + quoted(meter)}, journal,
                        today);
     sql += QStringLiteral("set @wh_unbillable=(select count(*) from %1 a%2 and "
@@ -174,12 +255,18 @@ QString carriedRemainderChange(const QString &bills)
         .arg(bills);
 }
 
-QString collectedReceipts(const Plan &plan, const QString &meter, const QString &journal)
+QString collectedReceipts(const Plan &plan, const QString &meter, const QStringList &journals)
 {
-    return QStringLiteral("select 票据编号,收款金额,收款时间 from %1 where 收费类型=%2 and "
-                          "备注=%3 and 类型='已收' and ifnull(收费方式,'')<>'预存' "
-                          "order by 收款时间")
-        .arg(journal, quoted(plan.name()), quoted(meter));
+    QStringList selects;
+    for (const QString &journal : journals) {
+        selects << QStringLiteral("select 票据编号,收款金额,收款时间 from %1 where %2 and "
+                                  "类型='已收' and ifnull(收费方式,'')<>'预存'")
+                       .arg(journal, planReceipts(plan, meter));
+    }
+    if (selects.isEmpty())
+        return QStringLiteral("select 票据编号,收款金额,收款时间 from %1 where 1=0")
+            .arg(YearTableName());
+    return selects.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 收款时间");
 }
 
 namespace {

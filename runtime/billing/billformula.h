@@ -38,19 +38,37 @@ inline constexpr char16_t kModeVolume[] = u"用水量*用水单价";
 // Which reading a correction changes.
 enum class Reading { Previous, Current };
 
-// The correction of one meter's reading and its new bill: the reading, the volume
-// (本期示数-上期示数) and its charge, the voiding of the meter's earlier receipts of the
-// plan in journal, then the formula. Refused when the new total is empty or below 0.
-// Ends with the select of the meter's rows (the columns of correctionColumns()).
-// journal is a name from ensureJournal(); today is yyyy/MM/dd.
+// The receipts of one meter for a plan as the operator was shown them before a
+// correction: the journals the plan's bills can have been collected in and what their
+// rows of the meter for the plan held then.
+struct ReceiptsSeen
+{
+    QStringList journals; // SF_<yyyy> from the plan's first year on, oldest first
+    QString fingerprint;  // changes whenever one of those rows is added or changed
+};
+
+// Reads the journals and the fingerprint (two selects). Call it before the question
+// of collectedReceipts is asked, and ensureJournal() before it. Raises db::DbError.
+ReceiptsSeen receiptsSeen(const Runner &run, db::Query &query, const Plan &plan,
+                          const QString &meter);
+
+// The correction of one meter's reading and its new bill: refused when the meter's
+// receipts of the plan changed since seen was read (a collection posted meanwhile is
+// never voided unseen); then the reading, the volume (本期示数-上期示数) and its charge,
+// the voiding of the meter's earlier receipts of the plan in every journal of seen,
+// then the formula, its prepaid receipt going into journal. Refused when the new total
+// is empty or below 0. Ends with the select of the meter's rows (the columns of
+// correctionColumns()). journal is a name from ensureJournal(); today is yyyy/MM/dd.
 QString meterRebilling(const Plan &plan, const QString &meter, Reading reading,
-                       qint64 value, const QString &journal, const QString &today);
+                       qint64 value, const ReceiptsSeen &seen, const QString &journal,
+                       const QString &today);
 // The 32 columns the correction lists, comma separated.
 QString correctionColumns();
 
-// The meters whose receipt of the plan was collected at the counter (or otherwise in
-// cash) in journal and not voided: "select 票据编号,收款金额,收款时间 ...".
-QString collectedReceipts(const Plan &plan, const QString &meter, const QString &journal);
+// The receipts of the meter for the plan collected at the counter (or otherwise in
+// cash) and not voided, in every journal of journals: "select 票据编号,收款金额,收款时间
+// ..." oldest first.
+QString collectedReceipts(const Plan &plan, const QString &meter, const QStringList &journals);
 
 // The settlement of a plan: the formula over every bill row of a group locked for
 // billing that has no bill yet (no open bill of the plan, 收费与否 not set). Rows
@@ -71,5 +89,6 @@ QString carriedRemainderChange(const QString &bills);
 // Refusal texts.
 QString notReadingMessage();   // the plan is no longer being read
 QString negativeBillMessage(); // a corrected total empty or below 0
+QString receiptsChangedMessage(); // the meter's receipts changed since the question
 
 } // namespace billing

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <unistd.h>
 
 namespace testsupport {
@@ -193,6 +194,8 @@ QString DialogResponder::lastMessage() const
 int DialogResponder::message(const QString &text, const QString &caption, int flags)
 {
     m_messages.append({text, caption, flags});
+    if (m_messageHook)
+        std::exchange(m_messageHook, {})();
     if (!m_messageAnswers.empty()) {
         const int answer = m_messageAnswers.front();
         m_messageAnswers.pop_front();

@@ -126,6 +126,9 @@ public:
     void setPrintFile(const QString &pdf) { m_printFile = pdf; }
     // Runs while a print job is asked for, as if someone else acted during printing.
     void setPrintHook(std::function<void()> hook) { m_printHook = std::move(hook); }
+    // Runs once, while the next message box is open, as if someone else acted before it
+    // was answered.
+    void setMessageHook(std::function<void()> hook) { m_messageHook = std::move(hook); }
 
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
@@ -153,6 +156,7 @@ private:
     QStringList m_fileDialogCaptions;
     QString m_printFile;
     std::function<void()> m_printHook;
+    std::function<void()> m_messageHook;
     QStringList m_printJobs;
     QVariantList m_receiptJobs;
 };

@@ -164,9 +164,9 @@ void TBaseeditFrm::SGrid_AClick()
 }
 
 bool TBaseeditFrm::confirmCollected(const billing::Plan &plan, const QString &meter,
-                                    const QString &journal)
+                                    const QStringList &journals)
 {
-    LogAndOpen(OperatorName, *pQuery, billing::collectedReceipts(plan, meter, journal));
+    LogAndOpen(OperatorName, *pQuery, billing::collectedReceipts(plan, meter, journals));
     if (pQuery->isEmpty())
         return true;
     QStringList receipts;
@@ -212,15 +212,19 @@ void TBaseeditFrm::Bt_BClick()
         return;
     }
     const QString journal = billing::ensureJournal(*pQuery);
-    if (!confirmCollected(*m_plan, meter, journal))
+    const billing::Runner run{OperatorName};
+    // A bill of this plan may have been collected in an earlier year's journal. What the
+    // question shows is what the correction voids: a receipt posted after this read
+    // refuses the batch.
+    const billing::ReceiptsSeen seen = billing::receiptsSeen(run, *pQuery, *m_plan, meter);
+    if (!confirmCollected(*m_plan, meter, seen.journals))
         return;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    const billing::Runner run{OperatorName};
     if (!run.guarded(*pQuery,
                      billing::meterRebilling(*m_plan, meter,
                                              changePrevious ? billing::Reading::Previous
                                                             : billing::Reading::Current,
-                                             value, journal, today),
+                                             value, seen, journal, today),
                      true))
         return;
     FillGridFromDataSet(*pQuery, SGrid_A);

@@ -51,7 +51,7 @@ private:
     // The collected receipts of the meter in the plan: true when there are none, or
     // the operator agrees to bill again knowing a refund is due.
     bool confirmCollected(const billing::Plan &plan, const QString &meter,
-                          const QString &journal);
+                          const QStringList &journals);
 
     // The plan the list was queried from: a correction always goes there.
     std::optional<billing::Plan> m_plan;

@@ -3,6 +3,8 @@
 #include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
 
+#include "runtime/billing/billformula.h"
+
 #include "platform/ui/dialogs.h"
 
 #include <QComboBox>
@@ -218,6 +220,48 @@ TEST_F(BaseeditTest, CollectedMeterAsksAndNoChangesNothing)
     EXPECT_EQ(receipts(u"B1"_qs), QStringList{u"作废|109|坐收|未入账"_qs});
     EXPECT_EQ(openBill(u"B1"_qs), QStringList{u"未收|待出票|张三|134|134.2"_qs});
     EXPECT_EQ(bill(u"B1"_qs), u"40|100|134.2|0|134|0|0.2|现金"_qs);
+}
+
+TEST_F(BaseeditTest, LastYearsReceiptIsAskedAboutAndVoidedAndOneCollectedMeanwhileIsNot)
+{
+    db::Connection &c = m_database.checker();
+    const QString lastYear = u"SF_"_qs + QString::number(QDate::currentDate().year() - 1);
+    exec(c, u"create table if not exists %1 like %2"_qs.arg(lastYear, journal()));
+    correct(u"B1"_qs, false, 130);
+    // Collected in December, in last year's journal.
+    const auto collect = [&](const QString &into, int number) {
+        exec(c, u"delete from K_欠费用户 where 水表编号='B1'"_qs);
+        exec(c, u"update %1 set 收费与否='已收',收费方式='坐收',收费人员='张三' "
+                "where 水表编号='B1'"_qs.arg(kTable));
+        exec(c, u"insert into %1 (类型,用户编号,收费人,收费方式,结算方式,收费类型,收款金额,票据编号,"
+                "收款时间,备注,收款交接) values ('已收','UB1','张三','坐收','现金','%2',109,%3,"
+                "'2017/12/30','B1','未入账')"_qs.arg(into, kPlan).arg(number));
+    };
+    collect(lastYear, 8);
+    const auto receiptsIn = [&](const QString &table) {
+        return rows(c, u"select 类型,票据编号 from %1 where 备注='B1' order by 票据编号"_qs
+                           .arg(table));
+    };
+
+    m_dialogs.clear();
+    m_dialogs.queueMessageAnswer(ui::IdYes);
+    correct(u"B1"_qs, false, 140);
+    ASSERT_FALSE(m_dialogs.messages().isEmpty());
+    EXPECT_TRUE(m_dialogs.messages()[0].text.contains(u"票据编号8 收款金额109元"_qs));
+    EXPECT_EQ(receiptsIn(lastYear), QStringList{u"作废|8"_qs});
+    EXPECT_EQ(openBill(u"B1"_qs), QStringList{u"未收|待出票|张三|134|134.2"_qs});
+
+    // Collected again, and once more on another workstation while the question is open:
+    // the correction is refused and both receipts stay collected.
+    collect(lastYear, 9);
+    m_dialogs.clear();
+    m_dialogs.setMessageHook([&] { collect(journal(), 10); });
+    m_dialogs.queueMessageAnswer(ui::IdYes);
+    correct(u"B1"_qs, false, 150);
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::receiptsChangedMessage());
+    EXPECT_EQ(receiptsIn(lastYear), (QStringList{u"作废|8"_qs, u"已收|9"_qs}));
+    EXPECT_EQ(receiptsIn(journal()), QStringList{u"已收|10"_qs});
+    EXPECT_EQ(bill(u"B1"_qs), u"40|100|134.2|0|134|0|0.2|坐收"_qs);
 }
 
 TEST_F(BaseeditTest, RefusalsWriteNothing)
