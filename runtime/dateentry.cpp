@@ -1,6 +1,7 @@
 #include "runtime/dateentry.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/formhelpers.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@ QLineEdit *newDateEdit(QWidget *parent, const char *name)
 {
     auto *edit = named(new QLineEdit(parent), name);
     edit->setInputMask(QStringLiteral("0000/99/99; "));
-    edit->setText(shortDate(QDate::currentDate()));
+    edit->setText(shortDate(workstation::today()));
     QAction *drop = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown),
                                     QLineEdit::TrailingPosition);
     QObject::connect(drop, &QAction::triggered, edit, [edit] {

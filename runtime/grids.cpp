@@ -1,5 +1,7 @@
 #include "runtime/U_subsoft.h"
 
+#include "runtime/clock.h"
+
 #include "platform/os/programfolder.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialogs.h"
@@ -116,7 +118,7 @@ int ShowTipBox(const QString &text, int flags)
 
 QString YearTableName()
 {
-    return YearTableName(QDate::currentDate());
+    return YearTableName(workstation::today());
 }
 
 QString YearTableName(const QDate &date)

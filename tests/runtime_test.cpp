@@ -4,6 +4,7 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/formhelpers.h"
 #include "runtime/qttranslations.h"
 #include "runtime/querypage.h"
@@ -73,6 +74,18 @@ TEST(YearTableName, FollowsTheCalendarYear)
 {
     EXPECT_EQ(YearTableName(QDate(2018, 12, 31)), QStringLiteral("SF_2018"));
     EXPECT_EQ(YearTableName(QDate(2019, 1, 1)), QStringLiteral("SF_2019"));
+    EXPECT_EQ(YearTableName(), QStringLiteral("SF_%1").arg(QDate::currentDate().year()));
+}
+
+TEST(WorkstationClock, ASetClockNamesTheJournalUntilTheRealOneIsGivenBack)
+{
+    const QDateTime newYear(QDate(2031, 1, 1), QTime(0, 0, 5));
+    workstation::setNow(newYear);
+    EXPECT_EQ(workstation::now(), newYear);
+    EXPECT_EQ(workstation::today(), QDate(2031, 1, 1));
+    EXPECT_EQ(YearTableName(), QStringLiteral("SF_2031"));
+    workstation::setNow(QDateTime());
+    EXPECT_EQ(workstation::today(), QDate::currentDate());
     EXPECT_EQ(YearTableName(), QStringLiteral("SF_%1").arg(QDate::currentDate().year()));
 }
 

@@ -11,6 +11,8 @@
 // so ensureJournal() runs before the batch that writes the row, never inside it; a
 // session left open across New Year then writes into the new year's journal.
 
+#include "runtime/clock.h"
+
 #include "platform/db/decimal.h"
 #include "platform/db/query.h"
 
@@ -27,7 +29,7 @@ QString journalColumns();
 
 // Creates SF_<year of date> with journalColumns() when it is missing (CREATE TABLE IF
 // NOT EXISTS, with its indexes) and returns its name. Raises db::DbError.
-QString ensureJournal(db::Query &query, const QDate &date = QDate::currentDate());
+QString ensureJournal(db::Query &query, const QDate &date = workstation::today());
 
 // True when amount is a whole number of yuan.
 bool isWholeYuan(const db::Decimal &amount);

@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -696,7 +697,7 @@ void MeterServiceForm::bsSkinButton1Click()
     QString changes =
         updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")},
                                  {u"归档备注", entry::text(Edit_EAC)},
-                                 {u"归档日期", shortDate(QDate::currentDate())}}),
+                                 {u"归档日期", shortDate(workstation::today())}}),
                     orderId)
         // The stage check has locked the order; its customer meter is what changes.
         + QStringLiteral("select 用户编号,水表编号,水表示数 into @wo_customer,@wo_meter,@wo_reading "

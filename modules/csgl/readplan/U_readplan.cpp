@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
@@ -233,7 +234,7 @@ void TReadplanFrm::buildPlanName()
     const QString end = CmbBox_AB->currentText().trimmed();
     if (start.isEmpty() || end.isEmpty())
         return;
-    Edit_AA->setText(billing::planName(QDate::currentDate().year(), start.toInt(), end.toInt()));
+    Edit_AA->setText(billing::planName(workstation::today().year(), start.toInt(), end.toInt()));
 }
 
 void TReadplanFrm::Bt_ADClick()

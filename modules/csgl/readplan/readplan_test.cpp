@@ -3,11 +3,13 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -224,6 +226,17 @@ TEST_F(ReadplanTest, SubmissionPageWaitsForMasterReadingsAndSubmitsOnce)
                            u"M3|300|"_qs}));
     EXPECT_EQ(rows(c, u"select 总表别名,抄表示数 from D_总表信息 order by 总表别名"_qs),
               (QStringList{u"B1|30"_qs, u"D1|30"_qs, u"N1|25"_qs}));
+}
+
+// The module carries its own copy of the runtime: the workstation clock set by the
+// process must reach it, or a plan made on New Year's Eve would take the wrong year.
+TEST_F(ReadplanTest, ThePlanNameTakesTheYearOfTheWorkstationClock)
+{
+    workstation::setNow(QDateTime(QDate(2031, 1, 3), QTime(9, 0)));
+    const auto restore = qScopeGuard([] { workstation::setNow(QDateTime()); });
+    box("CmbBox_AA")->setCurrentText(u"12"_qs);
+    box("CmbBox_AB")->setCurrentText(u"01"_qs);
+    EXPECT_EQ(control("Edit_AA")->text(), u"2030N12_2031N01"_qs);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
+#include "runtime/clock.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
@@ -219,7 +220,7 @@ void TBaseeditFrm::Bt_BClick()
     const billing::ReceiptsSeen seen = billing::receiptsSeen(run, *pQuery, *m_plan, meter);
     if (!confirmCollected(*m_plan, meter, seen.journals))
         return;
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString today = workstation::today().toString(QStringLiteral("yyyy/MM/dd"));
     if (!run.guarded(*pQuery,
                      billing::meterRebilling(*m_plan, meter,
                                              changePrevious ? billing::Reading::Previous

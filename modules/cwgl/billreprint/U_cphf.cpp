@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
@@ -209,7 +210,7 @@ void TCphfFrm::RvSystemPrint()
         showTip(QStringLiteral("列表中没有需要补打的票据，请先查询！"));
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = workstation::now();
     const receipts::ListedReceipts listed = receipts::listedReceipts(
         receipts::Reprint, SGrid_A, rows, OperatorName, shortDate(now.date()),
         kStamp + shortDate(now.date()) + u' ' + now.toString(QStringLiteral("hh:mm:ss")));

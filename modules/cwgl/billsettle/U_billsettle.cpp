@@ -4,6 +4,7 @@
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 
@@ -96,7 +97,7 @@ void TBillsettleFrm::Bt_AClick()
         != ui::IdYes)
         return;
     const QString journal = billing::ensureJournal(*pQuery);
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString today = workstation::today().toString(QStringLiteral("yyyy/MM/dd"));
     if (!run.guarded(*pQuery, billing::planSettlement(*plan, journal, today), true))
         return;
     FillGridFromDataSet(*pQuery, SGrid_A);

@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -253,7 +254,7 @@ void TChargewriteoffFrm::post(Page &page)
                               kListChanged)
         + QStringLiteral("update ") + listing.journal
         + QStringLiteral(" set 收款交接='已入账',销账人=") + quoted(OperatorName)
-        + QStringLiteral(",时间备注=") + quoted(shortDate(QDate::currentDate()));
+        + QStringLiteral(",时间备注=") + quoted(shortDate(workstation::today()));
     if (&page == &m_pageB)
         batch += QStringLiteral(",类型='已收'");
     batch += where + QStringLiteral(";\n") + listSelect(page, listing);

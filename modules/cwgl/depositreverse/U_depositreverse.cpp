@@ -1,6 +1,7 @@
 #include "modules/cwgl/depositreverse/U_depositreverse.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -182,7 +183,7 @@ void TDepositreverseFrm::Bt_CzClick()
 
     // The receipt row is in the journal of the year the prepayment was paid.
     const QString journal =
-        YearTableName(paid.paidOn.isValid() ? paid.paidOn : QDate::currentDate());
+        YearTableName(paid.paidOn.isValid() ? paid.paidOn : workstation::today());
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("select count(*) from information_schema.tables where "
                               "table_schema=database() and lower(table_name)=lower(")

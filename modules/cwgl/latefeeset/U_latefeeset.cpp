@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/billformula.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
@@ -135,7 +136,7 @@ QString recomputed(const QString &bills)
 
 void TLatefeesetFrm::switchOn(const QString &plan, const QString &customer, const QDate &start)
 {
-    const QString today = quoted(shortDate(QDate::currentDate()));
+    const QString today = quoted(shortDate(workstation::today()));
     const QString bills = openBills(plan, customer);
     const QString charged = bills + QStringLiteral(" and 收滞与否=1");
     QString sql = QStringLiteral("update K_欠费用户 set 当前日期=%1,滞纳金=0,收滞与否=1,收滞日期=%2")
@@ -155,7 +156,7 @@ void TLatefeesetFrm::switchOn(const QString &plan, const QString &customer, cons
 
 void TLatefeesetFrm::switchOff(const QString &plan, const QString &customer)
 {
-    const QString today = quoted(shortDate(QDate::currentDate()));
+    const QString today = quoted(shortDate(workstation::today()));
     const QString bills = openBills(plan, customer);
     QString sql = QStringLiteral("update K_欠费用户 set 当前日期=%1,滞纳金=0,收滞与否=0").arg(today)
                   + bills + QStringLiteral(";\n");

@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -200,7 +201,7 @@ void TCountercashFrm::createDayListPage()
     auto *top = new QHBoxLayout;
     DtEdit_BA = newEdit(Sheet_B, "DtEdit_BA");
     DtEdit_BA->setInputMask(QStringLiteral("0000/99/99; "));
-    DtEdit_BA->setText(QDate::currentDate().toString(kDateFormat));
+    DtEdit_BA->setText(workstation::today().toString(kDateFormat));
     addCaptioned(top, QStringLiteral("查询日期："), DtEdit_BA);
     top->addWidget(Bt_BB = named(new QPushButton(QStringLiteral("查询"), Sheet_B), "Bt_BB"));
     top->addWidget(Bt_BA = named(new QPushButton(QStringLiteral("关闭"), Sheet_B), "Bt_BA"));
@@ -290,7 +291,7 @@ void TCountercashFrm::countToday()
                QStringLiteral("SELECT COUNT(*) AS Sfrs ,SUM(收款金额) AS Skje FROM ") + m_journal
                    + QStringLiteral(" WHERE not(类型='作废') and 收费人 = ") + quoted(OperatorName)
                    + QStringLiteral(" AND 收款时间 = ")
-                   + quoted(QDate::currentDate().toString(kDateFormat)));
+                   + quoted(workstation::today().toString(kDateFormat)));
     Edit_AE->setText(QStringLiteral("0"));
     Edit_AF->setText(QStringLiteral("0"));
     Edit_AG->setText(pQuery->isEmpty() ? QString() : pQuery->field(0).asString());
@@ -630,7 +631,7 @@ QString TCountercashFrm::postingStatement() const
         + guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"), listedBills())
         + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(rows.size()),
                               QStringLiteral("所收欠费已被其他工作站收取或已重新开票，本次收费没有入账！"));
-    const QString today = QDate::currentDate().toString(kDateFormat);
+    const QString today = workstation::today().toString(kDateFormat);
     qint64 number = m_firstNumber;
     for (qsizetype i = 0; i < rows.size(); ++i, ++number) {
         const int row = rows.at(i);

@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
@@ -232,7 +233,7 @@ void TPrepayfullFrm::RvSystemPrint()
         return;
     }
     const receipts::ListedReceipts listed = receipts::listedReceipts(
-        receipts::Prepaid, SGrid_A, rows, OperatorName, shortDate(QDate::currentDate()));
+        receipts::Prepaid, SGrid_A, rows, OperatorName, shortDate(workstation::today()));
     if (!listed.refusedMeters.isEmpty())
         showTip(receipts::refusedAmountsMessage(listed.refusedMeters));
     if (listed.receipts.isEmpty())

@@ -1,6 +1,7 @@
 #include "modules/sbgl/meterintake/U_meterintake.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -284,7 +285,7 @@ void TMeterintakeFrm::Bt_AAClick()
     }
     if (!readingsChecked(Edit_AB, Edit_AC))
         return;
-    if (trimmedText(DtEdit_AB) == shortDate(QDate::currentDate())) {
+    if (trimmedText(DtEdit_AB) == shortDate(workstation::today())) {
         showTip(QStringLiteral("请选择水表下次需要校验的日期！"));
         DtEdit_AB->setFocus();
         return;

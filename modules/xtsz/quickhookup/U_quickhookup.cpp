@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/clock.h"
 #include "runtime/customernumbers.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
@@ -428,7 +429,7 @@ QString TQuickhookupFrm::accountStatements(const Entries &entries) const
         + QStringLiteral(",施工备注=") + q(Edit_DAD) + QStringLiteral(",施工人员=") + q(CmbBox_DAB)
         + QStringLiteral(",施工日期=") + q(DtEdit_DAA) + QStringLiteral(",传票状态='归档' where ")
         + order + QStringLiteral(";\n")
-        + installation::archiveStatements(order, QDate::currentDate().month());
+        + installation::archiveStatements(order, workstation::today().month());
 }
 
 // Step 14: the order is archived, the last stage of an installation.

@@ -1,6 +1,7 @@
 #include "modules/ywgl/ownertransfer/U_ownertransfer.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -170,7 +171,7 @@ void TOwnertransferFrm::Bt_BClick()
         + QStringLiteral("insert into F_过户更名 (用户编号,原用户名,现用户名,更名备注,更名时间) "
                          "select %1,户主姓名,%2,%3,%4 from %5 limit 1;\n")
               .arg(quoted(customer), quoted(trimmedText(Edit_E)), quoted(trimmedText(Edit_H)),
-                   quoted(shortDate(QDate::currentDate())), customerRow(customer))
+                   quoted(shortDate(workstation::today())), customerRow(customer))
         + QStringLiteral("update H_用户信息 set 户主姓名=%1,联系人=%2,联系电话=%3 where 用户编号=%4;\n")
               .arg(quoted(trimmedText(Edit_E)), quoted(trimmedText(Edit_F)),
                    quoted(trimmedText(Edit_G)), quoted(customer))

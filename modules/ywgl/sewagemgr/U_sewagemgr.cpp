@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -423,7 +424,7 @@ void TSewagemgrFrm::Bt_CAAClick()
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
         + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)
         + QStringLiteral("update F_排污营业 set 归档备注=%1,归档日期=%2,传票状态='已归档' where %3;\n")
-              .arg(quoted(Edit_CAC->text()), quoted(shortDate(QDate::currentDate())),
+              .arg(quoted(Edit_CAC->text()), quoted(shortDate(workstation::today())),
                    workorder::byId(orderId))
         + accountUpdate.arg(kOrderAccountJoin, QStringLiteral("开始示数"), condition,
                             quoted(QStringLiteral("否")))

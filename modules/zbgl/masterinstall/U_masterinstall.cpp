@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -53,7 +54,7 @@ QString byAlias(const QString &alias)
 
 QString today()
 {
-    return shortDate(QDate::currentDate());
+    return shortDate(workstation::today());
 }
 
 } // namespace
