@@ -1,0 +1,41 @@
+// The month of a small utility as it really runs: plans, readings, corrections, locks,
+// settlement, late fees, two cashiers, prepaid balances, reversals and postings in a
+// random but legal order, driven through the real module libraries. After every step
+// the books are checked from the database with a connection of their own: no cent or
+// ton may appear, vanish or be counted twice.
+//
+// Seeded and reproducible. A failure prints its seed and the steps that led to it.
+//   WATER_SIM_SEED=<n>     run that seed alone (to replay a failure)
+//   WATER_SIM_SEEDS=<n>    run seeds 1..n (a soak); CI runs kCiSeeds
+//   WATER_SIM_MONTHS=<n>   months per seed (default 4, starting in October, so one
+//                          plan's bills are collected across the year end)
+//   WATER_SIM_STEPS=<n>    steps per month besides the month's close (default 24)
+//   WATER_SIM_ENABLE / WATER_SIM_DISABLE = comma-separated step kinds (see Kinds)
+//   WATER_SIM_KEEP_GOING=1 report every failing seed, not only the first
+
+#include "tests/simulation/simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace simulation;
+
+namespace {
+
+TEST(CycleSimulation, TheBooksBalanceUnderEveryInterleavingOfTheMonthsSteps)
+{
+    const Settings settings = Settings::fromEnvironment();
+    std::cout << settings.describe().toStdString() << std::endl;
+    for (const quint64 seed : settings.seeds) {
+        Simulation run(seed, settings);
+        const QString failure = run.run();
+        if (!failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
+            if (!settings.keepGoing)
+                return;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,1168 @@
+#include "tests/simulation/simulation.h"
+
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/billing/journal.h"
+#include "runtime/clock.h"
+#include "runtime/dateentry.h"
+
+#include "platform/db/decimal.h"
+#include "platform/ui/dialogs.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHash>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+namespace simulation {
+
+using db::Decimal;
+using testsupport::rows;
+using testsupport::scalar;
+
+// --- settings -----------------------------------------------------------------------
+
+namespace {
+
+// The seeds CI runs: enough to meet every step kind in several orders within about a
+// minute of test time.
+constexpr int kCiSeeds = 4;
+
+struct KindName
+{
+    const char *name;
+    bool Kinds::*flag;
+};
+
+const KindName kKindNames[] = {
+    {"lateFees", &Kinds::lateFees},
+    {"heldListChanged", &Kinds::heldListChanged},
+    {"correctBeforeLock", &Kinds::correctBeforeLock},
+    {"correctAcrossYearEnd", &Kinds::correctAcrossYearEnd},
+    {"unreadMeters", &Kinds::unreadMeters},
+    {"postingListChanged", &Kinds::postingListChanged},
+};
+
+int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable(name).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+bool Kinds::set(const QString &name, bool on)
+{
+    for (const KindName &kind : kKindNames) {
+        if (name.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0) {
+            this->*kind.flag = on;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList Kinds::names()
+{
+    QStringList names;
+    for (const KindName &kind : kKindNames)
+        names << QLatin1String(kind.name);
+    return names;
+}
+
+QStringList Kinds::disabled() const
+{
+    QStringList off;
+    for (const KindName &kind : kKindNames) {
+        if (!(this->*kind.flag))
+            off << QLatin1String(kind.name);
+    }
+    return off;
+}
+
+Settings Settings::fromEnvironment()
+{
+    Settings settings;
+    bool ok = false;
+    const quint64 one = qEnvironmentVariable("WATER_SIM_SEED").toULongLong(&ok);
+    if (ok) {
+        settings.seeds.push_back(one);
+    } else {
+        const int count = envNumber("WATER_SIM_SEEDS", kCiSeeds);
+        for (int seed = 1; seed <= count; ++seed)
+            settings.seeds.push_back(quint64(seed));
+    }
+    settings.months = envNumber("WATER_SIM_MONTHS", settings.months);
+    settings.steps = envNumber("WATER_SIM_STEPS", settings.steps);
+    settings.keepGoing = !qEnvironmentVariable("WATER_SIM_KEEP_GOING").isEmpty();
+    for (const auto &[variable, on] : {std::pair{"WATER_SIM_DISABLE", false},
+                                        std::pair{"WATER_SIM_ENABLE", true}}) {
+        for (const QString &name :
+             qEnvironmentVariable(variable).split(u',', Qt::SkipEmptyParts)) {
+            if (!settings.kinds.set(name.trimmed(), on))
+                ADD_FAILURE() << variable << ": no step kind " << name.toStdString()
+                              << " (kinds: " << Kinds::names().join(u',').toStdString() << ")";
+        }
+    }
+    return settings;
+}
+
+QString Settings::describe() const
+{
+    const QStringList off = kinds.disabled();
+    return QStringLiteral("cycle simulation: %1 seed(s) from %2, %3 month(s), %4 steps a month%5")
+        .arg(seeds.size())
+        .arg(seeds.empty() ? 0 : seeds.front())
+        .arg(months)
+        .arg(steps)
+        .arg(off.isEmpty() ? QString() : QStringLiteral(", left out: ") + off.join(u','));
+}
+
+// --- the simulation -----------------------------------------------------------------
+
+namespace {
+
+// Thrown by a check or a step that cannot go on; run() turns it into the report.
+struct Failure : std::runtime_error
+{
+    explicit Failure(const QString &what) : std::runtime_error(what.toStdString()) {}
+};
+
+// splitmix64: the same steps for a seed on every platform and library.
+class Random
+{
+public:
+    explicit Random(quint64 seed) : m_state(seed) { m_state = next(); }
+    quint64 next()
+    {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // In [low, high].
+    int between(int low, int high) { return low + int(next() % quint64(high - low + 1)); }
+    bool chance(int percent) { return between(1, 100) <= percent; }
+    template <typename T>
+    const T &pick(const QList<T> &list) { return list.at(between(0, int(list.size()) - 1)); }
+
+private:
+    quint64 m_state;
+};
+
+const QString kCashierA = QStringLiteral("admin");
+const QString kCashierB = QStringLiteral("李四");
+const QStringList kGroups = {QStringLiteral("北区"), QStringLiteral("南区"), QStringLiteral("东区")};
+const QStringList kMasters = {QStringLiteral("B1"), QStringLiteral("N1"), QStringLiteral("D1")};
+constexpr int kCustomers = 20;
+
+struct Meter
+{
+    QString customer;
+    QString number;
+    QString group;
+    qint64 largest = 0;  // 最大示数: the register turns over after it
+    qint64 physical = 0; // what the register shows now
+    qint64 rolled = 0;   // the reading the books should carry (G_抄表信息.水表示数)
+    Decimal arrears;     // 累积欠费 when the books were opened
+};
+
+// The volume between two readings as reading entry counts it, a turn-over included.
+qint64 advance(qint64 previous, qint64 current, qint64 largest)
+{
+    return current >= previous ? current - previous : largest - previous + current;
+}
+
+Decimal money(const QString &text)
+{
+    return text.trimmed().isEmpty() ? Decimal() : Decimal::parse(text.trimmed()).value_or(Decimal());
+}
+
+// One bill row read back: from the plan's table or from K_欠费用户 (same columns).
+struct BillRow
+{
+    QString paid; // 收费与否
+    Decimal carriedIn, total, prepaid, invoice, remainder;
+    qint64 previous = 0, current = 0, volume = 0;
+};
+
+const QString kBillColumns =
+    QStringLiteral("ifnull(收费与否,''),上期欠费,本期金额,扣除预存,开票金额,累积欠费,上期示数,"
+                   "本期示数,抄表水量");
+
+BillRow billRow(const QStringList &fields, int from)
+{
+    BillRow row;
+    row.paid = fields.value(from);
+    row.carriedIn = money(fields.value(from + 1));
+    row.total = money(fields.value(from + 2));
+    row.prepaid = money(fields.value(from + 3));
+    row.invoice = money(fields.value(from + 4));
+    row.remainder = money(fields.value(from + 5));
+    row.previous = fields.value(from + 6).toLongLong();
+    row.current = fields.value(from + 7).toLongLong();
+    row.volume = fields.value(from + 8).toLongLong();
+    return row;
+}
+
+struct Receipt
+{
+    QString journal, kind, chargeType, remark, method, handover, customer;
+    Decimal amount;
+};
+
+} // namespace
+
+struct Simulation::Private
+{
+    Private(quint64 seed, const Settings &settings) : seed(seed), settings(settings), random(seed)
+    {}
+
+    quint64 seed;
+    Settings settings;
+    Random random;
+    testsupport::ProgramFolder folder;
+    testsupport::DialogResponder dialogs;
+    testsupport::TestDatabase database;
+    std::unique_ptr<db::MariaDbConnection> secondWorkstation;
+    std::map<QString, std::unique_ptr<testsupport::ModuleHost>> hosts;
+    QDateTime clock;
+    QStringList steps;
+    qsizetype seenMessages = 0;
+
+    QList<Meter> meters;
+    QString plan; // the plan being read, empty between plans
+    QSet<QString> entered; // meters of the plan read by reading entry
+    QMap<QString, qint64> typed; // the last reading written into the plan, per meter
+    QMap<QString, QPointer<QWidget>> counters; // cashier -> 坐收水费 screen
+    QSet<QString> holding;                     // cashiers holding a listed bill
+    QMap<QString, QPointer<QWidget>> postings; // cashier -> a listed 收费销账 screen
+
+    // --- set-up -------------------------------------------------------------------
+
+    void setUp();
+    void setClock(const QDateTime &moment);
+    db::Connection &conn() { return database.connection(); }
+    db::Connection &checker() { return database.checker(); }
+    db::Connection &connectionOf(const QString &cashier)
+    {
+        return cashier == kCashierB ? *secondWorkstation : conn();
+    }
+
+    // --- screens ------------------------------------------------------------------
+
+    QWidget *open(const QString &library, const QString &operatorName = kCashierA);
+    QWidget *open(const QString &library, db::Connection &connection, const QString &operatorName);
+    template <typename T = QLineEdit>
+    T *control(QWidget *page, const char *name)
+    {
+        T *found = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!found)
+            throw Failure(QStringLiteral("no control %1 on the screen").arg(QLatin1String(name)));
+        return found;
+    }
+    void click(QWidget *page, const char *button)
+    {
+        control<QPushButton>(page, button)->click();
+        testsupport::processEvents();
+    }
+    void clickRow(QWidget *page, const char *grid, int row, int column = 1)
+    {
+        auto *table = control<QTableWidget>(page, grid);
+        table->scrollToItem(table->item(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualItemRect(table->item(row, column)).center());
+        testsupport::processEvents();
+    }
+    int rowOf(QWidget *page, const char *grid, const QString &key, int column)
+    {
+        auto *table = control<QTableWidget>(page, grid);
+        for (int row = 1; row < table->rowCount(); ++row) {
+            if (table->item(row, column) && table->item(row, column)->text().trimmed() == key)
+                return row;
+        }
+        return -1;
+    }
+    void typeReading(QWidget *page, const char *grid, int row, qint64 value)
+    {
+        auto *table = control<QTableWidget>(page, grid);
+        table->setCurrentCell(row, 7);
+        QTest::keyClicks(table, QString::number(value));
+        QTest::keyClick(table, Qt::Key_Return);
+        testsupport::processEvents();
+    }
+    // A form may have closed itself (its tab freed): only a page still there goes.
+    static void close(QPointer<QWidget> page) { delete page.data(); }
+    void note(const QString &text) { steps << clock.toString(u"yyyy/MM/dd hh:mm ") + text; }
+
+    // --- reading the books --------------------------------------------------------
+
+    QStringList plans(const QString &state = {})
+    {
+        return rows(checker(), QStringLiteral("select 计划名称 from J_抄表计划%1 order by 计划名称")
+                                   .arg(state.isEmpty() ? QString()
+                                                        : QStringLiteral(" where 计划状态=")
+                                                              + quoted(state)));
+    }
+    static QString billTable(const QString &plan) { return quotedName(u"CB_"_qs + plan + u"_A"_qs); }
+    QStringList journals()
+    {
+        return rows(checker(), QStringLiteral("select table_name from information_schema.tables "
+                                              "where table_schema=database() and "
+                                              "lower(table_name) regexp '^sf_[0-9]{4}$'"));
+    }
+    QList<Receipt> receipts();
+    QSet<QString> lockedGroups()
+    {
+        if (plan.isEmpty())
+            return {};
+        const QString list = scalar(checker(), QStringLiteral("select ifnull(加锁总表,'') from "
+                                                              "J_抄表计划 where 计划名称=")
+                                                   + quoted(plan));
+        const QStringList groups = list.split(u'&', Qt::SkipEmptyParts);
+        return QSet<QString>(groups.begin(), groups.end());
+    }
+    // Customers with a bill open at the counter.
+    QStringList openCustomers()
+    {
+        return rows(checker(), QStringLiteral("select distinct 用户编号 from K_欠费用户 where "
+                                              "收费与否='未收' order by 1"));
+    }
+
+    // --- the checks ---------------------------------------------------------------
+
+    void checkMessages();
+    void checkBooks();
+
+    // --- steps --------------------------------------------------------------------
+
+    void createPlan(int year, int month);
+    void readGroup(const QString &group, bool everyMeter);
+    void readMasters();
+    void lockGroup(const QString &group);
+    void correctReading();
+    void correct(const QString &meter, qint64 value);
+    void settle();
+    void lateFee();
+    void collect(const QString &cashier);
+    void post(const QString &cashier);
+    void reverseDeposit();
+    void prepaidReceipts();
+    void closeMonth();
+    void submit();
+    void randomStep();
+    void step(const std::function<void()> &action);
+};
+
+Simulation::Simulation(quint64 seed, const Settings &settings)
+    : d(std::make_unique<Private>(seed, settings))
+{}
+
+Simulation::~Simulation()
+{
+    workstation::setNow(QDateTime());
+}
+
+// --- set-up -------------------------------------------------------------------------
+
+void Simulation::Private::setClock(const QDateTime &moment)
+{
+    const bool newYear = clock.isValid() && moment.date().year() != clock.date().year();
+    clock = moment;
+    workstation::setNow(moment);
+    // The server's now() of each workstation's session follows the workstation clock:
+    // counter receipts take their date from the server.
+    const QString set = QStringLiteral("SET timestamp=UNIX_TIMESTAMP(%1)")
+                            .arg(quoted(moment.toString(u"yyyy-MM-dd hh:mm:ss")));
+    testsupport::exec(conn(), set);
+    testsupport::exec(*secondWorkstation, set);
+    if (newYear) {
+        // The first login of the year makes its journal.
+        db::Query query(&conn());
+        billing::ensureJournal(query, moment.date());
+        note(QStringLiteral("login: the journal of %1").arg(moment.date().year()));
+    }
+}
+
+void Simulation::Private::setUp()
+{
+    secondWorkstation = testsupport::connect(database.name());
+    dialogs.setPrintFile(folder.path() + QStringLiteral("/receipts.pdf"));
+    setClock(QDateTime(QDate(2026, 10, 20), QTime(8, 30)));
+    db::Connection &c = checker();
+    testsupport::exec(c, u"insert into B_操作用户(用户名,密码) values ('李四','x')"_qs);
+    testsupport::exec(c, u"insert into B_用水性质(用水性质,水费单价,排污水费,水资源费) values "
+                         "('居民',2.35,0.80,0.27),('商业',4.15,1.00,0.33)"_qs);
+    testsupport::exec(c, u"insert into I_容量水费(用水性质,水表型号,容量水费) values "
+                         "('居民','LXS-15',1.50),('商业','LXS-20',6.25)"_qs);
+    for (int g = 0; g < kGroups.size(); ++g) {
+        testsupport::exec(c, u"insert into D_总表信息(总表名称,总表别名,管理人员,总表性质,抄表示数,"
+                             "贴补水量) values (%1,%2,'王工','一级总表',%3,0)"_qs
+                                 .arg(quoted(kGroups[g]), quoted(kMasters[g]),
+                                      QString::number(random.between(1000, 5000))));
+    }
+    const QString journal = YearTableName(clock.date());
+    {
+        db::Query query(&c);
+        billing::ensureJournal(query, clock.date());
+    }
+    for (int i = 1; i <= kCustomers; ++i) {
+        Meter meter;
+        meter.customer = QString::number(100000 + i);
+        meter.number = u"SB%1"_qs.arg(i, 2, 10, QLatin1Char('0'));
+        meter.group = kGroups[i % kGroups.size()];
+        const bool business = i % 4 == 0;
+        const bool small = i % 5 == 0; // a small register that turns over within months
+        meter.largest = small ? 999 : 99999;
+        meter.physical = small ? random.between(900, 990) : random.between(0, 800);
+        meter.rolled = meter.physical;
+        meter.arrears = random.chance(50) ? Decimal::fromInt(0)
+                                          : *Decimal::parse(u"%1.%2"_qs.arg(random.between(0, 30))
+                                                                .arg(random.between(1, 99), 2, 10,
+                                                                     QLatin1Char('0')));
+        const QString mode = i % 7 == 3 ? u"(基数+用水量)*用水单价"_qs : u"用水量*用水单价"_qs;
+        testsupport::exec(
+            c, u"insert into G_抄表信息(用户编号,水表编号,所属总表,用水性质,抄表状态,水表示数,贴补水量,"
+               "累积欠费,最小需量,收费模式) values (%1,%2,%3,%4,'正常',%5,0,%6,%7,%8)"_qs
+                   .arg(quoted(meter.customer), quoted(meter.number), quoted(meter.group),
+                        business ? u"'商业'"_qs : u"'居民'"_qs, QString::number(meter.physical),
+                        meter.arrears.toString(), i % 7 == 3 ? u"2"_qs : u"0"_qs, quoted(mode)));
+        testsupport::exec(c, u"insert into H_用户信息(用户编号,户主姓名,本组序号) values (%1,%2,%3)"_qs
+                                 .arg(quoted(meter.customer), quoted(u"户"_qs + meter.customer),
+                                      QString::number(i)));
+        testsupport::exec(c, u"insert into E_水表信息(水表编号,规格型号,水表状态,最大示数) values "
+                             "(%1,%2,'在用',%3)"_qs
+                                 .arg(quoted(meter.number),
+                                      business ? u"'LXS-20'"_qs : u"'LXS-15'"_qs,
+                                      QString::number(meter.largest)));
+        // Prepayments taken at the counter before the books were opened, each with its
+        // receipt, as the reversal expects them.
+        for (int k = 0; k < (i % 3 == 1 ? random.between(1, 2) : 0); ++k) {
+            const int amount = random.between(10, 150);
+            const QString mark = u"YC%1%2"_qs.arg(i, 2, 10, QLatin1Char('0')).arg(k);
+            testsupport::exec(c, u"insert into E_预存流水(用户编号,水表编号,预存金额,预存日期,预存人员,"
+                                 "预存标识,ID) values (%1,%2,%3,%4,'admin',%5,%5)"_qs
+                                     .arg(quoted(meter.customer), quoted(meter.number),
+                                          QString::number(amount),
+                                          quoted(clock.toString(u"yyyy/MM/dd")), quoted(mark)));
+            testsupport::exec(c, u"insert into %1(类型,用户编号,户主姓名,收费人,结算方式,收费类型,"
+                                 "收款金额,收款时间,收款交接,备注,收费方式) values ('已收',%2,%3,"
+                                 "'admin','现金','预存',%4,%5,'未入账',%6,'预存')"_qs
+                                     .arg(journal, quoted(meter.customer),
+                                          quoted(u"户"_qs + meter.customer),
+                                          QString::number(amount),
+                                          quoted(clock.toString(u"yyyy/MM/dd")), quoted(mark)));
+        }
+        meters << meter;
+    }
+    testsupport::exec(c, u"insert into E_预存水费(用户编号,水表编号,预存金额) select 用户编号,水表编号,"
+                         "sum(预存金额) from E_预存流水 group by 用户编号,水表编号"_qs);
+    checkBooks();
+}
+
+QWidget *Simulation::Private::open(const QString &library, const QString &operatorName)
+{
+    return open(library, conn(), operatorName);
+}
+
+QWidget *Simulation::Private::open(const QString &library, db::Connection &connection,
+                                   const QString &operatorName)
+{
+    auto &host = hosts[library];
+    if (!host) {
+        host = std::make_unique<testsupport::ModuleHost>();
+        if (!host->load(library))
+            throw Failure(QStringLiteral("cannot load ") + library);
+    }
+    QWidget *page = host->open(&connection, operatorName);
+    if (!page)
+        throw Failure(QStringLiteral("cannot open ") + library);
+    return page;
+}
+
+// --- the checks ---------------------------------------------------------------------
+
+// An error box is a statement that failed: never part of a legal step.
+void Simulation::Private::checkMessages()
+{
+    const QList<testsupport::ShownMessage> &shown = dialogs.messages();
+    for (qsizetype i = seenMessages; i < shown.size(); ++i) {
+        steps << QStringLiteral("      message: ") + shown[i].text.left(200);
+        if (shown[i].flags & ui::MbIconError)
+            throw Failure(QStringLiteral("an error box: ") + shown[i].text);
+    }
+    seenMessages = shown.size();
+}
+
+QList<Receipt> Simulation::Private::receipts()
+{
+    QList<Receipt> all;
+    for (const QString &journal : journals()) {
+        for (const QString &line :
+             rows(checker(), QStringLiteral("select ifnull(类型,''),ifnull(收费类型,''),"
+                                            "ifnull(备注,''),ifnull(收费方式,''),收款金额,"
+                                            "ifnull(收款交接,''),ifnull(用户编号,'') from ")
+                                 + journal)) {
+            const QStringList f = line.split(u'|');
+            Receipt receipt;
+            receipt.journal = journal;
+            receipt.kind = f.value(0);
+            receipt.chargeType = f.value(1);
+            receipt.remark = f.value(2);
+            receipt.method = f.value(3);
+            receipt.amount = money(f.value(4));
+            receipt.handover = f.value(5);
+            receipt.customer = f.value(6);
+            all << receipt;
+        }
+    }
+    return all;
+}
+
+// Per customer meter:
+//   money    opening arrears + everything billed since (charges and late fees, that is
+//            本期金额 less the remainder it carried in) = cash received + taken from the
+//            prepaid balance + open invoices + the remainder carried now;
+//   prepaid  prepayments kept (a reversal removes one) - deductions = the balance row;
+//   water    the books carry the last reading the plans rolled forward, each plan row
+//            starts where the last one ended, and every bill bills the advance of its
+//            readings, the same readings as its plan row;
+//   journal  receipts are not negative unless void; an open bill has no receipt, a
+//            collected one exactly one of the amount its plan row shows; the prepaid
+//            receipts of a bill add up to what it took from the balance.
+void Simulation::Private::checkBooks()
+{
+    QStringList problems;
+    const auto problem = [&](const Meter &m, const QString &text) {
+        problems << QStringLiteral("%1 (%2): %3").arg(m.number, m.customer, text);
+    };
+
+    QHash<QString, QStringList> readings; // meter -> 水表示数|累积欠费
+    for (const QString &line :
+         rows(checker(), u"select 水表编号,水表示数,累积欠费 from G_抄表信息"_qs)) {
+        const QStringList f = line.split(u'|');
+        readings.insert(f.value(0), f.mid(1));
+    }
+    QHash<QString, Decimal> balances, prepayments;
+    for (const QString &line : rows(checker(), u"select 水表编号,sum(预存金额) from E_预存水费 "
+                                                "group by 水表编号"_qs))
+        balances.insert(line.section(u'|', 0, 0), money(line.section(u'|', 1)));
+    for (const QString &line : rows(checker(), u"select 水表编号,sum(预存金额) from E_预存流水 "
+                                                "group by 水表编号"_qs))
+        prepayments.insert(line.section(u'|', 0, 0), money(line.section(u'|', 1)));
+    QHash<QString, BillRow> openBills; // plan|meter
+    for (const QString &line :
+         rows(checker(), u"select 抄表计划,水表编号,"_qs + kBillColumns + u" from K_欠费用户"_qs)) {
+        const QStringList f = line.split(u'|');
+        const QString key = f.value(0) + u'|' + f.value(1);
+        if (openBills.contains(key))
+            problems << QStringLiteral("two open bills of plan %1 for meter %2")
+                            .arg(f.value(0), f.value(1));
+        openBills.insert(key, billRow(f, 2));
+    }
+    const QList<Receipt> journal = receipts();
+    QHash<QString, QList<Receipt>> cash, prepaidReceipts; // plan|meter
+    for (const Receipt &r : journal) {
+        if (r.kind != u"作废"_qs && r.amount < Decimal())
+            problems << QStringLiteral("a negative receipt of %1 in %2 (%3)")
+                            .arg(r.amount.toString(), r.journal, r.remark);
+        if (r.kind != u"已收"_qs)
+            continue;
+        const QString key = r.chargeType + u'|' + r.remark;
+        if (r.method == u"预存"_qs)
+            prepaidReceipts[key] << r;
+        else
+            cash[key] << r;
+    }
+    struct PlanRows
+    {
+        QString name;
+        bool open;
+        QHash<QString, BillRow> rows;
+    };
+    QList<PlanRows> planRows;
+    for (const QString &line :
+         rows(checker(), u"select 计划名称,计划状态 from J_抄表计划 order by 计划名称"_qs)) {
+        PlanRows p;
+        p.name = line.section(u'|', 0, 0);
+        p.open = line.section(u'|', 1) == u"录入示数"_qs;
+        for (const QString &row : rows(checker(), u"select 水表编号,"_qs + kBillColumns
+                                                      + u" from "_qs + billTable(p.name))) {
+            const QStringList f = row.split(u'|');
+            p.rows.insert(f.value(0), billRow(f, 1));
+        }
+        planRows << p;
+    }
+
+    for (const Meter &m : std::as_const(meters)) {
+        const QStringList g = readings.value(m.number);
+        if (g.value(0).toLongLong() != m.rolled)
+            problem(m, QStringLiteral("the books carry reading %1, the plans rolled forward %2")
+                           .arg(g.value(0))
+                           .arg(m.rolled));
+        Decimal billed = m.arrears, collected, deducted, owed;
+        std::optional<Decimal> carried;
+        for (const PlanRows &p : std::as_const(planRows)) {
+            if (!p.rows.contains(m.number))
+                continue;
+            const BillRow row = p.rows.value(m.number);
+            const QString key = p.name + u'|' + m.number;
+            if (p.open && row.previous != m.rolled)
+                problem(m, QStringLiteral("plan %1 starts at reading %2, the books at %3")
+                               .arg(p.name)
+                               .arg(row.previous)
+                               .arg(m.rolled));
+            if (p.open && typed.contains(m.number) && row.current != typed.value(m.number))
+                problem(m, QStringLiteral("plan %1 holds reading %2, %3 was written")
+                               .arg(p.name)
+                               .arg(row.current)
+                               .arg(typed.value(m.number)));
+            const bool open = openBills.contains(key);
+            const bool settled = open || row.paid == u"未收"_qs || row.paid == u"已收"_qs;
+            const QList<Receipt> received = cash.value(key);
+            if (!settled) {
+                if (!received.isEmpty())
+                    problem(m, QStringLiteral("plan %1 has no bill but a receipt").arg(p.name));
+                if (p.open)
+                    carried = row.carriedIn;
+                continue;
+            }
+            const BillRow bill = open ? openBills.value(key) : row;
+            billed += bill.total - bill.carriedIn;
+            deducted += bill.prepaid;
+            for (const Receipt &r : received)
+                collected += r.amount;
+            if (open && bill.paid == u"未收"_qs)
+                owed += bill.invoice;
+            if (p.open)
+                carried = bill.remainder;
+            if (open && (bill.current != row.current || bill.volume != row.volume))
+                problem(m, QStringLiteral("the open bill of plan %1 bills reading %2 (%3 t), "
+                                          "the plan holds %4 (%5 t)")
+                               .arg(p.name)
+                               .arg(bill.current)
+                               .arg(bill.volume)
+                               .arg(row.current)
+                               .arg(row.volume));
+            // A meter nobody read is billed with 本期示数 0 and no water.
+            const bool unread = bill.current == 0 && bill.volume == 0;
+            if (!unread && bill.volume != advance(bill.previous, bill.current, m.largest))
+                problem(m, QStringLiteral("plan %1 bills %2 t from %3 to %4")
+                               .arg(p.name)
+                               .arg(bill.volume)
+                               .arg(bill.previous)
+                               .arg(bill.current));
+            // The journal.
+            if (open && bill.paid == u"未收"_qs && !received.isEmpty())
+                problem(m, QStringLiteral("the bill of plan %1 is open and collected").arg(p.name));
+            if (!open && row.paid == u"未收"_qs)
+                problem(m, QStringLiteral("the bill of plan %1 is neither open nor collected")
+                               .arg(p.name));
+            if (!open && row.paid == u"已收"_qs && row.invoice > Decimal()) {
+                if (received.size() != 1)
+                    problem(m, QStringLiteral("the collected bill of plan %1 has %2 receipts")
+                                   .arg(p.name)
+                                   .arg(received.size()));
+                else if (received.first().amount != row.invoice)
+                    problem(m, QStringLiteral("plan %1 shows %2 collected, its receipt %3")
+                                   .arg(p.name, row.invoice.toString(),
+                                        received.first().amount.toString()));
+            }
+            Decimal prepaidReceived;
+            for (const Receipt &r : prepaidReceipts.value(key))
+                prepaidReceived += r.amount;
+            if (prepaidReceived != bill.prepaid)
+                problem(m, QStringLiteral("plan %1 took %2 from the balance, its prepaid "
+                                          "receipts say %3")
+                               .arg(p.name, bill.prepaid.toString(), prepaidReceived.toString()));
+        }
+        const Decimal remainder = carried.value_or(money(g.value(1)));
+        if (billed != collected + deducted + owed + remainder)
+            problem(m, QStringLiteral("billed %1 (opening arrears included) but collected %2 + "
+                                      "prepaid %3 + open %4 + carried %5")
+                           .arg(billed.toString(), collected.toString(), deducted.toString(),
+                                owed.toString(), remainder.toString()));
+        const Decimal balance = balances.value(m.number);
+        if (prepayments.value(m.number) - deducted != balance)
+            problem(m, QStringLiteral("prepaid %1, deducted %2, but the balance is %3")
+                           .arg(prepayments.value(m.number).toString(), deducted.toString(),
+                                balance.toString()));
+    }
+    if (problems.isEmpty())
+        return;
+    // What the rows of the first meter named say, for the report.
+    const QString meter = problems.first().section(u' ', 0, 0);
+    QStringList evidence;
+    const QString columns = u"ifnull(收费与否,''),上期欠费,滞纳金,本期金额,扣除预存,开票金额,累积欠费,"
+                            "上期示数,本期示数,抄表水量"_qs;
+    for (const PlanRows &p : std::as_const(planRows)) {
+        for (const QString &row : rows(checker(), u"select %1 from %2 where 水表编号=%3"_qs.arg(
+                                                      columns, billTable(p.name), quoted(meter))))
+            evidence << p.name + u" plan row: "_qs + row;
+    }
+    for (const QString &row :
+         rows(checker(), u"select 抄表计划,%1 from K_欠费用户 where 水表编号=%2"_qs.arg(columns, quoted(meter))))
+        evidence << u"open bill: "_qs + row;
+    for (const Receipt &r : journal) {
+        if (r.remark == meter)
+            evidence << u"receipt %1: %2 %3 %4 %5 %6"_qs.arg(r.journal, r.kind, r.chargeType,
+                                                              r.method, r.amount.toString(),
+                                                              r.handover);
+    }
+    throw Failure(QStringLiteral("the books do not balance:\n  ") + problems.join(u"\n  "_qs)
+                  + u"\n  rows of %1 (收费与否|上期欠费|滞纳金|本期金额|扣除预存|开票金额|累积欠费|"
+                    "上期示数|本期示数|抄表水量):\n    "_qs.arg(meter)
+                  + evidence.join(u"\n    "_qs));
+}
+
+// --- steps --------------------------------------------------------------------------
+
+void Simulation::Private::step(const std::function<void()> &action)
+{
+    const qsizetype before = steps.size();
+    action();
+    checkMessages();
+    if (steps.size() > before)
+        checkBooks();
+}
+
+void Simulation::Private::createPlan(int year, int month)
+{
+    QPointer<QWidget> page = open(u"csgl/readplan.so"_qs);
+    const QString mm = u"%1"_qs.arg(month, 2, 10, QLatin1Char('0'));
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(mm);
+    control<QComboBox>(page, "CmbBox_AB")->setCurrentText(mm);
+    click(page, "Bt_AA");
+    click(page, "Bt_AD");
+    const QString name = u"%1N%2_%1N%2"_qs.arg(year).arg(mm);
+    note(QStringLiteral("抄表计划: create %1").arg(name));
+    if (scalar(checker(), u"select count(*) from J_抄表计划 where 计划名称="_qs + quoted(name))
+        != u"1"_qs)
+        throw Failure(QStringLiteral("plan %1 was not made: %2").arg(name, dialogs.lastMessage()));
+    plan = name;
+    entered.clear();
+    typed.clear();
+    close(page);
+    // The month's water goes through the registers.
+    for (Meter &m : meters) {
+        const int used = random.chance(10) ? 0 : random.between(1, 45);
+        m.physical += used;
+        if (m.physical > m.largest)
+            m.physical -= m.largest;
+        if (m.physical == 0)
+            m.physical = 1; // a register showing 0 reads as not read
+    }
+}
+
+void Simulation::Private::readGroup(const QString &group, bool everyMeter)
+{
+    if (lockedGroups().contains(group))
+        return;
+    QPointer<QWidget> page = open(u"csgl/volentry.so"_qs);
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(plan);
+    control<QComboBox>(page, "CmbBox_AB")->setCurrentText(group);
+    click(page, "Bt_AA");
+    QStringList read;
+    for (const Meter &m : std::as_const(meters)) {
+        if (m.group != group || entered.contains(m.number))
+            continue;
+        if (!everyMeter && !random.chance(settings.kinds.unreadMeters ? 70 : 85))
+            continue;
+        const int row = rowOf(page, "SGrid_A", m.number, 1);
+        if (row < 0)
+            throw Failure(QStringLiteral("meter %1 is not listed for reading").arg(m.number));
+        // A turn-over is confirmed with 是 (the answer every question gets).
+        typeReading(page, "SGrid_A", row, m.physical);
+        entered.insert(m.number);
+        typed.insert(m.number, m.physical);
+        read << u"%1=%2"_qs.arg(m.number).arg(m.physical);
+    }
+    close(page);
+    if (!read.isEmpty())
+        note(QStringLiteral("水量录入 %1: %2").arg(group, read.join(u' ')));
+}
+
+void Simulation::Private::readMasters()
+{
+    QPointer<QWidget> page = open(u"csgl/volentry.so"_qs);
+    control<QTabWidget>(page, "PageControl")->setCurrentWidget(control<QWidget>(page, "Sheet_B"));
+    testsupport::processEvents();
+    control<QComboBox>(page, "CmbBox_BA")->setCurrentText(plan);
+    click(page, "Bt_BA");
+    QStringList read;
+    for (const QString &alias : kMasters) {
+        const QString table = quotedName(u"CB_"_qs + plan + u"_C"_qs);
+        const QStringList now = rows(checker(), u"select 上期示数,本期示数 from %1 where 总表别名=%2"_qs
+                                                    .arg(table, quoted(alias)))
+                                    .value(0)
+                                    .split(u'|');
+        if (now.value(1).toLongLong() != 0)
+            continue;
+        const int row = rowOf(page, "SGrid_B", alias, 2);
+        if (row < 0)
+            throw Failure(QStringLiteral("master meter %1 is not listed").arg(alias));
+        const qint64 value = now.value(0).toLongLong() + random.between(200, 900);
+        typeReading(page, "SGrid_B", row, value);
+        read << u"%1=%2"_qs.arg(alias).arg(value);
+    }
+    close(page);
+    if (!read.isEmpty())
+        note(QStringLiteral("水量录入 masters: ") + read.join(u' '));
+}
+
+void Simulation::Private::lockGroup(const QString &group)
+{
+    if (lockedGroups().contains(group))
+        return;
+    if (!settings.kinds.unreadMeters) {
+        for (const Meter &m : std::as_const(meters)) {
+            if (m.group == group && !entered.contains(m.number))
+                return;
+        }
+    }
+    QPointer<QWidget> page = open(u"csgl/volentry.so"_qs);
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(plan);
+    control<QComboBox>(page, "CmbBox_AB")->setCurrentText(group);
+    click(page, "Bt_AC");
+    close(page);
+    note(QStringLiteral("水量录入: lock %1").arg(group));
+}
+
+void Simulation::Private::correct(const QString &meter, qint64 value)
+{
+    QPointer<QWidget> page = open(u"cwgl/baseedit.so"_qs);
+    control<QComboBox>(page, "CmbBox_B")->setCurrentIndex(0);
+    control<QComboBox>(page, "CmbBox_C")->setCurrentText(plan);
+    click(page, "Bt_C");
+    const int row = rowOf(page, "SGrid_A", meter, 2);
+    if (row < 0)
+        throw Failure(QStringLiteral("meter %1 is not listed for correction").arg(meter));
+    clickRow(page, "SGrid_A", row);
+    control<QRadioButton>(page, "RadBox_B")->setChecked(true);
+    control(page, "Edit_F")->setText(QString::number(value));
+    click(page, "Bt_B");
+    close(page);
+    note(QStringLiteral("修改底数 %1: 本期 %2").arg(meter).arg(value));
+    if (dialogs.lastMessage() == u"底数修改成功，该户可以重新出票！"_qs)
+        typed.insert(meter, value);
+}
+
+// A reading taken again, lower than the register (a misread, or a reading phoned in
+// before the reader came): it never turns the register over.
+void Simulation::Private::correctReading()
+{
+    const QSet<QString> locked = lockedGroups();
+    QList<const Meter *> candidates;
+    const QString thisYear = YearTableName(clock.date());
+    const QList<Receipt> journal = receipts();
+    for (const Meter &m : std::as_const(meters)) {
+        if (m.physical < m.rolled)
+            continue;
+        if (!locked.contains(m.group) && !settings.kinds.correctBeforeLock)
+            continue;
+        if (!settings.kinds.correctAcrossYearEnd) {
+            bool earlier = false;
+            for (const Receipt &r : journal) {
+                earlier |= r.chargeType == plan && r.remark == m.number && r.kind == u"已收"_qs
+                           && r.journal.compare(thisYear, Qt::CaseInsensitive) != 0;
+            }
+            if (earlier)
+                continue;
+        }
+        candidates << &m;
+    }
+    if (candidates.isEmpty())
+        return;
+    const Meter *m = random.pick(candidates);
+    correct(m->number, m->rolled + random.between(0, int(m->physical - m->rolled)));
+}
+
+void Simulation::Private::settle()
+{
+    QPointer<QWidget> page = open(u"cwgl/billsettle.so"_qs);
+    control<QComboBox>(page, "CmbBox_A")->setCurrentText(plan);
+    click(page, "Bt_A");
+    close(page);
+    note(QStringLiteral("水费结算 %1: %2").arg(plan, dialogs.lastMessage().left(60)));
+}
+
+void Simulation::Private::lateFee()
+{
+    const QStringList bills = rows(checker(), u"select 抄表计划,用户编号,收滞与否 from K_欠费用户 "
+                                              "where 收费与否='未收' order by 1,2"_qs);
+    if (bills.isEmpty())
+        return;
+    const QStringList bill = random.pick(bills).split(u'|');
+    QPointer<QWidget> page = open(u"cwgl/latefeeset.so"_qs);
+    const bool whole = random.chance(20);
+    if (bill.value(2) == u"1"_qs && random.chance(50)) {
+        control<QComboBox>(page, whole ? "CmbBox_BA" : "CmbBox_BB")->setCurrentText(bill.value(0));
+        if (!whole)
+            control(page, "Edit_BB")->setText(bill.value(1));
+        click(page, whole ? "Bt_BA" : "Bt_BB");
+        note(QStringLiteral("设置滞纳金: off %1 %2").arg(bill.value(0), whole ? u"all"_qs : bill.value(1)));
+    } else {
+        const QDate start = clock.date().addDays(-random.between(3, 120));
+        control<QComboBox>(page, whole ? "CmbBox_AA" : "CmbBox_AB")->setCurrentText(bill.value(0));
+        control(page, whole ? "DtEdit_AA" : "DtEdit_AB")->setText(shortDate(start));
+        if (!whole)
+            control(page, "Edit_AB")->setText(bill.value(1));
+        click(page, whole ? "Bt_AA" : "Bt_AB");
+        note(QStringLiteral("设置滞纳金: on %1 %2 from %3")
+                 .arg(bill.value(0), whole ? u"all"_qs : bill.value(1), shortDate(start)));
+    }
+    close(page);
+}
+
+// A cashier's counter stays open all day. A list may be held (listed, not yet
+// collected) while other steps run; it is collected as it stands at a later step.
+void Simulation::Private::collect(const QString &cashier)
+{
+    QPointer<QWidget> &page = counters[cashier];
+    if (!page) {
+        page = open(u"dtsf/countercash.so"_qs, connectionOf(cashier), cashier);
+        // The day starts with the first receipt number of the cashier's pad.
+        dialogs.queueInput(cashier == kCashierA ? u"10001"_qs : u"50001"_qs);
+        click(page, "Bt_AC");
+    }
+    const bool held = holding.contains(cashier);
+    if (!held || !settings.kinds.heldListChanged) {
+        const QStringList customers = openCustomers();
+        const QString customer =
+            held ? control(page, "Edit_AA")->text()
+                 : (customers.isEmpty() ? QString() : random.pick(customers));
+        holding.remove(cashier);
+        if (customer.isEmpty())
+            return;
+        control<QRadioButton>(page, "RadBox_AB")->setChecked(true);
+        control(page, "Edit_AA")->setText(customer);
+        click(page, "Bt_AA");
+        if (!held && settings.kinds.heldListChanged && random.chance(30)) {
+            holding.insert(cashier);
+            note(QStringLiteral("坐收水费 %1: list %2 and hold it (due %3)")
+                     .arg(cashier, customer, control(page, "Edit_AF")->text()));
+            return;
+        }
+    }
+    holding.remove(cashier);
+    const QString due = control(page, "Edit_AF")->text();
+    control(page, "Edit_AK")->setText(due);
+    click(page, "Bt_AD");
+    note(QStringLiteral("坐收水费 %1: collect %2 for %3")
+             .arg(cashier, due, control(page, "Edit_AA")->text()));
+}
+
+// 收费销账 of a cashier's counter receipts of today; the posted rows must be exactly the
+// rows its list showed, whatever happened between the list and the posting.
+void Simulation::Private::post(const QString &cashier)
+{
+    const QString listedRows = u"select 类型,用户编号,收费人,收费类型,收款金额,票据编号,备注 from %1 "
+                               "where 收款时间=%2 and 收费人=%3 and 收款交接='未入账' and "
+                               "类型='已收' and 收费方式='坐收' order by 1,2,3,4,5,6,7"_qs;
+    QPointer<QWidget> &page = postings[cashier];
+    if (!page) {
+        page = open(u"cwgl/chargewriteoff.so"_qs);
+        control(page, "DtEdit_AA")->setText(shortDate(clock.date()));
+        control<QComboBox>(page, "CmbBox_AA")->setCurrentText(cashier);
+        click(page, "Bt_AA");
+        const QStringList listed = rows(checker(), listedRows.arg(YearTableName(clock.date()),
+                                                                  quoted(shortDate(clock.date())),
+                                                                  quoted(cashier)));
+        page->setProperty("listed", listed);
+        page->setProperty("journal", YearTableName(clock.date()));
+        page->setProperty("day", shortDate(clock.date()));
+        if (settings.kinds.postingListChanged && random.chance(40)) {
+            note(QStringLiteral("收费销账 %1: list %2 receipt(s) and hold the list")
+                     .arg(cashier)
+                     .arg(listed.size()));
+            return;
+        }
+    }
+    const QStringList listed = page->property("listed").toStringList();
+    const QString journal = page->property("journal").toString();
+    const QString day = page->property("day").toString();
+    const QString query = listedRows.arg(journal, quoted(day), quoted(cashier));
+    const QStringList before = rows(checker(), query);
+    click(page, "Bt_AB");
+    const QStringList after = rows(checker(), query);
+    close(page);
+    QStringList posted = before;
+    for (const QString &row : after)
+        posted.removeOne(row);
+    note(QStringLiteral("收费销账 %1: post %2 listed, %3 posted")
+             .arg(cashier)
+             .arg(listed.size())
+             .arg(posted.size()));
+    if (!posted.isEmpty() && posted != listed)
+        throw Failure(QStringLiteral("the posting marked other receipts than it listed:\n  "
+                                     "listed %1\n  posted %2")
+                          .arg(listed.join(u"; "_qs), posted.join(u"; "_qs)));
+}
+
+void Simulation::Private::reverseDeposit()
+{
+    const QStringList flows = rows(checker(), u"select 用户编号,预存标识 from E_预存流水 order by 2"_qs);
+    if (flows.isEmpty())
+        return;
+    const QStringList flow = random.pick(flows).split(u'|');
+    QPointer<QWidget> page = open(u"cwgl/depositreverse.so"_qs);
+    control(page, "Et_Yhbh")->setText(flow.value(0));
+    click(page, "Bt_CxA");
+    const int row = rowOf(page, "SGrid_A", flow.value(1), 6);
+    if (row < 0)
+        throw Failure(QStringLiteral("prepayment %1 is not listed").arg(flow.value(1)));
+    clickRow(page, "SGrid_A", row);
+    click(page, "Bt_Cz");
+    close(page);
+    note(QStringLiteral("预存冲正 %1 %2").arg(flow.value(0), flow.value(1)));
+}
+
+// Receipts of the bills paid in full from the balance: printing writes nothing.
+void Simulation::Private::prepaidReceipts()
+{
+    const QStringList paid = rows(checker(), u"select distinct 抄表计划 from K_欠费用户 where "
+                                             "收费与否='已收' order by 1"_qs);
+    if (paid.isEmpty())
+        return;
+    const QString chosen = random.pick(paid);
+    QPointer<QWidget> page = open(u"dtsf/prepayfull.so"_qs);
+    control<QComboBox>(page, "CmbBox_C")->setCurrentText(chosen);
+    click(page, "Bt_C");
+    click(page, "Bt_B");
+    close(page);
+    note(QStringLiteral("预存全收出票 %1").arg(chosen));
+}
+
+void Simulation::Private::submit()
+{
+    QPointer<QWidget> page = open(u"csgl/readplan.so"_qs);
+    control<QTabWidget>(page, "PageControl")->setCurrentWidget(control<QWidget>(page, "Sheet_C"));
+    testsupport::processEvents();
+    const int row = rowOf(page, "SGrid_B", plan, 1);
+    if (row < 0)
+        throw Failure(QStringLiteral("plan %1 is not listed for submission").arg(plan));
+    clickRow(page, "SGrid_B", row);
+    click(page, "Bt_CA");
+    close(page);
+    note(QStringLiteral("抄表计划: submit %1: %2").arg(plan, dialogs.lastMessage().left(60)));
+    if (plans(u"录入示数"_qs).contains(plan))
+        return;
+    for (Meter &m : meters) {
+        if (typed.contains(m.number))
+            m.rolled = typed.value(m.number);
+    }
+    plan.clear();
+}
+
+// The month ends: every group read (or left unread), its masters read, locked and
+// settled, and the plan submitted.
+void Simulation::Private::closeMonth()
+{
+    for (const QString &group : kGroups) {
+        step([&] { readGroup(group, !settings.kinds.unreadMeters); });
+        step([&] { lockGroup(group); });
+    }
+    step([&] { readMasters(); });
+    step([&] { settle(); });
+    step([&] { submit(); });
+    if (!plan.isEmpty()) {
+        // Refused for meters left unread: read them by correction, as a clerk would.
+        for (const Meter &m : std::as_const(meters)) {
+            if (!typed.contains(m.number) && m.physical >= m.rolled)
+                step([&] { correct(m.number, m.physical); });
+        }
+        step([&] { submit(); });
+    }
+    if (!plan.isEmpty())
+        throw Failure(QStringLiteral("plan %1 could not be submitted: %2")
+                          .arg(plan, dialogs.lastMessage()));
+}
+
+void Simulation::Private::randomStep()
+{
+    const int roll = random.between(1, 100);
+    const QString group = random.pick(kGroups);
+    if (roll <= 18)
+        readGroup(group, false);
+    else if (roll <= 24)
+        lockGroup(group);
+    else if (roll <= 31)
+        correctReading();
+    else if (roll <= 37)
+        settle();
+    else if (roll <= 45) {
+        if (settings.kinds.lateFees)
+            lateFee();
+    } else if (roll <= 60)
+        collect(kCashierA);
+    else if (roll <= 75)
+        collect(kCashierB);
+    else if (roll <= 83)
+        post(random.chance(50) ? kCashierA : kCashierB);
+    else if (roll <= 88)
+        reverseDeposit();
+    else if (roll <= 92)
+        prepaidReceipts();
+    else if (roll <= 95)
+        readMasters();
+}
+
+QString Simulation::run()
+{
+    try {
+        d->setUp();
+        QDate month = d->clock.date();
+        for (int k = 0; k < d->settings.months; ++k, month = month.addMonths(1)) {
+            const QDateTime start(QDate(month.year(), month.month(), 20), QTime(8, 30));
+            d->setClock(start);
+            d->step([&] { d->createPlan(month.year(), month.month()); });
+            // The steps run from the 20th to about the 10th of the next month, so a
+            // December plan is collected and corrected in January.
+            for (int s = 0; s < d->settings.steps; ++s) {
+                d->setClock(start.addSecs(qint64(s + 1) * 20 * 24 * 3600 / d->settings.steps
+                                          + d->random.between(0, 3600)));
+                d->step([&] { d->randomStep(); });
+            }
+            d->closeMonth();
+        }
+        // After the last plan: what is still open is collected and posted.
+        for (int s = 0; s < 6; ++s) {
+            d->setClock(d->clock.addSecs(3600));
+            d->step([&] { d->collect(s % 2 ? kCashierA : kCashierB); });
+            d->step([&] { d->post(s % 2 ? kCashierA : kCashierB); });
+        }
+        return {};
+    } catch (const std::exception &error) {
+        const qsizetype shown = std::min<qsizetype>(d->steps.size(), 60);
+        return QStringLiteral("seed %1 (replay with WATER_SIM_SEED=%1 WATER_SIM_MONTHS=%2%3): %4\n"
+                              "the last %5 of %6 steps:\n%7")
+            .arg(d->seed)
+            .arg(d->settings.months)
+            .arg(d->settings.kinds.disabled().isEmpty()
+                     ? QString()
+                     : u" WATER_SIM_DISABLE="_qs + d->settings.kinds.disabled().join(u','))
+            .arg(QString::fromStdString(error.what()))
+            .arg(shown)
+            .arg(d->steps.size())
+            .arg(d->steps.mid(d->steps.size() - shown).join(u'\n'));
+    }
+}
+
+} // namespace simulation

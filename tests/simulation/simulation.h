@@ -1,0 +1,69 @@
+#pragma once
+
+// A small utility run month by month through the real module libraries, its books
+// checked after every step (see cycle_simulation_test.cpp for the settings).
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace simulation {
+
+// Step kinds that can be turned on or off by name (WATER_SIM_ENABLE, WATER_SIM_DISABLE).
+// A kind that still makes the books go wrong is off by default until its mend is in;
+// a run with it on shows the fault (see the comments).
+struct Kinds
+{
+    // Late fees switched on and off on open bills: the plan row and the next plan's
+    // remainder ignore the fee.
+    bool lateFees = false;
+    // A cashier's list held while the bill changes elsewhere: the stale remainder is
+    // posted.
+    bool heldListChanged = false;
+    // 修改底数 of a meter whose group is not locked yet: a later reading is never billed.
+    bool correctBeforeLock = false;
+    // 修改底数 of a bill collected in an earlier year: the receipt is not voided.
+    bool correctAcrossYearEnd = false;
+    // Groups locked and plans submitted with meters unread: the reading is zeroed.
+    bool unreadMeters = false;
+    // A posting list held while other receipts change: rows never listed are posted.
+    bool postingListChanged = false;
+
+    // false for an unknown name.
+    bool set(const QString &name, bool on);
+    static QStringList names();
+    QStringList disabled() const;
+};
+
+struct Settings
+{
+    std::vector<quint64> seeds;
+    int months = 4;
+    int steps = 24;
+    Kinds kinds;
+    bool keepGoing = false; // WATER_SIM_KEEP_GOING: report every failing seed, not the first
+
+    static Settings fromEnvironment();
+    QString describe() const;
+};
+
+class Simulation
+{
+public:
+    Simulation(quint64 seed, const Settings &settings);
+    ~Simulation();
+    Simulation(const Simulation &) = delete;
+    Simulation &operator=(const Simulation &) = delete;
+
+    // Runs every month; empty when the books balanced after every step, else the seed,
+    // what was wrong and the steps that led to it.
+    QString run();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace simulation
