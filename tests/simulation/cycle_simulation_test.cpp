@@ -6,7 +6,8 @@
 //
 // Seeded and reproducible. A failure prints its seed and the steps that led to it.
 //   WATER_SIM_SEED=<n>     run that seed alone (to replay a failure)
-//   WATER_SIM_SEEDS=<n>    run seeds 1..n (a soak); CI runs kCiSeeds
+//   WATER_SIM_SEEDS=<n>    run n seeds (a soak; CI runs a few), from WATER_SIM_FIRST_SEED
+//                          (default 1), so a soak can be split over several processes
 //   WATER_SIM_MONTHS=<n>   months per seed (default 4, starting in October, so one
 //                          plan's bills are collected across the year end)
 //   WATER_SIM_STEPS=<n>    steps per month besides the month's close (default 24)

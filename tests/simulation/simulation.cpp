@@ -10,8 +10,10 @@
 #include "platform/db/decimal.h"
 #include "platform/ui/dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -106,7 +109,8 @@ Settings Settings::fromEnvironment()
         settings.seeds.push_back(one);
     } else {
         const int count = envNumber("WATER_SIM_SEEDS", kCiSeeds);
-        for (int seed = 1; seed <= count; ++seed)
+        const int first = envNumber("WATER_SIM_FIRST_SEED", 1);
+        for (int seed = first; seed < first + count; ++seed)
             settings.seeds.push_back(quint64(seed));
     }
     settings.months = envNumber("WATER_SIM_MONTHS", settings.months);
@@ -182,6 +186,8 @@ struct Meter
     qint64 physical = 0; // what the register shows now
     qint64 rolled = 0;   // the reading the books should carry (G_抄表信息.水表示数)
     Decimal arrears;     // 累积欠费 when the books were opened
+    qint64 extra = 0;    // 贴补水量 the account holds for its next plan (a sewage order's)
+    qint64 planExtra = 0; // the extra volume the open plan bills
 };
 
 // The volume between two readings as reading entry counts it, a turn-over included.
@@ -200,12 +206,12 @@ struct BillRow
 {
     QString paid; // 收费与否
     Decimal carriedIn, total, prepaid, invoice, remainder;
-    qint64 previous = 0, current = 0, volume = 0;
+    qint64 previous = 0, current = 0, volume = 0, extra = 0;
 };
 
 const QString kBillColumns =
     QStringLiteral("ifnull(收费与否,''),上期欠费,本期金额,扣除预存,开票金额,累积欠费,上期示数,"
-                   "本期示数,抄表水量");
+                   "本期示数,抄表水量,贴补水量");
 
 BillRow billRow(const QStringList &fields, int from)
 {
@@ -219,12 +225,13 @@ BillRow billRow(const QStringList &fields, int from)
     row.previous = fields.value(from + 6).toLongLong();
     row.current = fields.value(from + 7).toLongLong();
     row.volume = fields.value(from + 8).toLongLong();
+    row.extra = fields.value(from + 9).toLongLong();
     return row;
 }
 
 struct Receipt
 {
-    QString journal, kind, chargeType, remark, method, handover, customer;
+    QString journal, kind, chargeType, remark, method, handover, customer, cashier;
     Decimal amount;
 };
 
@@ -365,6 +372,10 @@ struct Simulation::Private
     void post(const QString &cashier);
     void reverseDeposit();
     void prepaidReceipts();
+    void changeHolder();
+    void sewage();
+    void showIn(QWidget *page, const char *name);
+    void betweenPlans();
     void closeMonth();
     void submit();
     void randomStep();
@@ -405,6 +416,11 @@ void Simulation::Private::setUp()
 {
     secondWorkstation = testsupport::connect(database.name());
     dialogs.setPrintFile(folder.path() + QStringLiteral("/receipts.pdf"));
+    {
+        QFile layout(folder.settingsPath(QStringLiteral("PrtInfo.ini")));
+        if (!layout.open(QIODevice::WriteOnly) || layout.write("[Prt_Py]\r\nX=0\r\nY=0\r\n") < 0)
+            throw Failure(QStringLiteral("cannot write the receipt layout"));
+    }
     setClock(QDateTime(QDate(2026, 10, 20), QTime(8, 30)));
     db::Connection &c = checker();
     testsupport::exec(c, u"insert into B_操作用户(用户名,密码) values ('李四','x')"_qs);
@@ -518,7 +534,8 @@ QList<Receipt> Simulation::Private::receipts()
         for (const QString &line :
              rows(checker(), QStringLiteral("select ifnull(类型,''),ifnull(收费类型,''),"
                                             "ifnull(备注,''),ifnull(收费方式,''),收款金额,"
-                                            "ifnull(收款交接,''),ifnull(用户编号,'') from ")
+                                            "ifnull(收款交接,''),ifnull(用户编号,''),"
+                                            "ifnull(收费人,'') from ")
                                  + journal)) {
             const QStringList f = line.split(u'|');
             Receipt receipt;
@@ -530,6 +547,7 @@ QList<Receipt> Simulation::Private::receipts()
             receipt.amount = money(f.value(4));
             receipt.handover = f.value(5);
             receipt.customer = f.value(6);
+            receipt.cashier = f.value(7);
             all << receipt;
         }
     }
@@ -556,7 +574,7 @@ void Simulation::Private::checkBooks()
 
     QHash<QString, QStringList> readings; // meter -> 水表示数|累积欠费
     for (const QString &line :
-         rows(checker(), u"select 水表编号,水表示数,累积欠费 from G_抄表信息"_qs)) {
+         rows(checker(), u"select 水表编号,水表示数,累积欠费,贴补水量 from G_抄表信息"_qs)) {
         const QStringList f = line.split(u'|');
         readings.insert(f.value(0), f.mid(1));
     }
@@ -617,6 +635,10 @@ void Simulation::Private::checkBooks()
             problem(m, QStringLiteral("the books carry reading %1, the plans rolled forward %2")
                            .arg(g.value(0))
                            .arg(m.rolled));
+        if (g.value(2).toLongLong() != m.extra)
+            problem(m, QStringLiteral("the account holds extra volume %1, the work orders left %2")
+                           .arg(g.value(2))
+                           .arg(m.extra));
         Decimal billed = m.arrears, collected, deducted, owed;
         std::optional<Decimal> carried;
         for (const PlanRows &p : std::as_const(planRows)) {
@@ -629,6 +651,11 @@ void Simulation::Private::checkBooks()
                                .arg(p.name)
                                .arg(row.previous)
                                .arg(m.rolled));
+            if (p.open && row.extra != m.planExtra)
+                problem(m, QStringLiteral("plan %1 bills extra volume %2, the account held %3")
+                               .arg(p.name)
+                               .arg(row.extra)
+                               .arg(m.planExtra));
             if (p.open && typed.contains(m.number) && row.current != typed.value(m.number))
                 problem(m, QStringLiteral("plan %1 holds reading %2, %3 was written")
                                .arg(p.name)
@@ -653,7 +680,8 @@ void Simulation::Private::checkBooks()
                 owed += bill.invoice;
             if (p.open)
                 carried = bill.remainder;
-            if (open && (bill.current != row.current || bill.volume != row.volume))
+            if (open && (bill.current != row.current || bill.volume != row.volume
+                         || bill.extra != row.extra))
                 problem(m, QStringLiteral("the open bill of plan %1 bills reading %2 (%3 t), "
                                           "the plan holds %4 (%5 t)")
                                .arg(p.name)
@@ -759,6 +787,8 @@ void Simulation::Private::createPlan(int year, int month)
     plan = name;
     entered.clear();
     typed.clear();
+    for (Meter &m : meters)
+        m.planExtra = m.extra;
     close(page);
     // The month's water goes through the registers.
     for (Meter &m : meters) {
@@ -1050,6 +1080,109 @@ void Simulation::Private::prepaidReceipts()
     note(QStringLiteral("预存全收出票 %1").arg(chosen));
 }
 
+// 过户更名: the holder changes; bills, receipts and balances stay with the meter.
+void Simulation::Private::changeHolder()
+{
+    const Meter &m = random.pick(meters);
+    const QString holder = u"户%1-%2"_qs.arg(m.customer).arg(random.between(1, 99));
+    QPointer<QWidget> page = open(u"ywgl/ownertransfer.so"_qs);
+    control<QComboBox>(page, "CmbBox_A")->setCurrentText(u"用户编号"_qs);
+    control(page, "Edit_A")->setText(m.customer);
+    click(page, "Bt_A");
+    clickRow(page, "SGrid_A", 1);
+    control(page, "Edit_E")->setText(holder);
+    control(page, "Edit_H")->setText(u"买卖过户"_qs);
+    click(page, "Bt_B");
+    close(page);
+    note(QStringLiteral("过户更名 %1: %2").arg(m.customer, holder));
+}
+
+// Makes a page current at every level of tab controls above it.
+void Simulation::Private::showIn(QWidget *root, const char *name)
+{
+    QWidget *page = control<QWidget>(root, name);
+    QList<QWidget *> chain;
+    for (QWidget *w = page; w; w = w->parentWidget()) {
+        if (qobject_cast<QStackedWidget *>(w->parentWidget()))
+            chain.prepend(w);
+    }
+    for (QWidget *w : chain)
+        qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
+    testsupport::processEvents();
+}
+
+// 用户排污, applied, surveyed and archived: the discharge (start to end) is not billed
+// unless it is charged; the water up to the start becomes extra volume of the next plan.
+void Simulation::Private::sewage()
+{
+    QList<Meter *> candidates;
+    for (Meter &m : meters) {
+        if (m.physical >= m.rolled && m.physical + 30 <= m.largest)
+            candidates << &m;
+    }
+    if (candidates.isEmpty())
+        return;
+    Meter &m = *random.pick(candidates);
+    const qint64 base = m.rolled;
+    const qint64 start = base + random.between(0, int(m.physical - base));
+    m.physical += random.between(5, 30);
+    const qint64 end = m.physical;
+    const bool charged = random.chance(25);
+    QPointer<QWidget> page = open(u"ywgl/sewagemgr.so"_qs);
+    showIn(page, "Sheet_BA");
+    showIn(page, "Sheet_A");
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(u"用户编号"_qs);
+    control(page, "Edit_AA")->setText(m.customer);
+    click(page, "Bt_AA");
+    clickRow(page, "SGrid_A", 1);
+    control(page, "Edit_AG")->setText(u"管道冲洗"_qs);
+    click(page, "Bt_AB");
+    showIn(page, "Sheet_BA");
+    clickRow(page, "SGrid_B", 1);
+    control(page, "Edit_BAD")->setText(QString::number(start));
+    control(page, "Edit_BAE")->setText(QString::number(end));
+    control<QCheckBox>(page, "RadBox_BAA")->setChecked(charged);
+    click(page, "Bt_BAB");
+    showIn(page, "Sheet_C");
+    clickRow(page, "SGrid_C", 1);
+    control(page, "Edit_CAC")->setText(u"已处理"_qs);
+    click(page, "Bt_CAA");
+    close(page);
+    note(QStringLiteral("用户排污 %1: base %2, discharge %3 to %4%5")
+             .arg(m.number)
+             .arg(base)
+             .arg(start)
+             .arg(end)
+             .arg(charged ? u" charged"_qs : QString()));
+    if (scalar(checker(), u"select count(*) from F_排污营业 where 传票状态='已归档' and 水表编号="_qs
+                              + quoted(m.number) + u" and 终止示数="_qs + QString::number(end))
+        == u"1"_qs) {
+        m.extra += (charged ? end : start) - base;
+        m.rolled = end;
+    }
+}
+
+// Between a submission and the next plan: the counters go on, work orders are done.
+void Simulation::Private::betweenPlans()
+{
+    for (int s = random.between(2, 5); s > 0; --s) {
+        setClock(clock.addSecs(random.between(3600, 36 * 3600)));
+        const int roll = random.between(1, 100);
+        step([&] {
+            if (roll <= 30)
+                sewage();
+            else if (roll <= 55)
+                collect(random.chance(50) ? kCashierA : kCashierB);
+            else if (roll <= 75)
+                post(random.chance(50) ? kCashierA : kCashierB);
+            else if (roll <= 85)
+                changeHolder();
+            else if (settings.kinds.lateFees)
+                lateFee();
+        });
+    }
+}
+
 void Simulation::Private::submit()
 {
     QPointer<QWidget> page = open(u"csgl/readplan.so"_qs);
@@ -1067,6 +1200,8 @@ void Simulation::Private::submit()
     for (Meter &m : meters) {
         if (typed.contains(m.number))
             m.rolled = typed.value(m.number);
+        m.extra -= m.planExtra; // billed by the plan
+        m.planExtra = 0;
     }
     plan.clear();
 }
@@ -1081,6 +1216,11 @@ void Simulation::Private::closeMonth()
     }
     step([&] { readMasters(); });
     step([&] { settle(); });
+    // Corrections after the lock, of bills open and collected, before the submission.
+    for (int s = random.between(0, 3); s > 0; --s) {
+        step([&] { correctReading(); });
+        step([&] { collect(random.chance(50) ? kCashierA : kCashierB); });
+    }
     step([&] { submit(); });
     if (!plan.isEmpty()) {
         // Refused for meters left unread: read them by correction, as a clerk would.
@@ -1101,11 +1241,11 @@ void Simulation::Private::randomStep()
     const QString group = random.pick(kGroups);
     if (roll <= 18)
         readGroup(group, false);
-    else if (roll <= 24)
+    else if (roll <= 26)
         lockGroup(group);
-    else if (roll <= 31)
+    else if (roll <= 34)
         correctReading();
-    else if (roll <= 37)
+    else if (roll <= 39)
         settle();
     else if (roll <= 45) {
         if (settings.kinds.lateFees)
@@ -1122,6 +1262,8 @@ void Simulation::Private::randomStep()
         prepaidReceipts();
     else if (roll <= 95)
         readMasters();
+    else if (roll <= 97)
+        changeHolder();
 }
 
 QString Simulation::run()
@@ -1141,6 +1283,7 @@ QString Simulation::run()
                 d->step([&] { d->randomStep(); });
             }
             d->closeMonth();
+            d->betweenPlans();
         }
         // After the last plan: what is still open is collected and posted.
         for (int s = 0; s < 6; ++s) {
@@ -1148,6 +1291,29 @@ QString Simulation::run()
             d->step([&] { d->collect(s % 2 ? kCashierA : kCashierB); });
             d->step([&] { d->post(s % 2 ? kCashierA : kCashierB); });
         }
+        // A run whose counters never took money proved nothing.
+        for (const QString &cashier : {kCashierA, kCashierB}) {
+            int received = 0, posted = 0;
+            for (const Receipt &r : d->receipts()) {
+                if (r.method == u"坐收"_qs && r.kind == u"已收"_qs && r.cashier == cashier) {
+                    ++received;
+                    posted += r.handover == u"已入账"_qs;
+                }
+            }
+            if (received == 0 || posted == 0)
+                throw Failure(QStringLiteral("no counter receipt of %1 was %2 in the whole run")
+                                  .arg(cashier, received == 0 ? u"taken"_qs : u"posted"_qs));
+        }
+        QMap<QString, int> tally;
+        for (const QString &line : std::as_const(d->steps)) {
+            if (!line.startsWith(u' '))
+                ++tally[line.section(u' ', 2, 2).section(u':', 0, 0)];
+        }
+        QStringList counts;
+        for (auto it = tally.cbegin(); it != tally.cend(); ++it)
+            counts << u"%1 %2"_qs.arg(it.key()).arg(it.value());
+        std::cout << "seed " << d->seed << " balanced: " << counts.join(u", "_qs).toStdString()
+                  << std::endl;
         return {};
     } catch (const std::exception &error) {
         const qsizetype shown = std::min<qsizetype>(d->steps.size(), 60);
