@@ -369,7 +369,7 @@ struct Simulation::Private
     void settle();
     void lateFee();
     void collect(const QString &cashier);
-    void post(const QString &cashier);
+    void post(const QString &cashier, const QDate &day = {});
     void reverseDeposit();
     void prepaidReceipts();
     void changeHolder();
@@ -664,11 +664,14 @@ void Simulation::Private::checkBooks()
             const bool open = openBills.contains(key);
             const bool settled = open || row.paid == u"未收"_qs || row.paid == u"已收"_qs;
             const QList<Receipt> received = cash.value(key);
+            // A remainder that changed after the open plan took it (a late fee on an
+            // earlier plan's open bill) waits in the account for the next submission.
+            const Decimal carriedSince = money(g.value(1)) - row.carriedIn;
             if (!settled) {
                 if (!received.isEmpty())
                     problem(m, QStringLiteral("plan %1 has no bill but a receipt").arg(p.name));
                 if (p.open)
-                    carried = row.carriedIn;
+                    carried = row.carriedIn + carriedSince;
                 continue;
             }
             const BillRow bill = open ? openBills.value(key) : row;
@@ -679,7 +682,7 @@ void Simulation::Private::checkBooks()
             if (open && bill.paid == u"未收"_qs)
                 owed += bill.invoice;
             if (p.open)
-                carried = bill.remainder;
+                carried = bill.remainder + carriedSince;
             if (open && (bill.current != row.current || bill.volume != row.volume
                          || bill.extra != row.extra))
                 problem(m, QStringLiteral("the open bill of plan %1 bills reading %2 (%3 t), "
@@ -1001,24 +1004,24 @@ void Simulation::Private::collect(const QString &cashier)
 
 // 收费销账 of a cashier's counter receipts of today; the posted rows must be exactly the
 // rows its list showed, whatever happened between the list and the posting.
-void Simulation::Private::post(const QString &cashier)
+void Simulation::Private::post(const QString &cashier, const QDate &chosen)
 {
+    const QDate date = chosen.isValid() ? chosen : clock.date();
     const QString listedRows = u"select 类型,用户编号,收费人,收费类型,收款金额,票据编号,备注 from %1 "
                                "where 收款时间=%2 and 收费人=%3 and 收款交接='未入账' and "
                                "类型='已收' and 收费方式='坐收' order by 1,2,3,4,5,6,7"_qs;
     QPointer<QWidget> &page = postings[cashier];
     if (!page) {
         page = open(u"cwgl/chargewriteoff.so"_qs);
-        control(page, "DtEdit_AA")->setText(shortDate(clock.date()));
+        control(page, "DtEdit_AA")->setText(shortDate(date));
         control<QComboBox>(page, "CmbBox_AA")->setCurrentText(cashier);
         click(page, "Bt_AA");
-        const QStringList listed = rows(checker(), listedRows.arg(YearTableName(clock.date()),
-                                                                  quoted(shortDate(clock.date())),
-                                                                  quoted(cashier)));
+        const QStringList listed = rows(
+            checker(), listedRows.arg(YearTableName(date), quoted(shortDate(date)), quoted(cashier)));
         page->setProperty("listed", listed);
-        page->setProperty("journal", YearTableName(clock.date()));
-        page->setProperty("day", shortDate(clock.date()));
-        if (settings.kinds.postingListChanged && random.chance(40)) {
+        page->setProperty("journal", YearTableName(date));
+        page->setProperty("day", shortDate(date));
+        if (!chosen.isValid() && settings.kinds.postingListChanged && random.chance(40)) {
             note(QStringLiteral("收费销账 %1: list %2 receipt(s) and hold the list")
                      .arg(cashier)
                      .arg(listed.size()));
@@ -1291,18 +1294,37 @@ QString Simulation::run()
             d->step([&] { d->collect(s % 2 ? kCashierA : kCashierB); });
             d->step([&] { d->post(s % 2 ? kCashierA : kCashierB); });
         }
-        // A run whose counters never took money proved nothing.
+        // Every day of every cashier is posted at last, last year's days included.
         for (const QString &cashier : {kCashierA, kCashierB}) {
-            int received = 0, posted = 0;
+            if (d->postings.value(cashier))
+                d->step([&] { d->post(cashier); });
+        }
+        for (const QString &journal : d->journals()) {
+            const QStringList days = rows(
+                d->checker(), u"select distinct date_format(收款时间,'%Y/%m/%d'),收费人 from %1 "
+                              "where 收款交接='未入账' and 类型='已收' and 收费方式='坐收' order by 1,2"_qs
+                                  .arg(journal));
+            for (const QString &day : days) {
+                const QString cashier = day.section(u'|', 1);
+                const QDate date = QDate::fromString(day.section(u'|', 0, 0), u"yyyy/MM/dd");
+                d->step([&] { d->post(cashier, date); });
+            }
+        }
+        // A run whose counters took no money proved nothing; every receipt is posted.
+        for (const QString &cashier : {kCashierA, kCashierB}) {
+            int received = 0, unposted = 0;
             for (const Receipt &r : d->receipts()) {
                 if (r.method == u"坐收"_qs && r.kind == u"已收"_qs && r.cashier == cashier) {
                     ++received;
-                    posted += r.handover == u"已入账"_qs;
+                    unposted += r.handover != u"已入账"_qs;
                 }
             }
-            if (received == 0 || posted == 0)
-                throw Failure(QStringLiteral("no counter receipt of %1 was %2 in the whole run")
-                                  .arg(cashier, received == 0 ? u"taken"_qs : u"posted"_qs));
+            if (received == 0)
+                throw Failure(QStringLiteral("no counter receipt of %1 in the whole run").arg(cashier));
+            if (unposted > 0)
+                throw Failure(QStringLiteral("%1 counter receipt(s) of %2 could not be posted")
+                                  .arg(unposted)
+                                  .arg(cashier));
         }
         QMap<QString, int> tally;
         for (const QString &line : std::as_const(d->steps)) {

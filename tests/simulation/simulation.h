@@ -16,20 +16,16 @@ namespace simulation {
 // a run with it on shows the fault (see the comments).
 struct Kinds
 {
-    // Late fees switched on and off on open bills: the plan row and the next plan's
-    // remainder ignore the fee.
-    bool lateFees = false;
-    // A cashier's list held while the bill changes elsewhere: the stale remainder is
-    // posted.
-    bool heldListChanged = false;
-    // 修改底数 of a meter whose group is not locked yet: a later reading is never billed.
+    bool lateFees = true;            // late fees switched on and off on open bills
+    bool heldListChanged = true;     // a cashier's list held while the bill changes elsewhere
+    bool postingListChanged = true;  // a posting list held while other receipts change
+    // Off until their mends are in: a correction of a meter whose group is not locked
+    // yet is outdated by a later reading that is never billed.
     bool correctBeforeLock = false;
-    // 修改底数 of a bill collected in an earlier year: the receipt is not voided.
+    // A correction of a bill collected in an earlier year leaves its receipt standing.
     bool correctAcrossYearEnd = false;
-    // Groups locked and plans submitted with meters unread: the reading is zeroed.
+    // Groups locked and plans submitted with meters unread: their reading is zeroed.
     bool unreadMeters = false;
-    // A posting list held while other receipts change: rows never listed are posted.
-    bool postingListChanged = false;
 
     // false for an unknown name.
     bool set(const QString &name, bool on);
