@@ -1,6 +1,7 @@
 #include "runtime/entrychecks.h"
 
 #include "runtime/billing/journal.h"
+#include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 
@@ -152,7 +153,7 @@ std::optional<QString> problem(const Field &field)
             return QStringLiteral("请输入正确的") + field.caption + QStringLiteral("！");
         return billing::paymentDateProblem(
             field.caption, *date,
-            field.rule == Rule::PaymentDate ? QDate::currentDate().year() : 0);
+            field.rule == Rule::PaymentDate ? workstation::today().year() : 0);
     }
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "runtime/billing/journal.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/indexes.h"
 
 #include <QDate>
@@ -56,7 +57,7 @@ bool isWholeYuan(const db::Decimal &amount)
 std::optional<QString> paymentDateProblem(const QString &caption, const QDate &date,
                                           int journalYear)
 {
-    if (date > QDate::currentDate())
+    if (date > workstation::today())
         return caption + QStringLiteral("不能晚于今天！");
     if (journalYear != 0 && date.year() != journalYear)
         return caption

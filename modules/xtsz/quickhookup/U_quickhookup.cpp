@@ -350,7 +350,7 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
     // The payment's row goes into this year's journal.
     if (const auto problem = billing::paymentDateProblem(
             QStringLiteral("缴费日期"), *typedDate(entries.value(DtEdit_CAA)),
-            QDate::currentDate().year())) {
+            workstation::today().year())) {
         showTip(*problem);
         DtEdit_CAA->setFocus();
         return std::nullopt;
