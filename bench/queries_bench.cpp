@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -213,9 +213,9 @@ void click(QWidget *page, const char *button)
 
 void pickRow(QWidget *page, const char *gridName, int row)
 {
-    auto *grid = child<QTableWidget>(page, gridName);
+    auto *grid = child<QTableView>(page, gridName);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualItemRect(grid->item(row, 1)).center());
+                      grid->visualRect(grid->model()->index(row, 1)).center());
     testsupport::processEvents();
 }
 

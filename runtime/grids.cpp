@@ -39,11 +39,12 @@ void fitColumns(ui::StringGrid *grid, int fields, int rows)
 
 void writeRows(db::Query &dataSet, ui::StringGrid *grid, int fields)
 {
-    int row = 1;
-    for (dataSet.first(); !dataSet.eof(); dataSet.next(), ++row) {
+    fields = std::min(fields, grid->colCount() - 1);
+    grid->fillRows(1, dataSet.recordCount(), [&](int row, QString *texts) {
+        dataSet.moveTo(row - 1);
         for (int k = 0; k < fields; ++k)
-            grid->setCell(k + 1, row, dataSet.field(k).asString());
-    }
+            texts[k + 1] = dataSet.field(k).asString();
+    });
 }
 
 } // namespace

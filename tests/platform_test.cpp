@@ -320,9 +320,9 @@ TEST(Skins, GridHeaderCellsTakeTheSkinsColours)
     grid->setRowCount(4); // cells made after the skin came
     for (const auto &[col, row] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{0, 3}}) {
         SCOPED_TRACE(testing::Message() << col << "," << row);
-        ASSERT_NE(grid->item(row, col), nullptr);
-        EXPECT_EQ(grid->item(row, col)->background().color(), fixed);
-        EXPECT_EQ(grid->item(row, col)->foreground().color(), fixedText);
+        const QModelIndex at = grid->model()->index(row, col);
+        EXPECT_EQ(at.data(Qt::BackgroundRole).value<QBrush>().color(), fixed);
+        EXPECT_EQ(at.data(Qt::ForegroundRole).value<QBrush>().color(), fixedText);
     }
 }
 

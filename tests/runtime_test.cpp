@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -319,6 +320,78 @@ TEST(Messages, CaptionsAreTheSystems)
     ui::StringGrid grid;
     querypage::exportGrid(&grid, QStringLiteral("All files (*.xls)"), QString(), true);
     EXPECT_EQ(dialogs.fileDialogCaptions(), QStringList{QStringLiteral("保存文件")});
+}
+
+// The grid keeps its texts in a model: moving rows and changing the number of
+// columns or rows keep every text where the grid says it is, and clicks and the
+// cursor report cells as (row, column).
+TEST_F(GridTest, RowsAndColumnsChangeKeepingTheirTexts)
+{
+    openRows(4);
+    FillGridFromDataSet(m_query, &m_grid);
+    const auto names = [this] {
+        QStringList texts;
+        for (int row = 1; row < m_grid.rowCount(); ++row)
+            texts << m_grid.cell(2, row);
+        return texts;
+    };
+    QList<std::pair<int, int>> moves;
+    QObject::connect(&m_grid, &ui::StringGrid::rowMoved,
+                     [&](int from, int to) { moves << std::pair{from, to}; });
+    m_grid.moveRow(1, 3);
+    EXPECT_EQ(names(), (QStringList{u"行2"_qs, u"行3"_qs, u"行1"_qs, u"行4"_qs}));
+    m_grid.moveRow(4, 1);
+    EXPECT_EQ(names(), (QStringList{u"行4"_qs, u"行2"_qs, u"行3"_qs, u"行1"_qs}));
+    m_grid.moveRow(0, 2);
+    m_grid.moveRow(2, 5);
+    EXPECT_EQ(moves, (QList<std::pair<int, int>>{{1, 3}, {4, 1}})) << "row 0 and rows past the end stay";
+    EXPECT_EQ(m_grid.cell(1, 1), u"4"_qs) << "the whole row moves";
+
+    m_grid.setColCount(3);
+    EXPECT_EQ(m_grid.cell(2, 4), u"行1"_qs);
+    EXPECT_EQ(m_grid.cell(3, 4), QString()) << "outside the grid";
+    m_grid.setColCount(5);
+    EXPECT_EQ(m_grid.cell(2, 4), u"行1"_qs);
+    EXPECT_EQ(m_grid.cell(4, 4), QString());
+    m_grid.setRowCount(3);
+    m_grid.setRowCount(6);
+    EXPECT_EQ(names(), (QStringList{u"行4"_qs, u"行2"_qs, QString(), QString(), QString()}));
+    m_grid.setCell(9, 1, u"x"_qs);
+    m_grid.setCell(1, 9, u"x"_qs);
+    EXPECT_EQ(m_grid.colCount(), 5);
+    EXPECT_EQ(m_grid.rowCount(), 6);
+}
+
+TEST_F(GridTest, ClicksAndTheCursorReportCells)
+{
+    openRows(3);
+    FillGridFromDataSet(m_query, &m_grid);
+    m_grid.resize(400, 300);
+    m_grid.show();
+    QList<QList<int>> seen;
+    QObject::connect(&m_grid, &ui::StringGrid::cellClicked,
+                     [&](int row, int col) { seen << QList<int>{1, row, col}; });
+    QObject::connect(&m_grid, &ui::StringGrid::cellDoubleClicked,
+                     [&](int row, int col) { seen << QList<int>{2, row, col}; });
+    QObject::connect(&m_grid, &ui::StringGrid::currentCellChanged,
+                     [&](int row, int col, int previousRow, int previousCol) {
+                         seen << QList<int>{3, row, col, previousRow, previousCol};
+                     });
+    QObject::connect(&m_grid, &ui::StringGrid::cellChanged,
+                     [&](int row, int col) { seen << QList<int>{4, row, col}; });
+
+    const QPoint cell22 = m_grid.visualRect(m_grid.model()->index(2, 2)).center();
+    QTest::mouseClick(m_grid.viewport(), Qt::LeftButton, {}, cell22);
+    QTest::mouseDClick(m_grid.viewport(), Qt::LeftButton, {}, cell22);
+    m_grid.setCurrentCell(3, 1);
+    m_grid.setCell(2, 3, u"改"_qs);
+    m_grid.setCell(2, 3, u"改"_qs);
+    // The double click's first press and release are the click before it.
+    EXPECT_EQ(seen, (QList<QList<int>>{{3, 2, 2, -1, -1}, {1, 2, 2}, {2, 2, 2}, {3, 3, 1, 2, 2},
+                                       {4, 3, 2}}));
+    EXPECT_EQ(m_grid.currentRow(), 3);
+    EXPECT_EQ(m_grid.currentColumn(), 1);
+    EXPECT_EQ(m_grid.model()->index(3, 2).data().toString(), u"改"_qs);
 }
 
 TEST(Export, WritesGbkLinesWithACommaAfterEveryCell)

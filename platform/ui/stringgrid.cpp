@@ -1,12 +1,151 @@
 #include "platform/ui/stringgrid.h"
 
+#include <QAbstractTableModel>
+#include <QBrush>
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace ui {
 
-StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
+// The texts of the grid, row by row in one array (an empty text allocates nothing).
+class StringGridModel final : public QAbstractTableModel
 {
+public:
+    explicit StringGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_cols;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return text(index.column(), index.row());
+        case Qt::BackgroundRole:
+            return fixed(index) ? QVariant(QBrush(m_fixedColor)) : QVariant();
+        case Qt::ForegroundRole:
+            return fixed(index) ? QVariant(QBrush(m_fixedTextColor)) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    const QString &text(int col, int row) const { return m_cells[offset(col, row)]; }
+
+    // True when the text changed.
+    bool setText(int col, int row, const QString &text)
+    {
+        QString &stored = m_cells[offset(col, row)];
+        if (stored == text)
+            return false;
+        stored = text;
+        const QModelIndex at = index(row, col);
+        emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+        return true;
+    }
+
+    void fillRows(int firstRow, int count, const std::function<void(int, QString *)> &fill)
+    {
+        for (int row = firstRow; row < firstRow + count; ++row)
+            fill(row, &m_cells[offset(0, row)]);
+        emit dataChanged(index(firstRow, 0), index(firstRow + count - 1, m_cols - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
+    }
+
+    void setColumnCount(int cols)
+    {
+        if (cols == m_cols)
+            return;
+        if (cols > m_cols)
+            beginInsertColumns({}, m_cols, cols - 1);
+        else
+            beginRemoveColumns({}, cols, m_cols - 1);
+        std::vector<QString> cells(size_t(m_rows) * size_t(cols));
+        const int kept = std::min(cols, m_cols);
+        for (int row = 0; row < m_rows; ++row) {
+            auto from = m_cells.begin() + ptrdiff_t(offset(0, row));
+            std::move(from, from + kept, cells.begin() + ptrdiff_t(size_t(row) * size_t(cols)));
+        }
+        m_cells = std::move(cells);
+        m_cols = cols;
+        if (cols > kept)
+            endInsertColumns();
+        else
+            endRemoveColumns();
+    }
+
+    void setRowCount(int rows)
+    {
+        if (rows == m_rows)
+            return;
+        if (rows > m_rows) {
+            beginInsertRows({}, m_rows, rows - 1);
+            m_cells.resize(size_t(rows) * size_t(m_cols));
+            m_rows = rows;
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, rows, m_rows - 1);
+            m_cells.resize(size_t(rows) * size_t(m_cols));
+            m_cells.shrink_to_fit();
+            m_rows = rows;
+            endRemoveRows();
+        }
+    }
+
+    // The row at from ends up at to.
+    void moveRow(int from, int to)
+    {
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        const auto rowStart = [this](int row) { return m_cells.begin() + ptrdiff_t(offset(0, row)); };
+        if (to > from)
+            std::rotate(rowStart(from), rowStart(from + 1), rowStart(to + 1));
+        else
+            std::rotate(rowStart(to), rowStart(from), rowStart(from + 1));
+        endMoveRows();
+    }
+
+    void setFixedColours(const QColor &fill, const QColor &text)
+    {
+        m_fixedColor = fill;
+        m_fixedTextColor = text;
+        if (m_rows > 0 && m_cols > 0) {
+            emit dataChanged(index(0, 0), index(0, m_cols - 1));
+            emit dataChanged(index(0, 0), index(m_rows - 1, 0));
+        }
+    }
+
+private:
+    size_t offset(int col, int row) const { return size_t(row) * size_t(m_cols) + size_t(col); }
+    static bool fixed(const QModelIndex &index) { return index.row() == 0 || index.column() == 0; }
+
+    int m_rows = 0;
+    int m_cols = 0;
+    std::vector<QString> m_cells;
+    QColor m_fixedColor;
+    QColor m_fixedTextColor;
+};
+
+StringGrid::StringGrid(QWidget *parent) : QTableView(parent), m_model(new StringGridModel(this))
+{
+    m_model->setFixedColours(m_fixedColor, m_fixedTextColor);
+    setModel(m_model);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
@@ -19,39 +158,52 @@ StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
     setColCount(2);
     setRowCount(2);
     setColumnWidth(0, 7);
+
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { emit cellClicked(index.row(), index.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        emit cellDoubleClicked(index.row(), index.column());
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                emit currentCellChanged(current.row(), current.column(), previous.row(),
+                                        previous.column());
+            });
 }
 
 QString StringGrid::cell(int col, int row) const
 {
-    const QTableWidgetItem *it = item(row, col);
-    return it ? it->text() : QString();
+    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
+        return {};
+    return m_model->text(col, row);
 }
 
 void StringGrid::setCell(int col, int row, const QString &text)
 {
     if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
         return;
-    QTableWidgetItem *it = item(row, col);
-    if (!it) {
-        it = new QTableWidgetItem(text);
-        if (row == 0 || col == 0)
-            paintFixedCell(it);
-        setItem(row, col, it);
-    } else {
-        it->setText(text);
-    }
+    if (m_model->setText(col, row, text))
+        emit cellChanged(row, col);
+}
+
+int StringGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int StringGrid::columnCount() const
+{
+    return m_model->columnCount();
 }
 
 void StringGrid::setColCount(int count)
 {
-    QTableWidget::setColumnCount(std::max(count, 1));
-    styleFixedCells();
+    m_model->setColumnCount(std::max(count, 1));
 }
 
 void StringGrid::setRowCount(int count)
 {
-    QTableWidget::setRowCount(std::max(count, 1));
-    styleFixedCells();
+    m_model->setRowCount(std::max(count, 1));
 }
 
 void StringGrid::clearRow(int row)
@@ -60,71 +212,59 @@ void StringGrid::clearRow(int row)
         setCell(col, row, QString());
 }
 
-void StringGrid::styleFixedCells()
+void StringGrid::fillRows(int firstRow, int count,
+                          const std::function<void(int row, QString *texts)> &fill)
 {
-    for (int col = 0; col < columnCount(); ++col) {
-        if (!item(0, col))
-            setCell(col, 0, QString());
-    }
-    for (int row = 1; row < rowCount(); ++row) {
-        if (!item(row, 0))
-            setCell(0, row, QString());
-    }
+    count = std::min(count, rowCount() - firstRow);
+    if (firstRow < 0 || count <= 0)
+        return;
+    m_model->fillRows(firstRow, count, fill);
+}
+
+int StringGrid::currentRow() const
+{
+    return currentIndex().row();
+}
+
+int StringGrid::currentColumn() const
+{
+    return currentIndex().column();
+}
+
+void StringGrid::setCurrentCell(int row, int col)
+{
+    setCurrentIndex(m_model->index(row, col));
 }
 
 void StringGrid::setFixedColor(const QColor &color)
 {
     m_fixedColor = color;
-    repaintFixedCells();
+    m_model->setFixedColours(m_fixedColor, m_fixedTextColor);
 }
 
 void StringGrid::setFixedTextColor(const QColor &color)
 {
     m_fixedTextColor = color;
-    repaintFixedCells();
-}
-
-void StringGrid::paintFixedCell(QTableWidgetItem *item) const
-{
-    item->setBackground(m_fixedColor);
-    item->setForeground(m_fixedTextColor);
-}
-
-void StringGrid::repaintFixedCells()
-{
-    for (int col = 0; col < columnCount(); ++col) {
-        if (QTableWidgetItem *it = item(0, col))
-            paintFixedCell(it);
-    }
-    for (int row = 1; row < rowCount(); ++row) {
-        if (QTableWidgetItem *it = item(row, 0))
-            paintFixedCell(it);
-    }
+    m_model->setFixedColours(m_fixedColor, m_fixedTextColor);
 }
 
 void StringGrid::moveRow(int from, int to)
 {
     if (from < 1 || to < 1 || from >= rowCount() || to >= rowCount() || from == to)
         return;
-    QList<QTableWidgetItem *> items;
-    for (int col = 0; col < columnCount(); ++col)
-        items << takeItem(from, col);
-    removeRow(from);
-    insertRow(to);
-    for (int col = 0; col < columnCount(); ++col)
-        setItem(to, col, items[col]);
+    m_model->moveRow(from, to);
     emit rowMoved(from, to);
 }
 
 void StringGrid::mousePressEvent(QMouseEvent *event)
 {
     m_dragRow = m_rowMoving ? rowAt(event->position().toPoint().y()) : -1;
-    QTableWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    QTableWidget::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     if (m_rowMoving && m_dragRow >= 1) {
         const int target = rowAt(event->position().toPoint().y());
         if (target >= 1 && target != m_dragRow)

@@ -9,14 +9,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace testsupport {
 
 class QueryModuleTest : public ModuleTest
 {
 protected:
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
     // Column col of every data row; a lone blank row gives an empty list.
     QStringList column(const char *gridName, int col)
     {

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -236,16 +236,16 @@ QString DialogResponder::printFile(const QString &title)
 
 QString cell(QWidget *grid, int col, int row)
 {
-    auto *table = qobject_cast<QTableWidget *>(grid);
-    if (!table || !table->item(row, col))
+    auto *table = qobject_cast<QTableView *>(grid);
+    if (!table || !table->model())
         return {};
-    return table->item(row, col)->text();
+    return table->model()->index(row, col).data().toString();
 }
 
 int gridRowCount(QWidget *grid)
 {
-    auto *table = qobject_cast<QTableWidget *>(grid);
-    return table ? table->rowCount() : -1;
+    auto *table = qobject_cast<QTableView *>(grid);
+    return table && table->model() ? table->model()->rowCount() : -1;
 }
 
 ModuleHost::ModuleHost() : m_tabs(new QTabWidget)
@@ -315,9 +315,9 @@ void ModuleTest::showPage(const char *pageName)
 
 void ModuleTest::clickRow(const char *gridName, int row, int column)
 {
-    auto *table = control<QTableWidget>(gridName);
+    auto *table = control<QTableView>(gridName);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualItemRect(table->item(row, column)).center());
+                      table->visualRect(table->model()->index(row, column)).center());
     processEvents();
 }
 

@@ -11,7 +11,7 @@
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
 
     QListWidget *list(const char *name) { return control<QListWidget>(name); }
     QComboBox *box(const char *name) { return control<QComboBox>(name); }
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
     QStringList entries(const char *name)
     {
         QStringList texts;

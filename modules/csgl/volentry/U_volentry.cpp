@@ -223,8 +223,8 @@ void TVolentryFrm::connectHandlers()
     bind(Bt_BA, &QPushButton::clicked, &TVolentryFrm::Bt_BAClick);
     bind(Bt_BC, &QPushButton::clicked, &TVolentryFrm::Bt_BCClick);
     bind(Bt_BB, &QPushButton::clicked, &TVolentryFrm::Bt_BBClick);
-    bind(SGrid_A, &QTableWidget::currentCellChanged, &TVolentryFrm::SGrid_ASelectCell);
-    bind(SGrid_B, &QTableWidget::currentCellChanged, &TVolentryFrm::SGrid_BSelectCell);
+    bind(SGrid_A, &ui::StringGrid::currentCellChanged, &TVolentryFrm::SGrid_ASelectCell);
+    bind(SGrid_B, &ui::StringGrid::currentCellChanged, &TVolentryFrm::SGrid_BSelectCell);
     SGrid_A->setItemDelegate(new DrawnCells(SGrid_A, [this](auto *p, auto &o, auto &i) {
         return SGrid_ADrawCell(p, o, i);
     }));
@@ -234,8 +234,8 @@ void TVolentryFrm::connectHandlers()
     for (ui::StringGrid *grid : {SGrid_A, SGrid_B}) {
         grid->installEventFilter(this);
         // A reading changes the colour of its whole row.
-        connect(grid, &QTableWidget::itemChanged, grid, [grid](QTableWidgetItem *item) {
-            if (item->column() == kCurrentColumn)
+        connect(grid, &ui::StringGrid::cellChanged, grid, [grid](int, int col) {
+            if (col == kCurrentColumn)
                 grid->viewport()->update();
         });
     }

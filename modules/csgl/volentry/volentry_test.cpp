@@ -15,7 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ protected:
     }
 
     QComboBox *box(const char *name) { return control<QComboBox>(name); }
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
 
     void choose(const QString &plan, const QString &group)
     {
@@ -96,8 +96,8 @@ protected:
     // Types text into the reading cell of row and, with enter, presses Enter.
     void type(const char *gridName, int row, const QString &text, bool enter = true)
     {
-        QTableWidget *table = grid(gridName);
-        table->setCurrentCell(row, 7);
+        QTableView *table = grid(gridName);
+        table->setCurrentIndex(table->model()->index(row, 7));
         QTest::keyClicks(table, text);
         if (enter)
             QTest::keyClick(table, Qt::Key_Return);
@@ -140,8 +140,8 @@ TEST_F(VolentryTest, ReadingsAreChargedByVolumeExtraVolumeCategoryAndModel)
     ASSERT_EQ(gridRowCount(grid("SGrid_A")), 7);
     EXPECT_EQ(cell(grid("SGrid_A"), 1, 1), u"M1"_qs);
     EXPECT_EQ(cell(grid("SGrid_A"), 10, 6), u"20"_qs) << "最小需量 is 5 a month for 4 months";
-    EXPECT_EQ(grid("SGrid_A")->currentRow(), 1);
-    EXPECT_EQ(grid("SGrid_A")->currentColumn(), 8);
+    EXPECT_EQ(grid("SGrid_A")->currentIndex().row(), 1);
+    EXPECT_EQ(grid("SGrid_A")->currentIndex().column(), 8);
 
     // 水费 = (volume + extra) x price, capacity = tariff of category and model x 4
     // months, resource fee = (volume + extra) x the category's rate.
@@ -185,7 +185,7 @@ TEST_F(VolentryTest, ReadingsAreChargedByVolumeExtraVolumeCategoryAndModel)
     // The row read back fills the grid; the last row's Enter leaves the cursor there.
     EXPECT_EQ(cell(grid("SGrid_A"), 8, 3), u"14"_qs);
     EXPECT_EQ(cell(grid("SGrid_A"), 11, 5), u"40"_qs);
-    EXPECT_EQ(grid("SGrid_A")->currentRow(), 6);
+    EXPECT_EQ(grid("SGrid_A")->currentIndex().row(), 6);
     EXPECT_TRUE(cell(grid("SGrid_A"), 7, 4).isEmpty()) << "a refused reading is emptied";
 
     // A plan of one month charges one month of capacity.
@@ -201,8 +201,8 @@ TEST_F(VolentryTest, ReadingsAreChargedByVolumeExtraVolumeCategoryAndModel)
 TEST_F(VolentryTest, OnlyDigitsInTheReadingColumnAndOnlyEnterCommits)
 {
     load(kPlan, u"北区"_qs);
-    QTableWidget *table = grid("SGrid_A");
-    table->setCurrentCell(1, 3);
+    QTableView *table = grid("SGrid_A");
+    table->setCurrentIndex(table->model()->index(1, 3));
     QTest::keyClicks(table, u"99"_qs);
     EXPECT_EQ(cell(table, 3, 1), u"户M1"_qs) << "typing outside 本期示数 does nothing";
 
@@ -210,7 +210,7 @@ TEST_F(VolentryTest, OnlyDigitsInTheReadingColumnAndOnlyEnterCommits)
     EXPECT_EQ(cell(table, 7, 1), u"125"_qs) << "the first digit replaces, '.' is dropped";
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Up);
-    table->setCurrentCell(3, 7);
+    table->setCurrentIndex(table->model()->index(3, 7));
     processEvents();
     EXPECT_EQ(bill(u"M1"_qs), u"0|0|0|0|0"_qs) << "moving the cursor commits nothing";
     EXPECT_EQ(cell(table, 7, 1), u"125"_qs);
@@ -222,13 +222,13 @@ TEST_F(VolentryTest, OnlyDigitsInTheReadingColumnAndOnlyEnterCommits)
     EXPECT_EQ(bill(u"M2"_qs), u"0|0|0|0|0"_qs);
     EXPECT_TRUE(cell(table, 7, 2).isEmpty());
     EXPECT_TRUE(cell(table, 8, 2).isEmpty());
-    EXPECT_EQ(table->currentRow(), 3);
+    EXPECT_EQ(table->currentIndex().row(), 3);
 
-    table->setCurrentCell(1, 1);
+    table->setCurrentIndex(table->model()->index(1, 1));
     processEvents();
     const QImage shot = table->viewport()->grab().toImage();
     const auto colourAt = [&](int row) {
-        const QRect r = table->visualItemRect(table->item(row, 2));
+        const QRect r = table->visualRect(table->model()->index(row, 2));
         return QColor(shot.pixel(r.right() - 2, r.bottom() - 2));
     };
     EXPECT_EQ(colourAt(2), QColor(166, 202, 240)) << "an empty reading is not 0";
@@ -421,7 +421,7 @@ TEST_F(VolentryTest, MasterReadingsGiveSupplyTotalsAndExportNamesTheFile)
 {
     const QString masters = u"CB_2016N11_2017N02_C"_qs;
     showPage("Sheet_B");
-    EXPECT_EQ(grid("SGrid_B")->columnCount(), 11);
+    EXPECT_EQ(grid("SGrid_B")->model()->columnCount(), 11);
     EXPECT_EQ(cell(grid("SGrid_B"), 10, 0), u"供水总量"_qs);
     click("Bt_BA");
     EXPECT_TRUE(m_dialogs.messages().isEmpty()) << "no plan picked: nothing happens";

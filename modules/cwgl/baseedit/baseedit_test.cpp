@@ -11,7 +11,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ protected:
     }
     void pick(const QString &meter)
     {
-        auto *grid = control<QTableWidget>("SGrid_A");
+        auto *grid = control<QTableView>("SGrid_A");
         for (int row = 1; row < gridRowCount(grid); ++row) {
             if (cell(grid, 2, row) == meter) {
                 clickRow("SGrid_A", row);
@@ -174,7 +174,7 @@ TEST_F(BaseeditTest, CorrectionBillsTheMeterAgainByTheFormula)
                                        ? QStringList{}
                                        : QStringList{u"已收|%1|预存|未入账"_qs.arg(paid)});
         // The list shows the corrected meter alone; the entry is emptied.
-        auto *grid = control<QTableWidget>("SGrid_A");
+        auto *grid = control<QTableView>("SGrid_A");
         EXPECT_EQ(gridRowCount(grid), 2);
         EXPECT_EQ(cell(grid, 2, 1), meter);
         EXPECT_TRUE(control("Edit_C")->text().isEmpty());

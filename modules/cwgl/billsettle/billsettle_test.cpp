@@ -7,7 +7,7 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ TEST_F(BillsettleTest, SettlesTheLockedGroupsByTheFormula)
                         "a.本期金额=k.本期金额 and a.时间跨度=k.时间跨度"_qs.arg(kTable)),
               u"8"_qs);
     // The summary: one row per group, then the total.
-    auto *grid = control<QTableWidget>("SGrid_A");
+    auto *grid = control<QTableView>("SGrid_A");
     ASSERT_EQ(gridRowCount(grid), 3);
     EXPECT_EQ(cell(grid, 1, 1), u"北区"_qs);
     EXPECT_EQ(cell(grid, 2, 1), u"8"_qs);

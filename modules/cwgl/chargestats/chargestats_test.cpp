@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
     // Data rows of a grid, columns first..last joined by '|'.
     QStringList lines(const char *gridName, int first, int last)
     {
-        auto *grid = control<QTableWidget>(gridName);
+        auto *grid = control<QTableView>(gridName);
         QStringList result;
         for (int row = 1; row < gridRowCount(grid); ++row) {
             QStringList cells;
@@ -49,7 +49,7 @@ TEST_F(ChargestatsTest, SumsByKindCashierAndItemWithTheDetailOfALine)
 {
     EXPECT_EQ(m_host.describe(), QStringLiteral("收费统计"));
     EXPECT_EQ(control("DtEdit1")->text(), QDate::currentDate().toString(u"yyyy/MM/dd"));
-    EXPECT_EQ(control<QTableWidget>("SGrid_B")->columnCount(), 16);
+    EXPECT_EQ(control<QTableView>("SGrid_B")->model()->columnCount(), 16);
 
     sum(QString::fromUtf16(kDay1), QString::fromUtf16(kDay2));
     EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
@@ -108,7 +108,7 @@ TEST_F(ChargestatsTest, RefusesBadDatesAndRangesAcrossTheYearEnd)
             EXPECT_EQ(m_dialogs.lastMessage(), c.message);
         EXPECT_EQ(lines("SGrid_A", 1, 1).last(), QStringLiteral("合计"))
             << "the list keeps what it showed";
-        EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), 6);
+        EXPECT_EQ(gridRowCount(control<QTableView>("SGrid_A")), 6);
     }
 }
 

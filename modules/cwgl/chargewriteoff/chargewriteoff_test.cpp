@@ -6,7 +6,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
     QStringList column(const char *gridName, int col)
     {
         QStringList cells;
-        auto *grid = control<QTableWidget>(gridName);
+        auto *grid = control<QTableView>(gridName);
         for (int row = 1; row < gridRowCount(grid); ++row)
             cells << cell(grid, col, row);
         return cells;
@@ -68,8 +68,8 @@ TEST_F(ChargewriteoffTest, OpensWithTheOperatorsAndEmptyLists)
         EXPECT_EQ(box->itemText(1), QStringLiteral("李四"));
     }
     for (const char *name : {"SGrid_A", "SGrid_B"}) {
-        auto *grid = control<QTableWidget>(name);
-        EXPECT_EQ(grid->columnCount(), 13);
+        auto *grid = control<QTableView>(name);
+        EXPECT_EQ(grid->model()->columnCount(), 13);
         EXPECT_EQ(gridRowCount(grid), 2);
         EXPECT_EQ(cell(grid, 8, 0), QStringLiteral("收款金额"));
         EXPECT_EQ(cell(grid, 12, 0), QStringLiteral("收款交接"));
@@ -92,8 +92,8 @@ TEST_F(ChargewriteoffTest, PostsTheListedCounterReceiptsOnly)
     control("DtEdit_AA")->setText(QString::fromUtf16(kDay2));
     click("Bt_AB");
     EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
-    EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), 2);
-    EXPECT_EQ(cell(control<QTableWidget>("SGrid_A"), 1, 1), QString());
+    EXPECT_EQ(gridRowCount(control<QTableView>("SGrid_A")), 2);
+    EXPECT_EQ(cell(control<QTableView>("SGrid_A"), 1, 1), QString());
     EXPECT_EQ(label("Lab_XzbsA"), QStringLiteral("销账总笔数：0"));
     EXPECT_EQ(label("Lab_XzjeA"), QStringLiteral("销账总金额：0"));
 
@@ -190,7 +190,7 @@ TEST_F(ChargewriteoffTest, CollectivePageTurnsRowsIntoPostedReceipts)
     // Back on page A both lists are emptied, and there is nothing to post.
     query('B', QString::fromUtf16(kDay1), QStringLiteral("李四"));
     showPage("Sheet_A");
-    EXPECT_EQ(cell(control<QTableWidget>("SGrid_B"), 1, 1), QString());
+    EXPECT_EQ(cell(control<QTableView>("SGrid_B"), 1, 1), QString());
     showPage("Sheet_B");
     m_dialogs.clear();
     click("Bt_BB");

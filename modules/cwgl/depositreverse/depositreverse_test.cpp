@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ protected:
 
     QStringList listed()
     {
-        auto *grid = control<QTableWidget>("SGrid_A");
+        auto *grid = control<QTableView>("SGrid_A");
         QStringList result;
         for (int row = 1; row < gridRowCount(grid); ++row)
             result << cell(grid, 1, row) + u'|' + cell(grid, 6, row) + u'|' + cell(grid, 7, row);
@@ -118,7 +118,7 @@ protected:
 TEST_F(DepositreverseTest, FindsPrepaymentsByCustomerNumberOrDate)
 {
     EXPECT_EQ(m_host.describe(), QStringLiteral("预收冲正"));
-    EXPECT_EQ(cell(control<QTableWidget>("SGrid_A"), 7, 0), QStringLiteral("ID"));
+    EXPECT_EQ(cell(control<QTableView>("SGrid_A"), 7, 0), QStringLiteral("ID"));
 
     control("Et_Yhbh")->setText(QStringLiteral("1001"));
     click("Bt_CxA");

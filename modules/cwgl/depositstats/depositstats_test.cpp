@@ -4,7 +4,7 @@
 #include "platform/text/gbk.h"
 
 #include <QFile>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,11 +37,11 @@ protected:
 
     QStringList lines(const char *gridName)
     {
-        auto *grid = control<QTableWidget>(gridName);
+        auto *grid = control<QTableView>(gridName);
         QStringList result;
         for (int row = 1; row < gridRowCount(grid); ++row) {
             QStringList cells;
-            for (int col = 1; col < grid->columnCount(); ++col)
+            for (int col = 1; col < grid->model()->columnCount(); ++col)
                 cells << cell(grid, col, row);
             result << cells.join(u'|');
         }
@@ -52,7 +52,7 @@ protected:
 TEST_F(DepositstatsTest, SumsEachBalanceOnceUnderTheGroupOfItsMeter)
 {
     EXPECT_EQ(m_host.describe(), QStringLiteral("预存余额统计"));
-    EXPECT_EQ(control<QTableWidget>("SGrid_B")->columnCount(), 5);
+    EXPECT_EQ(control<QTableView>("SGrid_B")->model()->columnCount(), 5);
 
     click("Bt_A");
     EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();

@@ -8,7 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -59,11 +59,11 @@ protected:
     }
     QStringList lines()
     {
-        auto *grid = control<QTableWidget>("SGrid_A");
+        auto *grid = control<QTableView>("SGrid_A");
         QStringList result;
         for (int row = 0; row < gridRowCount(grid); ++row) {
             QStringList cells;
-            for (int col = 1; col < grid->columnCount(); ++col)
+            for (int col = 1; col < grid->model()->columnCount(); ++col)
                 cells << cell(grid, col, row);
             result << cells.join(u'|');
         }
@@ -176,7 +176,7 @@ TEST_F(MasterrevenueTest, TheAdjustmentGoesToThePlanOfThePickedRow)
               u"0.00/0.00"_qs);
     // The listing that follows is the one of the plan in the box.
     EXPECT_EQ(lines().value(1).section(u'|', 0, 1), u"G1|2017N06_2017N06"_qs);
-    EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), 2);
+    EXPECT_EQ(gridRowCount(control<QTableView>("SGrid_A")), 2);
 }
 
 TEST_F(MasterrevenueTest, ASubmittedPlanKeepsItsFiguresAndStoresTheAdjustment)

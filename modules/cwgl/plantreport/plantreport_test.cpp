@@ -10,7 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,11 +43,11 @@ protected:
     }
     QStringList lines()
     {
-        auto *grid = control<QTableWidget>("SGrid_A");
+        auto *grid = control<QTableView>("SGrid_A");
         QStringList result;
         for (int row = 0; row < gridRowCount(grid); ++row) {
             QStringList cells;
-            for (int col = 1; col < grid->columnCount(); ++col)
+            for (int col = 1; col < grid->model()->columnCount(); ++col)
                 cells << cell(grid, col, row);
             result << cells.join(u'|');
         }
@@ -72,7 +72,7 @@ TEST_F(PlantreportTest, RecomputesAnOpenPlanAndListsItsOwnCategories)
     EXPECT_FALSE(box->isEditable());
     EXPECT_EQ(box->count(), 1);
     EXPECT_EQ(box->currentIndex(), -1);
-    EXPECT_EQ(control<QTableWidget>("SGrid_A")->columnCount(), 21);
+    EXPECT_EQ(control<QTableView>("SGrid_A")->model()->columnCount(), 21);
 
     click("Bt_A");
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QStringLiteral("请选手你要结算的计划")});

@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -636,8 +636,8 @@ TEST_F(CountercashTest, CustomerLookupAndPowerNumberChange)
     EXPECT_EQ(cell(grid, 1, 1), u"GD-NEW"_qs);
     EXPECT_TRUE(control("Edit_CC")->text().isEmpty());
 
-    auto *table = control<QTableWidget>("SGrid_C");
-    const QPoint customerCell = table->visualItemRect(table->item(1, 2)).center();
+    auto *table = control<QTableView>("SGrid_C");
+    const QPoint customerCell = table->visualRect(table->model()->index(1, 2)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, customerCell);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, customerCell);
     processEvents();

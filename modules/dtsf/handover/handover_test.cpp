@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ protected:
     }
     QStringList lines(const char *gridName, int last)
     {
-        auto *grid = control<QTableWidget>(gridName);
+        auto *grid = control<QTableView>(gridName);
         QStringList result;
         for (int row = 1; row < gridRowCount(grid); ++row) {
             QStringList cells;
@@ -54,8 +54,8 @@ protected:
 TEST_F(HandoverTest, SumsTheOperatorsOwnDayWithATotalsRow)
 {
     EXPECT_EQ(m_host.describe(), QStringLiteral("收费汇总"));
-    EXPECT_EQ(cell(control<QTableWidget>("SGrid_A"), 6, 0), QStringLiteral("收费总额"));
-    EXPECT_EQ(cell(control<QTableWidget>("SGrid_B"), 13, 0), QStringLiteral("收款交接"));
+    EXPECT_EQ(cell(control<QTableView>("SGrid_A"), 6, 0), QStringLiteral("收费总额"));
+    EXPECT_EQ(cell(control<QTableView>("SGrid_B"), 13, 0), QStringLiteral("收款交接"));
 
     const QString plan = QString::fromUtf16(kPlan);
     QStringList day1 = summary(QString::fromUtf16(kDay1));

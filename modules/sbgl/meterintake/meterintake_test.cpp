@@ -11,7 +11,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
 
     QLineEdit *edit(const char *name) { return control(name); }
     QComboBox *combo(const char *name) { return control<QComboBox>(name); }
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
 
     // Meters already on the books: number, state.
     void given(std::initializer_list<std::pair<const char *, const char *>> meters)
@@ -85,7 +85,7 @@ TEST_F(MeterintakeTest, OpensWithTheMetersInStockByModelThenNumber)
     m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
 
     EXPECT_EQ(m_host.describe(), QStringLiteral("新表入库"));
-    QTableWidget *stock = grid("SGrid_B");
+    QTableView *stock = grid("SGrid_B");
     ASSERT_EQ(gridRowCount(stock), 3) << "the meter in service is not in stock";
     EXPECT_EQ(cell(stock, 1, 0), QStringLiteral("水表编号"));
     EXPECT_EQ(cell(stock, 9, 0), QStringLiteral("生产厂家"));

@@ -11,7 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,9 +47,9 @@ protected:
     // question.
     void moveRow(QWidget *page, int row, const char *button, int answer = ui::IdOk)
     {
-        auto *grid = widget<QTableWidget>(page, QStringLiteral("SGrid_A"));
+        auto *grid = widget<QTableView>(page, QStringLiteral("SGrid_A"));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualItemRect(grid->item(row, 1)).center());
+                          grid->visualRect(grid->model()->index(row, 1)).center());
         processEvents();
         m_dialogs.clear();
         m_dialogs.queueMessageAnswer(answer);
@@ -59,7 +59,7 @@ protected:
 
     QStringList listed(QWidget *page)
     {
-        auto *grid = widget<QTableWidget>(page, QStringLiteral("SGrid_A"));
+        auto *grid = widget<QTableView>(page, QStringLiteral("SGrid_A"));
         QStringList numbers;
         for (int row = 1; row < gridRowCount(grid); ++row)
             numbers << cell(grid, 1, row);
@@ -102,7 +102,7 @@ TEST_F(MeterreturnTest, BothScreensCarryTheirOwnTexts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.host->describe(), c.caption);
-        EXPECT_EQ(widget<QTableWidget>(c.page, QStringLiteral("SGrid_A"))
+        EXPECT_EQ(widget<QTableView>(c.page, QStringLiteral("SGrid_A"))
                       ->parentWidget()
                       ->property("title")
                       .toString(),
@@ -126,7 +126,7 @@ TEST_F(MeterreturnTest, ReturnedMeterIsCalibratedBackIntoStock)
     EXPECT_EQ(m_dialogs.messageTexts(),
               QStringList{QStringLiteral("你确实要作废选中的待回库水表信息吗？")});
     EXPECT_EQ(state("R2"), QStringLiteral("作废"));
-    EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), 2) << "header and one blank row";
+    EXPECT_EQ(gridRowCount(control<QTableView>("SGrid_A")), 2) << "header and one blank row";
 
     ModuleHost calibHost;
     ASSERT_TRUE(calibHost.load(QStringLiteral("sbgl/metercalib.so")));

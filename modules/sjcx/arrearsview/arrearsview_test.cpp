@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ TEST_F(ArrearsviewTest, OpensWithThePlansAndGroupsOfTheOpenBills)
     EXPECT_TRUE(combo("CmbBox_BA")->currentText().isEmpty());
     EXPECT_TRUE(combo("CmbBox_BB")->currentText().isEmpty());
     EXPECT_EQ(combo("CmbBox_AA")->currentText(), QStringLiteral("<所有用户>"));
-    EXPECT_EQ(grid("SGrid_A")->columnCount(), 22);
+    EXPECT_EQ(grid("SGrid_A")->model()->columnCount(), 22);
     EXPECT_EQ(cell(grid("SGrid_A"), 21, 0), QStringLiteral("时间跨度"));
     EXPECT_EQ(label("Lab_BA"), QStringLiteral("当前欠费户数：0户"));
 }
@@ -86,7 +86,7 @@ TEST_F(ArrearsviewTest, CustomerListByColumnOrAll)
         EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
         EXPECT_EQ(column("SGrid_A", 3), c.meters);
     }
-    EXPECT_EQ(grid("SGrid_A")->columnCount(), 35);
+    EXPECT_EQ(grid("SGrid_A")->model()->columnCount(), 35);
     EXPECT_EQ(cell(grid("SGrid_A"), 1, 0), QStringLiteral("收费与否"));
 
     combo("CmbBox_AA")->setCurrentIndex(1);

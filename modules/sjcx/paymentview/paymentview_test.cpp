@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,9 +125,9 @@ TEST_F(PaymentviewTest, TwoWorkstationsEachSeeTheirOwnResult)
     otherBox->setCurrentIndex(0);
     widget<QLineEdit>(otherPage, QStringLiteral("Edit_AA"))->setText(QStringLiteral("C002"));
     widget<QPushButton>(otherPage, QStringLiteral("Bt_AA"))->click();
-    auto *otherList = widget<QTableWidget>(otherPage, QStringLiteral("SGrid_A"));
+    auto *otherList = widget<QTableView>(otherPage, QStringLiteral("SGrid_A"));
     QTest::mouseClick(otherList->viewport(), Qt::LeftButton, {},
-                      otherList->visualItemRect(otherList->item(1, 1)).center());
+                      otherList->visualRect(otherList->model()->index(1, 1)).center());
     processEvents();
 
     const QString sql = QStringLiteral("select distinct 用户编号 from N_缴费查询");

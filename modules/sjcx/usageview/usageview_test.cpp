@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST_F(UsageviewTest, OpensWithThePlansTheGroupsAndTheHeadings)
     EXPECT_EQ(groups->currentIndex(), -1);
     EXPECT_EQ(control<QComboBox>("CmbBox_AA")->count(), 2);
     EXPECT_TRUE(control<QRadioButton>("Rad_BA")->isChecked());
-    EXPECT_EQ(grid("SGrid_B")->columnCount(), 34);
+    EXPECT_EQ(grid("SGrid_B")->model()->columnCount(), 34);
     EXPECT_EQ(cell(grid("SGrid_B"), 33, 0), QStringLiteral("票据状态"));
 }
 

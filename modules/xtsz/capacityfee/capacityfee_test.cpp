@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST_F(CapacityfeeTest, EmptyTablesGiveOneBlankItemAndOneBlankRow)
     EXPECT_EQ(m_host.describe(), QStringLiteral("容量水费"));
     for (const char *box : {"CmbBox_AA", "CmbBox_AB", "CmbBox_BA", "CmbBox_BB"})
         EXPECT_EQ(items(box), QStringList{QString()}) << box;
-    auto *grid = control<QTableWidget>("SGrid_A");
+    auto *grid = control<QTableView>("SGrid_A");
     EXPECT_EQ(gridRowCount(grid), 2);
     EXPECT_EQ(cell(grid, 3, 0), QStringLiteral("容量水费"));
     EXPECT_TRUE(cell(grid, 1, 1).isEmpty());
@@ -71,8 +71,8 @@ TEST_F(CapacityfeeTest, ListsAreFilledInOrderAndStartEmpty)
     EXPECT_EQ(items("CmbBox_AA"), categories);
     EXPECT_EQ(items("CmbBox_BA"), categories);
     EXPECT_TRUE(choice("CmbBox_AA")->currentText().isEmpty()) << "the add page starts empty";
-    EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), 4);
-    EXPECT_EQ(cell(control<QTableWidget>("SGrid_A"), 3, 3), QStringLiteral("12.5"));
+    EXPECT_EQ(gridRowCount(control<QTableView>("SGrid_A")), 4);
+    EXPECT_EQ(cell(control<QTableView>("SGrid_A"), 3, 3), QStringLiteral("12.5"));
 }
 
 TEST_F(CapacityfeeTest, AddChecksEntriesAndPairs)
@@ -125,7 +125,7 @@ TEST_F(CapacityfeeTest, AddChecksEntriesAndPairs)
             EXPECT_EQ(tariffs().size(), before.size() + 1);
             EXPECT_TRUE(tariffs().contains(c.stored));
             EXPECT_TRUE(choice("CmbBox_AB")->currentText().isEmpty());
-            EXPECT_EQ(gridRowCount(control<QTableWidget>("SGrid_A")), before.size() + 2);
+            EXPECT_EQ(gridRowCount(control<QTableView>("SGrid_A")), before.size() + 2);
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
     }
 
     QTabWidget *pages() { return control<QTabWidget>("PageControl"); }
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
     QLineEdit *edit(const char *name) { return control(name); }
     QComboBox *box(const char *name) { return control<QComboBox>(name); }
 
@@ -90,7 +90,7 @@ TEST_F(CusteditTest, OpeningFillsTheListsAndShowsTheEmptyList)
     EXPECT_EQ(box("CmbBox_CC")->count(), 2);
     EXPECT_EQ(box("CmbBox_BJ")->count(), 3) << "one item per master meter";
     EXPECT_TRUE(box("CmbBox_CA")->currentText().isEmpty());
-    EXPECT_EQ(grid("SGrid_A")->columnCount(), 14);
+    EXPECT_EQ(grid("SGrid_A")->model()->columnCount(), 14);
     EXPECT_EQ(cell(grid("SGrid_A"), 1, 0), QStringLiteral("水表编号"));
     EXPECT_EQ(cell(grid("SGrid_A"), 13, 0), QStringLiteral("抄表状态"));
     EXPECT_EQ(gridRowCount(grid("SGrid_A")), 2);

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
     }
     QStringList gridColumn(const char *gridName)
     {
-        auto *table = control<QTableWidget>(gridName);
+        auto *table = control<QTableView>(gridName);
         QStringList cells;
         for (int row = 1; row < gridRowCount(table); ++row)
             cells << cell(table, 1, row);

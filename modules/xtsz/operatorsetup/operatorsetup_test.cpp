@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,9 +27,9 @@ protected:
     {
         openModule(QStringLiteral("xtsz/operatorsetup.so"), QStringLiteral("operatorsetupfrm"));
     }
-    QPoint rowCentre(QTableWidget *table, int row)
+    QPoint rowCentre(QTableView *table, int row)
     {
-        return table->visualItemRect(table->item(row, 2)).center();
+        return table->visualRect(table->model()->index(row, 2)).center();
     }
     // Rows are picked by their name cell.
     void clickRow(const char *gridName, int row) { ModuleTest::clickRow(gridName, row, 2); }
@@ -66,7 +66,7 @@ protected:
     }
     QStringList gridNames(const char *gridName)
     {
-        auto *table = control<QTableWidget>(gridName);
+        auto *table = control<QTableView>(gridName);
         QStringList names;
         for (int row = 1; row < gridRowCount(table); ++row)
             names << cell(table, 2, row);
@@ -82,7 +82,7 @@ TEST_F(OperatorsetupTest, OpensOnTheAddPageWithEveryGridListingTheOperators)
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentWidget(), control<QWidget>("sht_add"));
     for (const char *grid : {"G1", "G2", "G3"}) {
         SCOPED_TRACE(grid);
-        auto *table = control<QTableWidget>(grid);
+        auto *table = control<QTableView>(grid);
         EXPECT_EQ(cell(table, 1, 0) + u',' + cell(table, 2, 0) + u',' + cell(table, 3, 0),
                   QStringLiteral("序号,用户名,ID"));
         EXPECT_EQ(gridNames(grid),
@@ -290,7 +290,7 @@ TEST_F(OperatorsetupTest, DraggingARowStoresTheNewOrder)
     seedOperators({"b", "c", "d", "e"});
     open();
     showPage("sht_mod");
-    auto *grid = control<QTableWidget>("G2");
+    auto *grid = control<QTableView>("G2");
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, rowCentre(grid, 3));
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, rowCentre(grid, 1));
     processEvents();

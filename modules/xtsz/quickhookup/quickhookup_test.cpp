@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -387,11 +387,11 @@ TEST_F(QuickhookupTest, CustomersPutOnTheBooksAreFoundChangedAndReordered)
     widget<QComboBox>(change, QStringLiteral("CmbBox_AA"))->setEditText(QStringLiteral("所属总表"));
     widget<QLineEdit>(change, QStringLiteral("Edit_AA"))->setText(QStringLiteral("西区"));
     widget<QPushButton>(change, QStringLiteral("But_AA"))->click();
-    auto *found = widget<QTableWidget>(change, QStringLiteral("SGrid_A"));
+    auto *found = widget<QTableView>(change, QStringLiteral("SGrid_A"));
     ASSERT_EQ(gridRowCount(found), 4);
     EXPECT_EQ(cell(found, 8, 2), QStringLiteral("居民生活"));
     QTest::mouseClick(found->viewport(), Qt::LeftButton, {},
-                      found->visualItemRect(found->item(2, 1)).center());
+                      found->visualRect(found->model()->index(2, 1)).center());
     processEvents();
     widget<QLineEdit>(change, QStringLiteral("Edit_BC"))->setText(QStringLiteral("王二小"));
     widget<QPushButton>(change, QStringLiteral("Bt_BA"))->click();
@@ -404,9 +404,9 @@ TEST_F(QuickhookupTest, CustomersPutOnTheBooksAreFoundChangedAndReordered)
     auto *groups = widget<QComboBox>(order, QStringLiteral("CmbBox_A"));
     groups->setCurrentIndex(groups->findText(QStringLiteral("西区")));
     widget<QPushButton>(order, QStringLiteral("Bt_A"))->click();
-    auto *list = widget<QTableWidget>(order, QStringLiteral("SGrid_A"));
+    auto *list = widget<QTableView>(order, QStringLiteral("SGrid_A"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(3, 1)).center());
+                      list->visualRect(list->model()->index(3, 1)).center());
     widget<QLineEdit>(order, QStringLiteral("Edit_B"))->setText(QStringLiteral("1"));
     widget<QPushButton>(order, QStringLiteral("Bt_D"))->click();
     widget<QPushButton>(order, QStringLiteral("Bt_B"))->click();

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ protected:
         openModule(QStringLiteral("xtsz/seqadjust.so"), QStringLiteral("SGrid_A"));
     }
 
-    QTableWidget *grid() { return control<QTableWidget>("SGrid_A"); }
+    QTableView *grid() { return control<QTableView>("SGrid_A"); }
     QLineEdit *edit(const char *name) { return control(name); }
 
     void list(const QString &group)
@@ -70,7 +70,7 @@ protected:
         click("Bt_A");
     }
 
-    QPoint cellCentre(int row) { return grid()->visualItemRect(grid()->item(row, 1)).center(); }
+    QPoint cellCentre(int row) { return grid()->visualRect(grid()->model()->index(row, 1)).center(); }
 
     void clickRow(int row) { ModuleTest::clickRow("SGrid_A", row); }
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
     }
 
     QLineEdit *edit(const char *name) { return control(name); }
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
     void fill(std::initializer_list<std::pair<const char *, QString>> texts)
     {
         for (const auto &[name, text] : texts)

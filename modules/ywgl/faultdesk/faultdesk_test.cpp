@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -310,9 +310,9 @@ TEST_F(FaultdeskTest, AnotherWorkstationNeitherArchivesTwiceNorOpensASecondOrder
     ASSERT_TRUE(other.load(QStringLiteral("ywgl/faultdesk.so")));
     QWidget *second = other.open(&checker(), QStringLiteral("admin"));
     showIn(widget<QWidget>(second, QStringLiteral("Sheet_E")));
-    auto *secondList = widget<QTableWidget>(second, QStringLiteral("SGrid_E"));
+    auto *secondList = widget<QTableView>(second, QStringLiteral("SGrid_E"));
     QTest::mouseClick(secondList->viewport(), Qt::LeftButton, {},
-                      secondList->visualItemRect(secondList->item(1, 1)).center());
+                      secondList->visualRect(secondList->model()->index(1, 1)).center());
     processEvents();
     widget<QLineEdit>(second, QStringLiteral("Edit_EAC"))->setText(QStringLiteral("第二次"));
 

@@ -14,7 +14,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -315,9 +315,9 @@ TEST_F(NewhookupTest, AnOrderAnotherWorkstationMovedOnIsRefusedAndNothingIsWritt
     ASSERT_TRUE(other.load(QStringLiteral("ywgl/newhookup.so")));
     QWidget *second = other.open(&checker(), QStringLiteral("admin"));
     showIn(widget<QWidget>(second, QStringLiteral("Sheet_CA")));
-    auto *secondList = widget<QTableWidget>(second, QStringLiteral("SGrid_C"));
+    auto *secondList = widget<QTableView>(second, QStringLiteral("SGrid_C"));
     QTest::mouseClick(secondList->viewport(), Qt::LeftButton, {},
-                      secondList->visualItemRect(secondList->item(1, 1)).center());
+                      secondList->visualRect(secondList->model()->index(1, 1)).center());
     processEvents();
 
     pay();

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -299,9 +299,9 @@ TEST_F(SewagemgrTest, AnOrderIsArchivedOnceAndNeverIntoAClosedAccount)
     ASSERT_TRUE(other.load(QStringLiteral("ywgl/sewagemgr.so")));
     QWidget *second = other.open(&checker(), QStringLiteral("admin"));
     showIn(widget<QWidget>(second, QStringLiteral("Sheet_C")));
-    auto *secondList = widget<QTableWidget>(second, QStringLiteral("SGrid_C"));
+    auto *secondList = widget<QTableView>(second, QStringLiteral("SGrid_C"));
     QTest::mouseClick(secondList->viewport(), Qt::LeftButton, {},
-                      secondList->visualItemRect(secondList->item(1, 1)).center());
+                      secondList->visualRect(secondList->model()->index(1, 1)).center());
     processEvents();
 
     archive();

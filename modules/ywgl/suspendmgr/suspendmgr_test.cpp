@@ -8,7 +8,7 @@
 #include "runtime/workorder/workorder.h"
 
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -210,9 +210,9 @@ TEST_F(SuspendmgrTest, ASecondWorkstationNeitherPaysNorArchivesTheOrderAgain)
     const auto secondClick = [second](const char *gridName, const char *page,
                                       const char *button) {
         showIn(widget<QWidget>(second, QString::fromLatin1(page)));
-        auto *grid = widget<QTableWidget>(second, QString::fromLatin1(gridName));
+        auto *grid = widget<QTableView>(second, QString::fromLatin1(gridName));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualItemRect(grid->item(1, 1)).center());
+                          grid->visualRect(grid->model()->index(1, 1)).center());
         processEvents();
         return widget<QPushButton>(second, QString::fromLatin1(button));
     };

@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ protected:
         openModule(QStringLiteral("zbgl/masterclose.so"), QStringLiteral("MastercloseFrm"));
     }
 
-    QTableWidget *grid() { return control<QTableWidget>("SGrid_A"); }
+    QTableView *grid() { return control<QTableView>("SGrid_A"); }
     int rowOf(const QString &alias)
     {
         for (int row = 1; row < gridRowCount(grid()); ++row) {

@@ -11,7 +11,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     }
 
     QComboBox *combo(const char *name) { return control<QComboBox>(name); }
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
 
     void apply(const QString &group, const QString &alias, const QString &nature,
                const QString &address)

@@ -5,7 +5,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,13 @@ protected:
         openModule(QStringLiteral("zbgl/mastersplit.so"), QStringLiteral("MastersplitFrm"));
     }
 
-    QTableWidget *grid(const char *name) { return control<QTableWidget>(name); }
+    QTableView *grid(const char *name) { return control<QTableView>(name); }
     void doubleClick(const char *gridName, int row)
     {
         // A double click makes the row current, then the grid reports it.
-        QTableWidget *table = grid(gridName);
-        table->setCurrentCell(row, 1);
-        emit table->cellDoubleClicked(row, 1);
+        QTableView *table = grid(gridName);
+        table->setCurrentIndex(table->model()->index(row, 1));
+        emit table->doubleClicked(table->model()->index(row, 1));
         processEvents();
     }
     QStringList column1(const char *gridName)
@@ -73,9 +73,9 @@ TEST_F(MastersplitTest, CollectsEachCustomerOnceWithABlankLastRow)
         << "one row per customer, whatever its state";
 
     doubleClick("SGrid_A", 1);
-    grid("SGrid_A")->setCurrentCell(2, 1);
+    grid("SGrid_A")->setCurrentIndex(grid("SGrid_A")->model()->index(2, 1));
     click("bsSkinButton1");
-    grid("SGrid_A")->setCurrentCell(3, 1);
+    grid("SGrid_A")->setCurrentIndex(grid("SGrid_A")->model()->index(3, 1));
     click("bsSkinButton1");
     EXPECT_EQ(column1("SGrid_B"), (QStringList{QStringLiteral("1001"), QStringLiteral("1002"),
                                                QStringLiteral("1003"), QString()}));
