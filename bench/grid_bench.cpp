@@ -81,7 +81,7 @@ void printRow(const char *step, double systemMs, double bareMs)
 // grid's memory against the data's.
 void measureList(db::Connection &connection, const List &list)
 {
-    std::vector<double> system, bare, items;
+    std::vector<double> system, bare, fills, items;
     double dataBytes = 0, gridBytes = 0, itemBytes = 0;
     int rows = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -100,13 +100,17 @@ void measureList(db::Connection &connection, const List &list)
             grid.show();
             testsupport::processEvents();
             double afterSelect = 0;
+            double fillSeconds = 0;
             system.push_back(seconds([&] {
                                  LogAndOpen(QStringLiteral("bench"), query, list.select);
                                  afterSelect = heapBytes();
-                                 FillGridFromDataSet(query, &grid);
-                                 testsupport::processEvents();
+                                 fillSeconds = seconds([&] {
+                                     FillGridFromDataSet(query, &grid);
+                                     testsupport::processEvents();
+                                 });
                              })
                              * 1000.0);
+            fills.push_back(fillSeconds * 1000.0);
             gridBytes = heapBytes() - afterSelect;
         }
         {
@@ -138,7 +142,7 @@ void measureList(db::Connection &connection, const List &list)
     const double bareMs = median(bare);
     std::printf("%s: %d rows\n", list.name, rows);
     printRow("  select and fill the grid", median(system), bareMs);
-    std::printf("  %-32s %9.1f ms (fill alone, beside the select)\n", "one item per cell",
+    std::printf("  fill alone: the grid %.1f ms, one item per cell %.1f ms\n", median(fills),
                 median(items));
     std::printf("  memory: data %.1f MB, grid %.1f MB (%.2f x), one item per cell %.1f MB "
                 "(%.2f x)\n",

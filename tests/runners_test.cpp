@@ -212,10 +212,12 @@ TEST_F(RunnersTest, FieldsReadWithTheTextRules)
            QStringLiteral("select cast(7.00 as decimal(18,2)) a, cast(35.50 as decimal(18,2)) b,"
                           " cast(0.20 as decimal(10,2)) c, cast('2024-01-02 00:00:00' as datetime) d,"
                           " cast('2024-01-02 03:04:05' as datetime) e, null f, cast('ab' as char(4)) g,"
-                          " 12 h, cast(-3.5 as decimal(5,1)) i, cast('2024-02-03' as date) j"),
+                          " 12 h, cast(-3.5 as decimal(5,1)) i, cast('2024-02-03' as date) j,"
+                          " cast('2024-12-31 23:59:58.250' as datetime(3)) k,"
+                          " cast('2024-01-02 00:00:00.250' as datetime(3)) l"),
            true);
     const char *expected[] = {"7", "35.5", "0.2", "2024/01/02", "2024/01/02 03:04:05", "", "ab", "12",
-                              "-3.5", "2024/02/03"};
+                              "-3.5", "2024/02/03", "2024/12/31 23:59:58", "2024/01/02"};
     for (int i = 0; i < m_query.fieldCount(); ++i)
         EXPECT_EQ(m_query.field(i).asString(), QString::fromLatin1(expected[i])) << i;
     EXPECT_TRUE(m_query.fieldByName(QStringLiteral("F")).isNull());

@@ -5,7 +5,51 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 namespace db {
+
+namespace {
+
+// The digits of raw from at on, or -1 when one of them is no digit.
+int digits(const QByteArray &raw, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        const char c = raw[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss..." as the server sends it, read by hand:
+// QDateTime's parser costs tens of microseconds a value, which a list of 100 000 rows
+// feels. nullopt for anything else (an invalid or zero date), which the parser decides.
+std::optional<QString> dateTimeText(const QByteArray &raw, bool withTime)
+{
+    if (raw.size() < (withTime ? 19 : 10) || raw[4] != '-' || raw[7] != '-')
+        return std::nullopt;
+    const int year = digits(raw, 0, 4), month = digits(raw, 5, 2), day = digits(raw, 8, 2);
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    QString text = QString::fromLatin1(raw.constData(), 10);
+    text[4] = u'/';
+    text[7] = u'/';
+    if (!withTime)
+        return raw.size() == 10 ? std::optional<QString>(text) : std::nullopt;
+    if (raw[10] != ' ' || raw[13] != ':' || raw[16] != ':')
+        return std::nullopt;
+    const int hour = digits(raw, 11, 2), minute = digits(raw, 14, 2), second = digits(raw, 17, 2);
+    if (!QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    if (hour == 0 && minute == 0 && second == 0)
+        return text;
+    return text + u' ' + QString::fromLatin1(raw.constData() + 11, 8);
+}
+
+} // namespace
 
 struct Query::Data final : ResultSink
 {
@@ -157,8 +201,12 @@ QString Field::asString() const
     case FieldKind::Float:
         return QString::number(raw.toDouble(), 'g', 15);
     case FieldKind::Date:
+        if (const auto text = dateTimeText(raw, false))
+            return *text;
         return QDate::fromString(QString::fromLatin1(raw), Qt::ISODate).toString(u"yyyy/MM/dd");
     case FieldKind::DateTime: {
+        if (const auto text = dateTimeText(raw, true))
+            return *text;
         const QDateTime stamp =
             QDateTime::fromString(QString::fromLatin1(raw.left(19)), u"yyyy-MM-dd HH:mm:ss");
         if (!stamp.isValid())
