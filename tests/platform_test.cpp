@@ -291,7 +291,7 @@ TEST(Skins, AzureSkyIsBlue)
     const SkinRules rules = skinRules("wltk.skn");
     const QStringList colours = {
         rules.value(QStringLiteral("QWidget")).value("background-color"),
-        rules.value(QStringLiteral("QTableWidget")).value("selection-background-color"),
+        rules.value(QStringLiteral("QTableView")).value("selection-background-color"),
         rules.value(QStringLiteral("QMenu::item:selected")).value("background-color"),
     };
     for (const QString &colour : colours) {
