@@ -24,7 +24,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -292,25 +292,25 @@ struct Simulation::Private
     }
     void clickRow(QWidget *page, const char *grid, int row, int column = 1)
     {
-        auto *table = control<QTableWidget>(page, grid);
-        table->scrollToItem(table->item(row, column));
+        auto *table = control<QTableView>(page, grid);
+        table->scrollTo(table->model()->index(row, column));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualItemRect(table->item(row, column)).center());
+                          table->visualRect(table->model()->index(row, column)).center());
         testsupport::processEvents();
     }
     int rowOf(QWidget *page, const char *grid, const QString &key, int column)
     {
-        auto *table = control<QTableWidget>(page, grid);
-        for (int row = 1; row < table->rowCount(); ++row) {
-            if (table->item(row, column) && table->item(row, column)->text().trimmed() == key)
+        auto *table = control<QTableView>(page, grid);
+        for (int row = 1; row < table->model()->rowCount(); ++row) {
+            if (table->model()->index(row, column).data().toString().trimmed() == key)
                 return row;
         }
         return -1;
     }
     void typeReading(QWidget *page, const char *grid, int row, qint64 value)
     {
-        auto *table = control<QTableWidget>(page, grid);
-        table->setCurrentCell(row, 7);
+        auto *table = control<QTableView>(page, grid);
+        table->setCurrentIndex(table->model()->index(row, 7));
         QTest::keyClicks(table, QString::number(value));
         QTest::keyClick(table, Qt::Key_Return);
         testsupport::processEvents();
