@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 install_packages
-BENCHES="${*:-runners_bench readplan_bench billsettle_bench countercash_bench volentry_bench intake_bench queries_bench grid_bench}"
+BENCHES="${*:-runners_bench readplan_bench billsettle_bench countercash_bench volentry_bench intake_bench queries_bench grid_bench cycle_bench}"
 WATER_TARGETS="$BENCHES" build_project
 
 SERVER_DIR=$(mktemp -d /tmp/waterhub-bench-server.XXXXXX)

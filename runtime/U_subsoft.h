@@ -11,7 +11,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -63,6 +65,15 @@ void LogAndRun(const QString &operatorName, db::Query &query, const QString &sta
 void PlainOpen(const QString &operatorName, db::Query &query, const QString &statement);
 void PlainExec(const QString &operatorName, db::Query &query, const QString &statement);
 void RunSql(db::Query &query, const QString &statement, bool open);
+// Work too long for one statement limit, as parts of one transaction, one round trip
+// each: the first part starts the transaction (with the log row of a logged run, the
+// parts' text), the last commits it, and the last is opened when openLast. onPart(n)
+// runs after n parts have run, for a progress display. A failure rolls the whole work
+// back, like the runners above. The statement limit holds for each statement, so a
+// part over a bounded number of rows stays within it at any size of the books.
+void RunParts(const std::optional<QString> &operatorName, db::Query &query,
+              const QStringList &parts, bool openLast,
+              const std::function<void(int)> &onPart = {});
 
 // The log row's text: quotes turned into '|', cut to the 5000 characters of 备注.
 QString logText(const QString &statement);

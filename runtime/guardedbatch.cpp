@@ -61,8 +61,6 @@ QString lockConflictMessage()
     return QStringLiteral("其他工作站正在处理同一数据，本次操作没有保存任何内容，请稍后重试！");
 }
 
-namespace {
-
 bool runShowingRefusals(const std::function<void()> &run)
 {
     try {
@@ -78,8 +76,6 @@ bool runShowingRefusals(const std::function<void()> &run)
         return false;
     }
 }
-
-} // namespace
 
 bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
                 bool open)

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace guard {
 
 // "select <expression> into <variable> from <fromWhere> for update;\n": reads one
@@ -51,6 +53,9 @@ QString lockConflictMessage();
 // raised as db::DbError. True when the batch ran.
 bool runGuarded(const QString &operatorName, db::Query &query, const QString &statement,
                 bool open = false);
+// Runs run (a batch through any runner): a refusal or a lock conflict is shown as
+// runGuarded shows it and gives false; other failures are raised.
+bool runShowingRefusals(const std::function<void()> &run);
 // The same without the operation log (PlainOpen, PlainExec), for the few modules whose
 // statements leave no log row.
 bool runGuardedPlain(db::Query &query, const QString &statement, bool open = false);

@@ -162,4 +162,24 @@ int ensureIndexes(db::Query &query, const QString &database)
     return missing.size();
 }
 
+int ensureWidePlanColumns(db::Query &query, const QString &database)
+{
+    RunSql(query,
+           QStringLiteral("select column_name from information_schema.columns where "
+                          "table_schema=%1 and table_name='j_抄表计划' and column_name in "
+                          "('抄表范围','加锁总表') and data_type<>'mediumtext' order by 1")
+               .arg(quoted(database.toLower())),
+           true);
+    QStringList changes;
+    for (query.first(); !query.eof(); query.next())
+        changes << QStringLiteral("MODIFY %1 mediumtext NULL").arg(quotedName(query.field(0).asString()));
+    if (changes.isEmpty())
+        return 0;
+    RunSql(query,
+           QStringLiteral("ALTER TABLE %1.`J_抄表计划` %2")
+               .arg(quotedName(database), changes.join(u',')),
+           false);
+    return changes.size();
+}
+
 } // namespace schema

@@ -51,4 +51,10 @@ QList<Index> missingIndexes(db::Query &query, const QString &database);
 // logging in at once do not collide); returns how many were made. Raises db::DbError.
 int ensureIndexes(db::Query &query, const QString &database);
 
+// 抄表范围 and 加锁总表 of J_抄表计划 hold every group of a plan, up to the 2 500
+// groups of a city's books; account sets made before hold 1 000 characters. Widens
+// them where they are still that narrow; returns how many columns it widened.
+// Raises db::DbError.
+int ensureWidePlanColumns(db::Query &query, const QString &database);
+
 } // namespace schema

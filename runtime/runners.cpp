@@ -4,6 +4,7 @@
 #include "platform/text/gbk.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -186,4 +187,42 @@ void PlainExec(const QString &, db::Query &query, const QString &statement)
 void RunSql(db::Query &query, const QString &statement, bool open)
 {
     runAtomic(query, statement, open, std::nullopt);
+}
+
+void RunParts(const std::optional<QString> &operatorName, db::Query &query,
+              const QStringList &parts, bool openLast, const std::function<void(int)> &onPart)
+{
+    for (const QString &part : parts)
+        refuseUnencodable(part);
+    const QString whole = parts.join(u'\n');
+    try {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            query.close();
+            query.sql().clear();
+            if (i == 0) {
+                query.sql() << QStringLiteral("start transaction;");
+                if (operatorName)
+                    query.sql() << logInsert(*operatorName, whole);
+            }
+            query.sql() << bareStatement(parts[i]);
+            if (last)
+                query.sql() << QStringLiteral(";commit");
+            if (last && openLast)
+                query.open();
+            else
+                query.execSql();
+            if (onPart && !last)
+                onPart(int(i) + 1);
+        }
+    } catch (const db::DbError &error) {
+        if (error.code() == 0 || !sessionAlive(query.connection()))
+            throw;
+        sendQuietly(query.connection(), QStringLiteral("rollback"));
+        if (operatorName)
+            sendQuietly(query.connection(), logInsert(*operatorName, whole));
+        throw;
+    }
+    if (onPart)
+        onPart(int(parts.size()));
 }

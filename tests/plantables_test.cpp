@@ -169,6 +169,8 @@ TEST_F(PlanTablesTest, RefusalsWriteNothing)
     noGroups.groups.clear();
     billing::PlanRequest badDate = request();
     badDate.readingDate = u"2017/02/30"_qs;
+    // An account set that no login has widened yet holds 1 000 characters of groups.
+    exec(m_database.checker(), u"ALTER TABLE J_抄表计划 MODIFY 抄表范围 varchar(1000)"_qs);
     billing::PlanRequest tooManyGroups = request();
     tooManyGroups.groups = QStringList(100, u"一二三四五六七八九十"_qs);
     billing::PlanRequest splitGroup = request();
@@ -217,6 +219,31 @@ TEST_F(PlanTablesTest, ACategoryNamedLikeAFixedSummaryColumnIsRefused)
     EXPECT_TRUE(created.refusal.contains(u"供水总"_qs)) << created.refusal.toStdString();
     EXPECT_TRUE(tables().isEmpty());
     EXPECT_TRUE(planRows().isEmpty());
+}
+
+TEST_F(PlanTablesTest, ARepeatedCustomerOrMeterKeyStillGivesOneBillRowPerAccount)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"insert into H_用户信息(用户编号,户主姓名,本组序号) values('U1','张三旧',9),('U2','李四旧',8)"_qs);
+    exec(c, u"insert into E_水表信息(水表编号,规格型号) values('M1','LXS-25'),('M2','LXS-10')"_qs);
+    ASSERT_TRUE(billing::createPlan(kPlain, m_query, request()).plan);
+    // The first customer row gives name and order together; one model of the meter's.
+    EXPECT_EQ(rows(c, u"select 水表编号,用户姓名,本组序号,水表型号 from CB_2016N11_2017N02_A "
+                      "where 所属总表='G1' order by 水表编号"_qs),
+              (QStringList{u"M1|张三|2|LXS-15"_qs, u"M2|李四|1|LXS-10"_qs, u"M3|王五|3|"_qs}));
+}
+
+// Long work goes in parts of about kRowsPerPart rows, whole groups each.
+TEST_F(PlanTablesTest, GroupsArePackedIntoPartsOfBoundedRows)
+{
+    const QString counts = u"select 'G1',5000 union all select 'G2',15000 union all "
+                           "select 'G3',30000 union all select 'G4',1 union all select 'G5',19999"_qs;
+    EXPECT_EQ(billing::partsOfGroups(kPlain, m_query, counts),
+              (QList<QStringList>{{u"G1"_qs, u"G2"_qs}, {u"G3"_qs}, {u"G4"_qs, u"G5"_qs}}));
+    // In the order asked for; a group without rows rides along.
+    EXPECT_EQ(billing::partsOfGroups(kPlain, m_query, counts,
+                                     {u"G5"_qs, u"G9"_qs, u"g1"_qs, u"G2"_qs}),
+              (QList<QStringList>{{u"G5"_qs, u"G9"_qs}, {u"g1"_qs, u"G2"_qs}}));
 }
 
 TEST_F(PlanTablesTest, AFailureAfterTheTablesExistLeavesNothing)

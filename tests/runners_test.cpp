@@ -119,6 +119,38 @@ TEST_F(RunnersTest, AFailingBatchLeavesNoChangeButItsLogRow)
     EXPECT_EQ(scalar(checker(), QStringLiteral("select name from t where id = 1")), QStringLiteral("y"));
 }
 
+// Work in parts is one transaction: what checker sees mid-way, what a late failure
+// leaves, and the progress calls.
+TEST_F(RunnersTest, PartsRunAsOneTransaction)
+{
+    QList<int> done;
+    QStringList seenMidway;
+    const QStringList parts = {QStringLiteral("update t set name = 'x' where id = 1"),
+                               QStringLiteral("insert into t values (3, 'c', 0)"),
+                               QStringLiteral("select name from t order by id")};
+    RunParts(QStringLiteral("admin"), m_query, parts, true, [&](int n) {
+        done << n;
+        if (n == 1)
+            seenMidway = rows(checker(), QStringLiteral("select name from t order by id"));
+    });
+    EXPECT_EQ(done, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(seenMidway, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(m_query.recordCount(), 3) << "the last part is opened";
+    EXPECT_EQ(rows(checker(), QStringLiteral("select name from t order by id")),
+              (QStringList{QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(logCount(), 1);
+
+    const QStringList failing = {QStringLiteral("update t set name = 'y' where id = 1"),
+                                 QStringLiteral("insert into t values (4, 'far too long a name', 0)")};
+    EXPECT_THROW(RunParts(std::nullopt, m_query, failing, false), db::DbError);
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select group_concat(name order by id) from t")),
+              QStringLiteral("x,b,c"));
+    EXPECT_EQ(logCount(), 1);
+    // No transaction stays open on the connection.
+    PlainExec(QString(), m_query, QStringLiteral("update t set name = 'z' where id = 2"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select name from t where id = 2")), QStringLiteral("z"));
+}
+
 TEST_F(RunnersTest, ValuesReachTheServerOnlyAsLiterals)
 {
     struct Case

@@ -6,6 +6,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/clock.h"
 #include "runtime/formhelpers.h"
+#include "runtime/progress.h"
 #include "runtime/qttranslations.h"
 #include "runtime/querypage.h"
 #include "runtime/reportgrid.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -462,3 +464,38 @@ TEST(SearchPatterns, MatchTypedTextOnTheServer)
 }
 
 } // namespace
+
+// Long work shows how far it got and cannot be started twice meanwhile.
+TEST(LongWork, ASecondStartOfTheSameWorkIsRefusedWhileItRuns)
+{
+    testsupport::DialogResponder dialogs;
+    {
+        progress::Work work(QStringLiteral("结算 2017N01_2017N02"),
+                            QStringLiteral("水费结算[2017N01_2017N02]"), 4, QStringLiteral("组"));
+        ASSERT_TRUE(work.started());
+        work.advance(1);
+        QProgressDialog *shown = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("ProgressDlg") && widget->isVisible())
+                shown = qobject_cast<QProgressDialog *>(widget);
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isModal());
+        EXPECT_EQ(shown->labelText(), QStringLiteral("水费结算[2017N01_2017N02]……已完成1/4组"));
+        EXPECT_EQ(shown->value(), 1);
+
+        progress::Work again(QStringLiteral("结算 2017N01_2017N02"),
+                             QStringLiteral("水费结算[2017N01_2017N02]"), 4, QStringLiteral("组"));
+        EXPECT_FALSE(again.started());
+        EXPECT_EQ(dialogs.lastMessage(),
+                  QStringLiteral("水费结算[2017N01_2017N02]正在进行中，请等它完成后再试！"));
+        // Other work may run beside it.
+        progress::Work other(QStringLiteral("结算 2017N03_2017N04"), QStringLiteral("水费结算"), 1,
+                             QStringLiteral("组"));
+        EXPECT_TRUE(other.started());
+    }
+    EXPECT_FALSE(progress::busy());
+    progress::Work later(QStringLiteral("结算 2017N01_2017N02"), QStringLiteral("水费结算"), 1,
+                         QStringLiteral("组"));
+    EXPECT_TRUE(later.started()) << "the work may start again once it ended";
+}

@@ -250,6 +250,7 @@ void Txtdlfrm::ensureYearJournal()
         accountset::ensureYearJournal(pQuery, m_mainFrm->et_sjk->text(),
                                       QDate::currentDate().year());
         schema::ensureIndexes(pQuery, m_mainFrm->et_sjk->text());
+        schema::ensureWidePlanColumns(pQuery, m_mainFrm->et_sjk->text());
     } catch (const db::DbError &error) {
         ui::showErrorBox(serverErrorMessage(error));
     }

@@ -18,6 +18,14 @@ namespace {
 // what "not billed yet" means, so the set is taken once into a session table.
 const QString kSettledRows = QStringLiteral("wh_settle_rows");
 
+QString quotedList(const QStringList &values)
+{
+    QStringList literals;
+    for (const QString &value : values)
+        literals << quoted(value);
+    return literals.join(u',');
+}
+
 QString mode(const char16_t *text)
 {
     return quoted(QString::fromUtf16(text));
@@ -275,12 +283,16 @@ namespace {
 QString unsettledCondition(const Plan &plan)
 {
     const QString name = quoted(plan.name());
+    // The lock list holds every group of a city's plan: it is searched once per group
+    // of the bill table, not once per bill row.
     return QStringLiteral("a.水表编号 is not null and a.收费与否 is null "
-                          "and locate(concat('&',a.所属总表,'&'),concat('&',ifnull((select "
-                          "j.加锁总表 from J_抄表计划 j where j.计划名称=%1),'')))>0 "
+                          "and binary a.所属总表 in (select t.g from (select distinct binary "
+                          "l.所属总表 g from %2 l) t where locate(concat('&',convert(t.g using gbk) "
+                          "collate gbk_chinese_ci,'&'),concat('&',ifnull((select j.加锁总表 from "
+                          "J_抄表计划 j where j.计划名称=%1),'')))>0) "
                           "and not exists (select 1 from K_欠费用户 k where k.抄表计划=%1 "
                           "and k.水表编号=a.水表编号)")
-        .arg(name);
+        .arg(name, plan.billTable());
 }
 
 } // namespace
@@ -293,27 +305,48 @@ QString unsettledCount(const Plan &plan)
 
 QString planSettlement(const Plan &plan, const QString &journal, const QString &today)
 {
+    return planSettlementParts(plan, journal, today, {QStringList()}).join(QString());
+}
+
+QStringList planSettlementParts(const Plan &plan, const QString &journal, const QString &today,
+                                const QList<QStringList> &groupParts)
+{
     const QString table = plan.billTable();
-    QString sql = guardReading(plan);
-    sql += QStringLiteral("drop temporary table if exists %1;\n"
-                          "create temporary table %1 (水表编号 varchar(20) COLLATE "
-                          "gbk_chinese_ci NOT NULL, PRIMARY KEY (水表编号)) ENGINE=MEMORY;\n"
-                          "insert ignore into %1 select a.水表编号 from %2 a where %3;\n")
-               .arg(kSettledRows, table, unsettledCondition(plan));
-    const BillRows rows{QStringLiteral("a.水表编号 in (select 水表编号 from %1)")
-                            .arg(kSettledRows)};
-    sql += billFormula(plan, rows, journal, today);
-    // A total nobody could collect gets no bill; the row counts as settled all the same,
-    // so the next settlement does not offer it again.
-    sql += QStringLiteral("update %1 a set a.收费与否='不出票' where %2 and not ifnull(%3,false);\n")
-               .arg(table, rows.condition, kBillable);
-    sql += QStringLiteral(
-               "select ifnull(a.所属总表,'合计') 总表名称,count(*) 账单户数,"
-               "sum(a.收费与否='未收') 未收户数,sum(a.收费与否='已收') 预存结清户数,"
-               "sum(a.本期金额) 本期金额,sum(a.扣除预存) 扣除预存,sum(a.开票金额) 开票金额 "
-               "from %1 a where %2 and %3 group by a.所属总表 with rollup")
-               .arg(table, rows.condition, kBillable);
-    return sql;
+    const auto inPart = [](const QStringList &groups) {
+        return groups.isEmpty() ? QString()
+                                : QStringLiteral("a.所属总表 in (%1) and ").arg(quotedList(groups));
+    };
+    QStringList parts;
+    // The rows are fixed before any is billed: every statement of the formula changes
+    // what "not billed yet" means.
+    QString head = guardReading(plan);
+    head += QStringLiteral("drop temporary table if exists %1;\n"
+                           "create temporary table %1 (水表编号 varchar(20) COLLATE "
+                           "gbk_chinese_ci NOT NULL, PRIMARY KEY (水表编号)) ENGINE=MEMORY;\n")
+                .arg(kSettledRows);
+    for (const QStringList &groups : groupParts) {
+        parts << QStringLiteral("insert ignore into %1 select a.水表编号 from %2 a where %3%4;\n")
+                     .arg(kSettledRows, table, inPart(groups), unsettledCondition(plan));
+    }
+    parts.first().prepend(head);
+    for (const QStringList &groups : groupParts) {
+        const BillRows rows{inPart(groups)
+                            + QStringLiteral("a.水表编号 in (select 水表编号 from %1)").arg(kSettledRows)};
+        QString sql = billFormula(plan, rows, journal, today);
+        // A total nobody could collect gets no bill; the row counts as settled all the
+        // same, so the next settlement does not offer it again.
+        sql += QStringLiteral("update %1 a set a.收费与否='不出票' where %2 and not ifnull(%3,false);\n")
+                   .arg(table, rows.condition, kBillable);
+        parts << sql;
+    }
+    parts << QStringLiteral(
+                 "select ifnull(a.所属总表,'合计') 总表名称,count(*) 账单户数,"
+                 "sum(a.收费与否='未收') 未收户数,sum(a.收费与否='已收') 预存结清户数,"
+                 "sum(a.本期金额) 本期金额,sum(a.扣除预存) 扣除预存,sum(a.开票金额) 开票金额 "
+                 "from %1 a where a.水表编号 in (select 水表编号 from %2) and %3 "
+                 "group by a.所属总表 with rollup")
+                 .arg(table, kSettledRows, kBillable);
+    return parts;
 }
 
 } // namespace billing

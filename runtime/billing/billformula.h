@@ -76,6 +76,12 @@ QString collectedReceipts(const Plan &plan, const QString &meter, const QStringL
 // nobody twice. Ends with the summary select (settlementColumns(), one row per
 // group and a last row "合计").
 QString planSettlement(const Plan &plan, const QString &journal, const QString &today);
+// The same for a plan of many groups as parts of one transaction (Runner::parts):
+// first the rows are fixed, a part per entry of groupParts (from partsOfGroups over
+// billGroupCounts()), then billed in the same parts, and the last part is the
+// summary select. An empty entry stands for all groups.
+QStringList planSettlementParts(const Plan &plan, const QString &journal, const QString &today,
+                                const QList<QStringList> &groupParts);
 // "select count(*) ..." of the rows planSettlement would bill now.
 QString unsettledCount(const Plan &plan);
 

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <QHash>
+
 #include <iterator>
 
 namespace billing {
@@ -158,6 +160,44 @@ bool Runner::guarded(db::Query &query, const QString &statement, bool open) cons
                   : guard::runGuardedPlain(query, statement, open);
 }
 
+bool Runner::guardedParts(db::Query &query, const QStringList &parts, bool openLast,
+                          const std::function<void(int)> &onPart) const
+{
+    return guard::runShowingRefusals([&] { this->parts(query, parts, openLast, onPart); });
+}
+
+void Runner::parts(db::Query &query, const QStringList &parts, bool openLast,
+                   const std::function<void(int)> &onPart) const
+{
+    RunParts(logged ? std::optional<QString>(operatorName) : std::nullopt, query, parts,
+             openLast, onPart);
+}
+
+QList<QStringList> partsOfGroups(const Runner &run, db::Query &query, const QString &counts,
+                                 const QStringList &order)
+{
+    run.open(query, counts);
+    QHash<QString, qint64> rows;
+    QStringList seen;
+    for (query.first(); !query.eof(); query.next()) {
+        const QString group = query.field(0).asString();
+        rows.insert(group.trimmed().toLower(), query.field(1).asInteger());
+        seen << group;
+    }
+    QList<QStringList> parts{QStringList()};
+    qint64 inPart = 0;
+    for (const QString &group : order.isEmpty() ? seen : order) {
+        const qint64 count = rows.value(group.trimmed().toLower());
+        if (!parts.last().isEmpty() && inPart + count > kRowsPerPart) {
+            parts << QStringList();
+            inPart = 0;
+        }
+        parts.last() << group;
+        inPart += count;
+    }
+    return parts;
+}
+
 // --- Names ----------------------------------------------------------------------
 
 bool isPlanName(const QString &name)
@@ -189,6 +229,12 @@ QString periodText(const QString &name)
 }
 
 // --- Plan -----------------------------------------------------------------------
+
+QString billGroupCounts(const Plan &plan)
+{
+    return QStringLiteral("select 所属总表,count(*) from %1 group by 所属总表 order by 所属总表")
+        .arg(plan.billTable());
+}
 
 QString Plan::billTable() const
 {
@@ -468,15 +514,13 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
     return std::nullopt;
 }
 
-// The plan row and the fill, one transaction.
-QString fillStatements(const Plan &plan, const PlanRequest &request)
+// The plan row, one transaction with the fill that follows it.
+QString planRowStatements(const Plan &plan, const PlanRequest &request)
 {
     const QString name = quoted(plan.name());
-    const QString groups = groupList(request.groups);
     QString range;
     for (const QString &group : request.groups)
         range += group + u';';
-    const QString months = QString::number(planMonths(request.startMonth, request.endMonth));
     QString sql;
     sql += guard::lockInto(QStringLiteral("@wh_plans"), QStringLiteral("count(*)"),
                            QStringLiteral("J_抄表计划 where 计划名称=") + name);
@@ -487,35 +531,49 @@ QString fillStatements(const Plan &plan, const PlanRequest &request)
                     quoted(periodText(plan.name())),
                     quoted(QStringLiteral("%1").arg(request.endMonth, 2, 10, QLatin1Char('0'))),
                     quoted(QString::fromUtf16(kStateReading)));
-    // One bill row per reading account in 正常. Names, models and prices come from one
-    // row each even where a key repeats, so no account is billed twice; a copied empty
-    // number counts as 0 like the column defaults.
-    sql += QStringLiteral(
+    return sql;
+}
+
+// The bill rows of some of the plan's groups: one per reading account in 正常. Names,
+// orders and models come from one row each where a key repeats in H_用户信息 or
+// E_水表信息, so no account is billed twice; a copied empty number counts as 0 like the
+// column defaults. The lookups are grouped joins on the key (the server evaluates
+// them per account through the key's index), not a subquery per column and row.
+QString billFill(const Plan &plan, const PlanRequest &request, const QStringList &groups)
+{
+    const QString months = QString::number(planMonths(request.startMonth, request.endMonth));
+    return QStringLiteral(
                "insert into %1(用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,上期示数,"
                "贴补水量,水费单价,最小需量,上期欠费,抄表人员,报修电话,时间跨度,用户状态,收费模式,"
                "水表型号,收费方式,抄表计划,贴补说明) "
-               "select g.用户编号,g.水表编号,"
-               "(select h.户主姓名 from H_用户信息 h where h.用户编号=g.用户编号 limit 1),"
-               "g.所属总表,g.用水性质,"
-               "coalesce((select h.本组序号 from H_用户信息 h where h.用户编号=g.用户编号 "
-               "limit 1),0),"
+               "select g.用户编号,g.水表编号,h.户主姓名,g.所属总表,g.用水性质,coalesce(h.本组序号,0),"
                "coalesce(g.水表示数,0),coalesce(g.贴补水量,0),coalesce(p.水费单价,0),"
                "coalesce(g.最小需量,0)*%2,coalesce(g.累积欠费,0),d.管理人员,d.报修电话,%3,"
-               "g.抄表状态,g.收费模式,"
-               "(select e.规格型号 from E_水表信息 e where e.水表编号=g.水表编号 limit 1),"
-               "'现金',%4,g.贴补说明 "
+               "g.抄表状态,g.收费模式,e.规格型号,'现金',%4,g.贴补说明 "
                "from G_抄表信息 g "
+               "left join (select 用户编号 k,min(ID) id from H_用户信息 group by 用户编号) hk "
+               "on hk.k=g.用户编号 left join H_用户信息 h on h.ID=hk.id "
+               "left join (select 水表编号 k,min(规格型号) 规格型号 from E_水表信息 "
+               "group by 水表编号) e on e.k=g.水表编号 "
                "left join (select 总表名称,管理人员,报修电话 from D_总表信息 where 总表名称 in "
                "(%5) group by 总表名称) d on d.总表名称=g.所属总表 "
                "left join (select 用水性质,水费单价 from B_用水性质 group by 用水性质) p "
                "on p.用水性质=g.用水性质 "
                "where g.所属总表 in (%5) and g.抄表状态='正常';\n")
-               .arg(plan.billTable(), months, quoted(periodText(plan.name())), name, groups);
+        .arg(plan.billTable(), months, quoted(periodText(plan.name())), quoted(plan.name()),
+             groupList(groups));
+}
+
+// The master readings and the group summaries, after the bills.
+QString masterStatements(const Plan &plan, const PlanRequest &request)
+{
+    const QString groups = groupList(request.groups);
+    QString sql;
     sql += QStringLiteral("insert into %1(总表名称,总表别名,管理人员,抄表计划,水表编号,上期示数,"
                           "贴补水量) select 总表名称,总表别名,管理人员,%2,水表编号,"
                           "coalesce(抄表示数,0),coalesce(贴补水量,0) from D_总表信息 "
                           "where 总表性质='一级总表' and 总表名称 in (%3);\n")
-               .arg(plan.masterTable(), name, groups);
+               .arg(plan.masterTable(), quoted(plan.name()), groups);
     sql += QStringLiteral("insert into %1(总表名称,抄表计划,管理人员) "
                           "select distinct 总表名称,抄表计划,管理人员 from %2;\n")
                .arg(plan.summaryTable(), plan.masterTable());
@@ -538,7 +596,8 @@ public:
     }
 };
 
-PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request)
+PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request,
+                       const std::function<void(int, int)> &onPart)
 {
     QStringList categories;
     if (auto refusal = checkRequest(run, query, request, &categories))
@@ -556,6 +615,12 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
         }
     };
     try {
+        const QList<QStringList> groupParts = partsOfGroups(
+            run, query,
+            QStringLiteral("select 所属总表,count(*) from G_抄表信息 where 所属总表 in (%1) "
+                           "and 抄表状态='正常' group by 所属总表")
+                .arg(groupList(request.groups)),
+            request.groups);
         run.exec(query, billTableDefinition(plan.billTable(), request.startMonth,
                                             request.endMonth));
         made << plan.billTable();
@@ -563,7 +628,15 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
         made << plan.summaryTable();
         run.exec(query, masterTableDefinition(plan.masterTable()));
         made << plan.masterTable();
-        run.exec(query, fillStatements(plan, request));
+        QStringList parts;
+        for (const QStringList &groups : groupParts)
+            parts << billFill(plan, request, groups);
+        parts.first().prepend(planRowStatements(plan, request));
+        parts << masterStatements(plan, request);
+        run.parts(query, parts, false, [&](int done) {
+            if (onPart)
+                onPart(done, int(parts.size()));
+        });
     } catch (const db::DbError &error) {
         dropMade();
         if (guard::isRefusal(error))
@@ -717,6 +790,12 @@ QString masterReadingMissingRefusal()
 
 QString planSubmission(const Plan &plan, const QStringList &categories)
 {
+    return planSubmissionParts(plan, categories, {QStringList()}).join(QString());
+}
+
+QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
+                                const QList<QStringList> &groupParts)
+{
     const QString name = quoted(plan.name());
     const QString bills = plan.billTable();
     QString sql;
@@ -734,36 +813,43 @@ QString planSubmission(const Plan &plan, const QStringList &categories)
     sql += guard::refuseUnless(QStringLiteral("@wh_missing = 0"), masterReadingMissingRefusal());
     sql += volumeSummary(plan, categories);
     sql += lossAndPaySummary(plan);
+    QStringList parts{sql};
     // One pass over the accounts; every assignment reads the values from before the
     // update (MariaDB does not promise that for a multi-table update otherwise). A
     // newer extra volume that a work order recorded after the plan was made stays, with
     // its note, and a meter that a work order suspended or closed meanwhile keeps its
     // state. A meter nobody read keeps its last reading, so the next plan bills all its
     // water since; one the plan did not bill either keeps its arrears and extra volume.
+    // A city's accounts go in parts of groups, each driven from the bills of its groups.
     //
     // The remainder carried is the open bill's where the bill is still open (a late fee
     // lives only there), and a change made to the carried remainder since the plan took
     // it (a late fee on an older plan's open bill) is kept on top.
     const QString stillBilled = QStringLiteral("coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)");
     const QString unread = unreadCondition(QStringLiteral("a"));
-    sql += QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
-                          "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' "
-                          "FOR update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
-                          "and a.用户编号=g.用户编号 left join K_欠费用户 k on k.抄表计划=%3 "
-                          "and k.水表编号=a.水表编号 and k.收费与否='未收' set "
-                          "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
-                          "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
-                          "else '正常' end,g.累积欠费=coalesce(k.累积欠费,a.累积欠费)"
-                          "+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),"
-                          "g.水表示数=if(%4,g.水表示数,a.本期示数),g.抄表时间=a.终抄月份,"
-                          "g.抄表计划=%3 where a.本期金额>=0 and "
-                          "not (%4 and a.收费与否 is null and k.水表编号 is null);\n")
-               .arg(bills, stillBilled, name, unread);
+    for (const QStringList &groups : groupParts) {
+        const QString inPart = groups.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" and a.所属总表 in (%1)").arg(groupList(groups));
+        parts << QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
+                                "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' "
+                                "FOR update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
+                                "and a.用户编号=g.用户编号 left join K_欠费用户 k on k.抄表计划=%3 "
+                                "and k.水表编号=a.水表编号 and k.收费与否='未收' set "
+                                "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
+                                "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
+                                "else '正常' end,g.累积欠费=coalesce(k.累积欠费,a.累积欠费)"
+                                "+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),"
+                                "g.水表示数=if(%4,g.水表示数,a.本期示数),g.抄表时间=a.终抄月份,"
+                                "g.抄表计划=%3 where a.本期金额>=0 and "
+                                "not (%4 and a.收费与否 is null and k.水表编号 is null)%5;\n")
+                     .arg(bills, stillBilled, name, unread, inPart);
+    }
     // The register holds whole readings: cut, not rounded.
-    sql += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "
-                          "set d.贴补水量=0,d.抄表计划=%2,d.抄表示数=truncate(c.本期示数,0);\n")
-               .arg(plan.masterTable(), name);
-    return sql;
+    parts.last() += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "
+                                   "set d.贴补水量=0,d.抄表计划=%2,d.抄表示数=truncate(c.本期示数,0);\n")
+                        .arg(plan.masterTable(), name);
+    return parts;
 }
 
 } // namespace billing

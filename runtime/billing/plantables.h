@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace billing {
@@ -40,7 +41,27 @@ struct Runner
     // A batch with guards (guardedbatch.h): a refusal or a lock conflict is shown in the
     // tip box and gives false with nothing written; other failures raise db::DbError.
     bool guarded(db::Query &query, const QString &statement, bool open = false) const;
+    // Work too long for one statement limit as parts of one transaction (RunParts).
+    void parts(db::Query &query, const QStringList &parts, bool openLast,
+               const std::function<void(int)> &onPart = {}) const;
+    // The same with the refusals and lock conflicts of guarded().
+    bool guardedParts(db::Query &query, const QStringList &parts, bool openLast,
+                      const std::function<void(int)> &onPart = {}) const;
 };
+
+// Work over a plan's groups goes in parts of about this many bill rows, so that each
+// statement stays well within the statement limit however big the books grow.
+inline constexpr qint64 kRowsPerPart = 20000;
+
+// The groups packed, in order, into parts of about kRowsPerPart rows (a bigger group
+// is a part of its own). counts is a select of group and row count; order gives the
+// groups and their order, or when empty the groups of counts as they come.
+QList<QStringList> partsOfGroups(const Runner &run, db::Query &query, const QString &counts,
+                                 const QStringList &order = {});
+
+class Plan;
+// The select of the groups of plan's bill table with their rows, for partsOfGroups.
+QString billGroupCounts(const Plan &plan);
 
 // --- Plan names -----------------------------------------------------------------
 
@@ -173,7 +194,10 @@ struct PlanCreated
 // one reading row per first-level master meter of the groups and one summary row
 // per group and keeper. On any failure only the tables this call made are dropped
 // and db::DbError is raised.
-PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request);
+// The fill goes in parts of groups (partsOfGroups) inside that one transaction;
+// onPart(done, total) follows them.
+PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request,
+                       const std::function<void(int, int)> &onPart = {});
 
 // A plan keeps its groups in one text, each followed by ";" (抄表范围), and reading
 // entry splits it there: a group name holding ";" would come back as two groups. The
@@ -236,6 +260,11 @@ QString lossAndPaySummary(const Plan &plan);
 // meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the
 // plan. Run it through guard::runGuarded or catch the refusals.
 QString planSubmission(const Plan &plan, const QStringList &categories);
+// The same as parts of one transaction (Runner::parts) for a plan of many groups:
+// the guards and summaries, then the roll-forward in the parts of groupParts (from
+// partsOfGroups; an empty entry stands for all groups).
+QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
+                                const QList<QStringList> &groupParts);
 QString submissionRefusedMessage();
 QString masterReadingMissingRefusal();
 

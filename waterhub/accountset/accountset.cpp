@@ -209,8 +209,8 @@ const TableDefinition kTables[] = {
      u"容量水费 decimal(10,2)"},
     {u"J_抄表计划",
      u"计划名称 varchar(16),抄表日期 datetime,"
-     u"抄表范围 varchar(1000),时间跨度 varchar(16),抄表月份 int,"
-     u"计划状态 char(10),加锁总表 varchar(1000),"
+     u"抄表范围 mediumtext,时间跨度 varchar(16),抄表月份 int,"
+     u"计划状态 char(10),加锁总表 mediumtext,"
      u"结算加锁 varchar(1000)"},
     {u"K_欠费用户", kBillColumns, u"贴补说明 varchar(100)"},
     {u"L_跃变查询",

@@ -200,8 +200,8 @@ const ExpectedTable kSchema[] = {
      u"容量水费 decimal(10,2)"},
     {u"J_抄表计划",
      u"计划名称 varchar(16); 抄表日期 datetime; "
-     u"抄表范围 varchar(1000); 时间跨度 varchar(16); "
-     u"抄表月份 int; 计划状态 char(10); 加锁总表 varchar(1000); "
+     u"抄表范围 mediumtext; 时间跨度 varchar(16); "
+     u"抄表月份 int; 计划状态 char(10); 加锁总表 mediumtext; "
      u"结算加锁 varchar(1000)"},
     {u"K_欠费用户",
      u"用户编号 varchar(16); 水表编号 varchar(16); "
@@ -540,6 +540,27 @@ TEST(AccountSetSchema, MissingIndexesAreAddedAndPresentOnesKept)
     sorted.sort();
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(schema::ensureIndexes(query, database.name()), 0);
+}
+
+TEST(AccountSetSchema, LoginWidensTheGroupListsOfAnOlderAccountSet)
+{
+    TestDatabase database;
+    db::Connection &checker = database.checker();
+    exec(checker, QStringLiteral("ALTER TABLE J_抄表计划 MODIFY 抄表范围 varchar(1000), "
+                  "MODIFY 加锁总表 varchar(1000)"));
+    exec(checker, QStringLiteral("insert into J_抄表计划(计划名称,抄表范围,加锁总表) "
+                  "values('2017N01_2017N02','G1;G2;','G1&')"));
+    const QString types = QStringLiteral("select group_concat(data_type order by column_name) from "
+                          "information_schema.columns where table_schema=database() and "
+                          "table_name='j_抄表计划' and column_name in ('抄表范围','加锁总表')");
+    db::Query query(&database.connection());
+    EXPECT_EQ(schema::ensureWidePlanColumns(query, database.name()), 2);
+    EXPECT_EQ(scalar(checker, types), QStringLiteral("mediumtext,mediumtext"));
+    EXPECT_EQ(rows(checker, QStringLiteral("select 抄表范围,加锁总表 from J_抄表计划")),
+              QStringList{QStringLiteral("G1;G2;|G1&")});
+    // 2 500 group names fit now.
+    exec(checker, QStringLiteral("update J_抄表计划 set 抄表范围=repeat('总表名称总表名称总表名称;',2500)"));
+    EXPECT_EQ(schema::ensureWidePlanColumns(query, database.name()), 0);
 }
 
 TEST(AccountSetSchema, TablesAreCreatedInTheirOrder)

@@ -6,6 +6,7 @@
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
+#include "runtime/progress.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -253,8 +254,13 @@ void TReadplanFrm::Bt_ADClick()
         request.groups << listText(ListBox_AB, row).trimmed();
     request.startMonth = CmbBox_AA->currentText().trimmed().toInt();
     request.endMonth = CmbBox_AB->currentText().trimmed().toInt();
-    const billing::PlanCreated created
-        = billing::createPlan(billing::Runner{OperatorName, false}, *pQuery, request);
+    const QString what = QStringLiteral("生成抄表计划[%1]").arg(request.name);
+    progress::Work work(QStringLiteral("生成抄表计划"), what, 0, QStringLiteral("步"));
+    if (!work.started())
+        return;
+    const billing::PlanCreated created = billing::createPlan(
+        billing::Runner{OperatorName, false}, *pQuery, request,
+        [&](int done, int total) { work.advance(done, total); });
     if (!created.plan) {
         showTip(created.refusal);
         return;
@@ -364,8 +370,16 @@ void TReadplanFrm::Bt_CAClick()
                        ui::MbOk);
         return;
     }
+    progress::Work work(QStringLiteral("提交抄表计划"), QStringLiteral("提交抄表计划[%1]").arg(name),
+                        0, QStringLiteral("步"));
+    if (!work.started())
+        return;
     const QStringList categories = billing::summaryCategories(run, *pQuery, *plan);
-    if (!run.guarded(*pQuery, billing::planSubmission(*plan, categories) + kOpenPlans, true)) {
+    QStringList parts = billing::planSubmissionParts(
+        *plan, categories, billing::partsOfGroups(run, *pQuery, billing::billGroupCounts(*plan)));
+    parts << kOpenPlans;
+    work.advance(0, int(parts.size()));
+    if (!run.guardedParts(*pQuery, parts, true, [&](int done) { work.advance(done); })) {
         refill(kOpenPlans, SGrid_B);
         return;
     }

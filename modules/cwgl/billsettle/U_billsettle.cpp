@@ -7,6 +7,7 @@
 #include "runtime/clock.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
+#include "runtime/progress.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -96,9 +97,17 @@ void TBillsettleFrm::Bt_AClick()
                        QStringLiteral("提示"), ui::MbYesNo)
         != ui::IdYes)
         return;
+    progress::Work work(QStringLiteral("水费结算"), QStringLiteral("结算抄表计划[%1]的水费").arg(name),
+                        0, QStringLiteral("步"));
+    if (!work.started())
+        return;
     const QString journal = billing::ensureJournal(*pQuery);
     const QString today = workstation::today().toString(QStringLiteral("yyyy/MM/dd"));
-    if (!run.guarded(*pQuery, billing::planSettlement(*plan, journal, today), true))
+    const QStringList parts = billing::planSettlementParts(
+        *plan, journal, today,
+        billing::partsOfGroups(run, *pQuery, billing::billGroupCounts(*plan)));
+    work.advance(0, int(parts.size()));
+    if (!run.guardedParts(*pQuery, parts, true, [&](int done) { work.advance(done); }))
         return;
     FillGridFromDataSet(*pQuery, SGrid_A);
     showTip(QStringLiteral("抄表计划[%1]水费结算成功！").arg(name));
