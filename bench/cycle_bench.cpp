@@ -89,12 +89,21 @@ public:
         if (MYSQL_RES *result = mysql_store_result(m_mysql))
             mysql_free_result(result);
     }
-    // The statements as one transaction.
+    // The statements as one transaction; with WATER_BENCH_DETAIL the slow ones are
+    // printed with their time.
     void transaction(const QStringList &statements)
     {
+        static const bool detail = qEnvironmentVariableIsSet("WATER_BENCH_DETAIL");
         run(u"start transaction"_qs);
-        for (const QString &statement : statements)
+        for (const QString &statement : statements) {
+            QElapsedTimer timer;
+            timer.start();
             run(statement);
+            if (detail && timer.elapsed() >= 300) {
+                std::printf("    %7.2f s  %s\n", double(timer.elapsed()) / 1000,
+                            qPrintable(statement.simplified().left(150)));
+            }
+        }
         run(u"commit"_qs);
     }
 
@@ -193,7 +202,8 @@ QStringList bareCreation(const QString &plan, const QStringList &groups)
             "'x',g.抄表状态,g.收费模式,e.规格型号,'现金','%2',g.贴补说明 from G_抄表信息 g "
             "left join H_用户信息 h on h.用户编号=g.用户编号 "
             "left join E_水表信息 e on e.水表编号=g.水表编号 "
-            "left join D_总表信息 d on d.总表名称=g.所属总表 "
+            "left join (select 总表名称,管理人员,报修电话 from D_总表信息 group by 总表名称) d "
+            "on d.总表名称=g.所属总表 "
             "left join B_用水性质 p on p.用水性质=g.用水性质 "
             "where g.所属总表 in (%3) and g.抄表状态='正常'")
             .arg(a, plan, groupList(groups)),
@@ -367,7 +377,13 @@ int main(int argc, char **argv)
             const QStringList parts = billing::planSettlementParts(
                 *plan, journal, today,
                 billing::partsOfGroups(run, query, billing::billGroupCounts(*plan)));
-            if (!run.guardedParts(query, parts, true))
+            QElapsedTimer part;
+            part.start();
+            const bool detail = qEnvironmentVariableIsSet("WATER_BENCH_DETAIL");
+            if (!run.guardedParts(query, parts, true, [&](int done) {
+                    if (detail)
+                        std::printf("    part %d: %.2f s\n", done, double(part.restart()) / 1000);
+                }))
                 fail(kSteps[2], u"refused"_qs);
         }, [&] { bare.transaction(bareSettlement(*barePlan, journal, today)); });
         if (failed)

@@ -284,12 +284,11 @@ QString unsettledCondition(const Plan &plan)
 {
     const QString name = quoted(plan.name());
     // The lock list holds every group of a city's plan: it is searched once per group
-    // of the bill table, not once per bill row.
+    // of the bill table (read from the group index), not once per bill row.
     return QStringLiteral("a.水表编号 is not null and a.收费与否 is null "
-                          "and binary a.所属总表 in (select t.g from (select distinct binary "
-                          "l.所属总表 g from %2 l) t where locate(concat('&',convert(t.g using gbk) "
-                          "collate gbk_chinese_ci,'&'),concat('&',ifnull((select j.加锁总表 from "
-                          "J_抄表计划 j where j.计划名称=%1),'')))>0) "
+                          "and a.所属总表 in (select t.g from (select distinct l.所属总表 g "
+                          "from %2 l) t where locate(concat('&',t.g,'&'),concat('&',ifnull(("
+                          "select j.加锁总表 from J_抄表计划 j where j.计划名称=%1),'')))>0) "
                           "and not exists (select 1 from K_欠费用户 k where k.抄表计划=%1 "
                           "and k.水表编号=a.水表编号)")
         .arg(name, plan.billTable());
@@ -318,20 +317,24 @@ QStringList planSettlementParts(const Plan &plan, const QString &journal, const 
     };
     QStringList parts;
     // The rows are fixed before any is billed: every statement of the formula changes
-    // what "not billed yet" means.
+    // what "not billed yet" means. Each row is marked with its part, so that a part
+    // looks up its own rows only.
     QString head = guardReading(plan);
     head += QStringLiteral("drop temporary table if exists %1;\n"
                            "create temporary table %1 (水表编号 varchar(20) COLLATE "
-                           "gbk_chinese_ci NOT NULL, PRIMARY KEY (水表编号)) ENGINE=MEMORY;\n")
+                           "gbk_chinese_ci NOT NULL, 部分 int NOT NULL, PRIMARY KEY (水表编号), "
+                           "KEY USING BTREE (部分)) ENGINE=MEMORY;\n")
                 .arg(kSettledRows);
-    for (const QStringList &groups : groupParts) {
-        parts << QStringLiteral("insert ignore into %1 select a.水表编号 from %2 a where %3%4;\n")
-                     .arg(kSettledRows, table, inPart(groups), unsettledCondition(plan));
+    for (qsizetype k = 0; k < groupParts.size(); ++k) {
+        parts << QStringLiteral("insert ignore into %1 select a.水表编号,%2 from %3 a where %4%5;\n")
+                     .arg(kSettledRows, QString::number(k), table, inPart(groupParts[k]),
+                          unsettledCondition(plan));
     }
     parts.first().prepend(head);
-    for (const QStringList &groups : groupParts) {
-        const BillRows rows{inPart(groups)
-                            + QStringLiteral("a.水表编号 in (select 水表编号 from %1)").arg(kSettledRows)};
+    for (qsizetype k = 0; k < groupParts.size(); ++k) {
+        const BillRows rows{inPart(groupParts[k])
+                            + QStringLiteral("a.水表编号 in (select 水表编号 from %1 where 部分=%2)")
+                                  .arg(kSettledRows, QString::number(k))};
         QString sql = billFormula(plan, rows, journal, today);
         // A total nobody could collect gets no bill; the row counts as settled all the
         // same, so the next settlement does not offer it again.
