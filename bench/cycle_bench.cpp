@@ -253,9 +253,12 @@ QStringList bareSubmission(const billing::Plan &plan, const QStringList &categor
              .split(u";\n"_qs, Qt::SkipEmptyParts))
         sql << statement;
     sql << QStringLiteral("update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
-                          "and a.用户编号=g.用户编号 set g.贴补水量=0,g.贴补说明='',"
-                          "g.抄表状态='正常',g.累积欠费=a.累积欠费,g.水表示数=a.本期示数,"
-                          "g.抄表时间=a.终抄月份,g.抄表计划='%2' where a.本期金额>=0")
+                          "and a.用户编号=g.用户编号 left join K_欠费用户 k on k.抄表计划='%2' "
+                          "and k.水表编号=a.水表编号 and k.收费与否='未收' set g.贴补水量=0,"
+                          "g.贴补说明='',g.抄表状态='正常',g.累积欠费=coalesce(k.累积欠费,"
+                          "a.累积欠费)+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),"
+                          "g.水表示数=a.本期示数,g.抄表时间=a.终抄月份,g.抄表计划='%2' "
+                          "where a.本期金额>=0")
                .arg(plan.billTable(), name)
         << QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 set d.贴补水量=0,"
                           "d.抄表计划='%2',d.抄表示数=truncate(c.本期示数,0)")
