@@ -207,7 +207,11 @@ void TChargewriteoffFrm::query(Page &page)
     if (!day)
         return;
     Listing listing;
-    listing.journal = YearTableName(*day);
+    // The first query of a new year may come before anything made its journal: this
+    // year's empty journal lists nothing; an older year without one is an error.
+    listing.journal = day->year() == workstation::today().year()
+                          ? billing::ensureJournal(*pQuery, *day)
+                          : YearTableName(*day);
     listing.day = shortDate(*day);
     listing.cashier = page.cashier->currentText().trimmed();
     page.shown.reset();

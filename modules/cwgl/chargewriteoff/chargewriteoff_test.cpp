@@ -236,4 +236,16 @@ TEST_F(ChargewriteoffTest, RefusesABadDateAndReportsAMissingJournal)
               QStringLiteral("0"));
 }
 
+TEST_F(ChargewriteoffTest, ListsNothingOnANewYearWhoseJournalNobodyMadeYet)
+{
+    const QString journal = QStringLiteral("SF_") + QString::number(QDate::currentDate().year());
+    exec(m_database.checker(), QStringLiteral("drop table if exists ") + journal);
+    m_dialogs.clear();
+    query('A', today(), QStringLiteral("admin"));
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
+    EXPECT_EQ(label("Lab_XzjeA"), QStringLiteral("销账总金额：0"));
+    EXPECT_EQ(scalar(m_database.checker(), QStringLiteral("select count(*) from ") + journal),
+              QStringLiteral("0"));
+}
+
 } // namespace
