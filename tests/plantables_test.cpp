@@ -355,7 +355,8 @@ protected:
         m_plan = made;
         db::Connection &c = m_database.checker();
         const QString bill = u"update CB_2016N11_2017N02_A set 本期示数=%2,抄表水量=%3,抄表水费=%4,"
-                             "容量水费=%5,水资源费=%6,本期金额=%7,累积欠费=%8 where 水表编号='%1'"_qs;
+                             "容量水费=%5,水资源费=%6,本期金额=%7,累积欠费=%8,"
+                             "收费与否=if(本期金额>=0,'未收',null) where 水表编号='%1'"_qs;
         exec(c, bill.arg(u"M1", u"1010", u"10", u"25", u"6", u"1", u"33.5", u"0.5"));
         exec(c, bill.arg(u"M2", u"2020", u"20", u"62.5", u"4", u"2.5", u"69", u"0"));
         exec(c, bill.arg(u"M3", u"304", u"4", u"16", u"0", u"0.8", u"-1", u"0"));
@@ -456,6 +457,18 @@ TEST_F(SubmissionTest, CarriesTheOpenBillsRemainderAndKeepsLaterChanges)
     EXPECT_EQ(rows(c, u"select 水表编号,累积欠费 from G_抄表信息 where 水表编号 in ('M1','M2','M7') "
                       "order by 水表编号"_qs),
               (QStringList{u"M1|0.06"_qs, u"M2|0.2"_qs, u"M7|0"_qs}));
+}
+
+// A meter read but never billed (its group locked after the settlement, or never
+// settled): the plan's row has no remainder of its own to carry.
+TEST_F(SubmissionTest, AMeterTheSettlementNeverBilledKeepsItsArrearsAndExtraVolume)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"update G_抄表信息 set 累积欠费=7.77,贴补水量=3 where 水表编号='M1'"_qs);
+    exec(c, u"update CB_2016N11_2017N02_A set 收费与否=null,累积欠费=0,上期欠费=7.77,"
+            "贴补水量=3 where 水表编号='M1'"_qs);
+    ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(accounts().value(0), u"M1|正常|1010|7.77|2|2016N11_2017N02|3|"_qs);
 }
 
 TEST_F(SubmissionTest, UnreadMetersKeepTheirReadingAndZeroReadingsCount)

@@ -824,8 +824,12 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
     //
     // The remainder carried is the open bill's where the bill is still open (a late fee
     // lives only there), and a change made to the carried remainder since the plan took
-    // it (a late fee on an older plan's open bill) is kept on top.
-    const QString stillBilled = QStringLiteral("coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)");
+    // it (a late fee on an older plan's open bill) is kept on top. A row the plan never
+    // billed (its group not settled) carries no remainder of its own: the account keeps
+    // its arrears and extra volume for the next plan to bill.
+    const QString unbilled = QStringLiteral("(a.收费与否 is null and k.水表编号 is null)");
+    const QString stillBilled =
+        QStringLiteral("not %1 and coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)").arg(unbilled);
     const QString unread = unreadCondition(QStringLiteral("a"));
     for (const QStringList &groups : groupParts) {
         const QString inPart = groups.isEmpty()
@@ -838,12 +842,12 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
                                 "and k.水表编号=a.水表编号 and k.收费与否='未收' set "
                                 "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
                                 "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
-                                "else '正常' end,g.累积欠费=coalesce(k.累积欠费,a.累积欠费)"
-                                "+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),"
+                                "else '正常' end,g.累积欠费=if(%6,coalesce(g.累积欠费,0),"
+                                "coalesce(k.累积欠费,a.累积欠费)+coalesce(g.累积欠费,0)"
+                                "-coalesce(a.上期欠费,0)),"
                                 "g.水表示数=if(%4,g.水表示数,a.本期示数),g.抄表时间=a.终抄月份,"
-                                "g.抄表计划=%3 where a.本期金额>=0 and "
-                                "not (%4 and a.收费与否 is null and k.水表编号 is null)%5;\n")
-                     .arg(bills, stillBilled, name, unread, inPart);
+                                "g.抄表计划=%3 where a.本期金额>=0 and not (%4 and %6)%5;\n")
+                     .arg(bills, stillBilled, name, unread, inPart, unbilled);
     }
     // The register holds whole readings: cut, not rounded.
     parts.last() += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "

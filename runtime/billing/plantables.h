@@ -256,7 +256,8 @@ QString lossAndPaySummary(const Plan &plan);
 // 抄表状态 becomes 正常 unless a work order set 暂停 or 销户 meanwhile; 贴补水量 and
 // 贴补说明 are cleared only where they still hold what the plan billed. An unread
 // meter (unreadCondition) keeps its last reading; unless the plan billed it (收费与否
-// set) it is left out altogether, arrears and extra volume included. Each master
+// set) it is left out altogether, arrears and extra volume included. A read meter the
+// plan never billed keeps its arrears and extra volume for the next plan. Each master
 // meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the
 // plan. Run it through guard::runGuarded or catch the refusals.
 QString planSubmission(const Plan &plan, const QStringList &categories);
