@@ -128,6 +128,9 @@ void fillBooks(db::Connection &c, const billing::Runner &run, db::Query &query)
         request.groups = groups;
         request.startMonth = 1 + (2 * i) % 12;
         request.endMonth = request.startMonth + 1;
+        // Creation refuses groups an open plan reads: the earlier plans are set aside as
+        // submitted while the next is made, and put back open after the last.
+        exec(c, QStringLiteral("update J_抄表计划 set 计划状态='完成'"));
         const billing::PlanCreated created = billing::createPlan(run, query, request);
         if (!created.plan) {
             std::printf("plan %s refused: %s\n", qPrintable(request.name),
@@ -141,6 +144,7 @@ void fillBooks(db::Connection &c, const billing::Runner &run, db::Query &query)
                     .arg(7 + i)
                     .arg(request.readingDate));
     }
+    exec(c, QStringLiteral("update J_抄表计划 set 计划状态='录入示数'"));
     // The open bills of the last two plans.
     for (int i = kPlans - 2; i < kPlans; ++i) {
         exec(c, QStringLiteral("insert into K_欠费用户(用户编号,水表编号,用户姓名,所属总表,用水性质,"

@@ -84,7 +84,9 @@ QStringList bareCreation(const QString &plan)
         billing::masterTableDefinition(QStringLiteral("CB_%1_C").arg(plan)),
         QStringLiteral("insert into J_抄表计划(计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态) "
                        "values('%1','2017/02/20','%2','x','02','录入示数')")
-            .arg(plan, groups().join(u';') + u';'),
+            // Names marked apart: the system's plan of the round reads the same groups, and
+            // creation refuses a group that another open plan reads.
+            .arg(plan, u'~' + groups().join(u";~") + u';'),
         QStringLiteral(
             "insert into %1(用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,上期示数,贴补水量,"
             "水费单价,最小需量,上期欠费,抄表人员,报修电话,时间跨度,用户状态,收费模式,水表型号,收费方式,"

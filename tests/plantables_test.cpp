@@ -175,6 +175,8 @@ TEST_F(PlanTablesTest, RefusalsWriteNothing)
     tooManyGroups.groups = QStringList(100, u"一二三四五六七八九十"_qs);
     billing::PlanRequest splitGroup = request();
     splitGroup.groups << u"东;西"_qs;
+    billing::PlanRequest heldGroup = request();
+    heldGroup.groups << u"g3"_qs;
     const Case cases[] = {
         {"name off the rule", badName, {}},
         {"no group", noGroups, billing::noGroupsMessage()},
@@ -183,6 +185,8 @@ TEST_F(PlanTablesTest, RefusalsWriteNothing)
         {"existing plan", request(u"2017N03_2017N03"_qs), billing::planExistsMessage()},
         {"a group name holding the list separator", splitGroup,
          u"总表名称[东;西]中含有字符;,请使用不含分号的总表名称!"_qs},
+        {"a group an open plan reads", heldGroup,
+         u"总表[g3]已经在抄表计划[2017N03_2017N03]中,该计划还没有提交,不能再生成包含该总表的计划!"_qs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -202,6 +206,11 @@ TEST_F(PlanTablesTest, RefusalsWriteNothing)
     EXPECT_FALSE(billing::createPlan(kPlain, m_query, request()).refusal.isEmpty());
     EXPECT_EQ(tables(), withLeftover);
     EXPECT_EQ(planRows(), plansBefore);
+
+    // Once the open plan is submitted its groups may be read again.
+    exec(m_database.checker(), u"update J_抄表计划 set 计划状态='完成'"_qs);
+    heldGroup.name = u"2017N04_2017N04"_qs;
+    EXPECT_TRUE(billing::createPlan(kPlain, m_query, heldGroup).plan);
 }
 
 TEST_F(PlanTablesTest, ACategoryNamedLikeAFixedSummaryColumnIsRefused)

@@ -457,6 +457,17 @@ QString noGroupsMessage()
     return QStringLiteral("请选择你要抄表的所属总表");
 }
 
+QString groupHeldMessage(const QString &group, const QString &planName)
+{
+    return QStringLiteral("总表[%1]已经在抄表计划[%2]中,该计划还没有提交,不能再生成包含该总表的计划!")
+        .arg(group, planName);
+}
+
+QString groupsTakenMessage()
+{
+    return QStringLiteral("其他工作站刚刚生成了包含所选总表的抄表计划,本次没有生成计划,请刷新后重试!");
+}
+
 std::optional<QString> groupNameProblem(const QString &group)
 {
     if (!group.contains(u';'))
@@ -496,6 +507,19 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
         return QStringLiteral("选择的抄表总表太多,计划的抄表范围最多%1个字符,请分成几个计划!")
             .arg(rangeWidth);
     }
+    // A group read by two open plans would be billed twice for one month's water.
+    run.open(query, QStringLiteral("select 计划名称,抄表范围 from J_抄表计划 where %1 "
+                                   "order by 计划名称")
+                        .arg(kUnsubmitted));
+    for (query.first(); !query.eof(); query.next()) {
+        const QStringList held = query.field(1).asString().split(u';');
+        for (const QString &group : request.groups) {
+            for (const QString &other : held) {
+                if (group.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0)
+                    return groupHeldMessage(group.trimmed(), query.field(0).asString().trimmed());
+            }
+        }
+    }
     run.open(query, QStringLiteral("select 用水性质 from B_用水性质 order by 用水性质 "));
     // Read before the end is tested: an empty category table gives one blank category.
     query.first();
@@ -525,6 +549,16 @@ QString planRowStatements(const Plan &plan, const PlanRequest &request)
     sql += guard::lockInto(QStringLiteral("@wh_plans"), QStringLiteral("count(*)"),
                            QStringLiteral("J_抄表计划 where 计划名称=") + name);
     sql += guard::refuseUnless(QStringLiteral("@wh_plans = 0"), planExistsMessage());
+    // Every open plan row is locked: a plan of the same groups made on another
+    // workstation meanwhile waits for this one or is seen by it.
+    QStringList held;
+    for (const QString &group : request.groups)
+        held << QStringLiteral("locate(%1,concat(';',ifnull(抄表范围,'')))>0")
+                    .arg(quoted(u';' + group.trimmed() + u';'));
+    sql += guard::lockInto(QStringLiteral("@wh_held_groups"), QStringLiteral("count(*)"),
+                           QStringLiteral("J_抄表计划 where %1 and (%2)")
+                               .arg(kUnsubmitted, held.join(QStringLiteral(" or "))));
+    sql += guard::refuseUnless(QStringLiteral("@wh_held_groups = 0"), groupsTakenMessage());
     sql += QStringLiteral("insert into J_抄表计划(计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态) "
                           "values(%1,%2,%3,%4,%5,%6);\n")
                .arg(name, quoted(request.readingDate), quoted(range),

@@ -187,7 +187,8 @@ struct PlanCreated
 };
 
 // Creates a plan all or nothing. Everything is checked first (name, groups, date,
-// that neither the plan row nor its tables exist, the category columns), refusals
+// that neither the plan row nor its tables exist, that no plan still open reads one of
+// the groups, the category columns), refusals
 // coming back as a message with nothing written. Then the three tables are made (a
 // table definition commits at once), and the plan row and the fill go in one
 // transaction: one bill row per reading account of the groups in 抄表状态 "正常",
@@ -208,6 +209,10 @@ std::optional<QString> groupNameProblem(const QString &group);
 // The refusal texts of createPlan that callers and tests compare with.
 QString planExistsMessage();   // "数据库中该计划已经存在!"
 QString noGroupsMessage();     // "请选择你要抄表的所属总表"
+// A group that a plan neither 完成 nor 已经提交 already reads, naming both; and the
+// same found only inside the batch (a plan made meanwhile on another workstation).
+QString groupHeldMessage(const QString &group, const QString &planName);
+QString groupsTakenMessage();
 
 // --- Deleting a plan ------------------------------------------------------------
 

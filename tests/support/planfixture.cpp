@@ -75,9 +75,21 @@ std::optional<billing::Plan> makePlan(db::Connection &connection, const QString 
     request.groups = groups;
     request.startMonth = startMonth;
     request.endMonth = endMonth;
+    // Fixtures lay down a history of plans over the same groups, some of them still
+    // open, as account sets kept from before creation refused a group an open plan
+    // reads: the open plans are set aside for the creation and put back after it.
+    const QString aside = QStringLiteral("wh_fixture_open_plans");
     try {
+        exec(connection, QStringLiteral("drop temporary table if exists %1").arg(aside));
+        exec(connection, QStringLiteral("create temporary table %1 select 计划名称,计划状态 from "
+                                        "J_抄表计划 where coalesce(计划状态,'') not in "
+                                        "('完成','已经提交')").arg(aside));
+        exec(connection, QStringLiteral("update J_抄表计划 j join %1 t on t.计划名称=j.计划名称 "
+                                        "set j.计划状态='完成'").arg(aside));
         const billing::PlanCreated created
             = billing::createPlan(billing::Runner{QString(), false}, query, request);
+        exec(connection, QStringLiteral("update J_抄表计划 j join %1 t on t.计划名称=j.计划名称 "
+                                        "set j.计划状态=t.计划状态").arg(aside));
         if (created.plan)
             return created.plan;
         ADD_FAILURE() << "plan " << name.toStdString() << " refused: "
