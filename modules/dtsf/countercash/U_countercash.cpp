@@ -256,7 +256,6 @@ void TCountercashFrm::connectHandlers()
 void TCountercashFrm::openModule()
 {
     // The year's journal is made when missing, so the count works on New Year's Day.
-    m_journal = billing::ensureJournal(*pQuery);
     countToday();
     FormShow();
     PageControl->setCurrentWidget(Sheet_A);
@@ -286,7 +285,7 @@ QList<int> TCountercashFrm::listedRows() const
 
 void TCountercashFrm::countToday()
 {
-    m_journal = YearTableName();
+    m_journal = billing::ensureJournal(*pQuery);
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("SELECT COUNT(*) AS Sfrs ,SUM(收款金额) AS Skje FROM ") + m_journal
                    + QStringLiteral(" WHERE not(类型='作废') and 收费人 = ") + quoted(OperatorName)
@@ -675,7 +674,9 @@ void TCountercashFrm::withholdReceipts(const QString &why)
 
 void TCountercashFrm::Sheet_BShow()
 {
-    refill(kDayListColumns + YearTableName() + QStringLiteral(" WHERE 用户编号 is null "), SGrid_B);
+    // A page left open over New Year shows the new year's journal, made when missing.
+    const QString journal = billing::ensureJournal(*pQuery);
+    refill(kDayListColumns + journal + QStringLiteral(" WHERE 用户编号 is null "), SGrid_B);
 }
 
 void TCountercashFrm::Bt_BBClick()

@@ -6,6 +6,7 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/clock.h"
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QFile>
 #include <QHash>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -386,6 +389,29 @@ TEST_F(CountercashTest, PostsThreeBillsWithConsecutiveNumbersAndPrintsThreePages
     click("Bt_BB");
     EXPECT_EQ(gridRowCount(dayList), 2);
     EXPECT_EQ(cell(dayList, 1, 1), QString());
+}
+
+// A counter left open over New Year: the first look at the day list comes before
+// anything made the new year's journal.
+TEST_F(CountercashTest, ANewYearWithoutItsJournalListsNothingAndCollectsIntoIt)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    open();
+    const QDate newYear(QDate::currentDate().year() + 1, 1, 1);
+    workstation::setNow(QDateTime(newYear, QTime(8, 0)));
+    const auto restore = qScopeGuard([] { workstation::setNow(QDateTime()); });
+    const QString journal = u"SF_%1"_qs.arg(newYear.year());
+    exec(checker(), u"drop table if exists "_qs + journal);
+    m_dialogs.clear();
+    showPage("Sheet_B");
+    EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_B")), 2);
+    showPage("Sheet_A");
+    search(u"100643/"_qs);
+    collect(u"20"_qs);
+    EXPECT_EQ(scalar(checker(), u"select sum(收款金额) from "_qs + journal), u"20"_qs)
+        << m_dialogs.lastMessage().toStdString();
+    exec(checker(), u"drop table if exists "_qs + journal);
 }
 
 TEST_F(CountercashTest, ReceiptNumberBoxAndFile)
