@@ -59,6 +59,7 @@ const KindName kKindNames[] = {
     {"correctBeforeLock", &Kinds::correctBeforeLock},
     {"correctAcrossYearEnd", &Kinds::correctAcrossYearEnd},
     {"unreadMeters", &Kinds::unreadMeters},
+    {"unreadWithExtraVolume", &Kinds::unreadWithExtraVolume},
     {"postingListChanged", &Kinds::postingListChanged},
 };
 
@@ -315,6 +316,16 @@ struct Simulation::Private
         QTest::keyClick(table, Qt::Key_Return);
         testsupport::processEvents();
     }
+    // Whether a message shown since the first `since` messages is `text`.
+    bool refused(qsizetype since, const QString &text) const
+    {
+        const QList<testsupport::ShownMessage> &shown = dialogs.messages();
+        for (qsizetype i = since; i < shown.size(); ++i) {
+            if (shown[i].text == text)
+                return true;
+        }
+        return false;
+    }
     // A form may have closed itself (its tab freed): only a page still there goes.
     static void close(QPointer<QWidget> page) { delete page.data(); }
     void note(const QString &text) { steps << clock.toString(u"yyyy/MM/dd hh:mm ") + text; }
@@ -361,7 +372,13 @@ struct Simulation::Private
     // --- steps --------------------------------------------------------------------
 
     void createPlan(int year, int month);
-    void readGroup(const QString &group, bool everyMeter);
+    // closing: the month's last round, which leaves unread only what may stay unread.
+    void readGroup(const QString &group, bool closing);
+    bool mustRead(const Meter &m) const
+    {
+        return !settings.kinds.unreadMeters
+               || (m.planExtra != 0 && !settings.kinds.unreadWithExtraVolume);
+    }
     void readMasters();
     void lockGroup(const QString &group);
     void correctReading();
@@ -804,7 +821,7 @@ void Simulation::Private::createPlan(int year, int month)
     }
 }
 
-void Simulation::Private::readGroup(const QString &group, bool everyMeter)
+void Simulation::Private::readGroup(const QString &group, bool closing)
 {
     if (lockedGroups().contains(group))
         return;
@@ -816,14 +833,20 @@ void Simulation::Private::readGroup(const QString &group, bool everyMeter)
     for (const Meter &m : std::as_const(meters)) {
         if (m.group != group || entered.contains(m.number))
             continue;
-        if (!everyMeter && !random.chance(settings.kinds.unreadMeters ? 70 : 85))
+        if (!(closing && mustRead(m)) && !random.chance(settings.kinds.unreadMeters ? 70 : 85))
             continue;
         const int row = rowOf(page, "SGrid_A", m.number, 1);
         if (row < 0)
             throw Failure(QStringLiteral("meter %1 is not listed for reading").arg(m.number));
         // A turn-over is confirmed with 是 (the answer every question gets).
+        const qsizetype shown = dialogs.messages().size();
         typeReading(page, "SGrid_A", row, m.physical);
         entered.insert(m.number);
+        if (refused(shown, u"该用户本期已经出账单,示数只能在[修改底数]中修改后重新出票！"_qs)) {
+            // Billed by a correction already: the reading stays what the correction wrote.
+            read << u"%1=%2 refused"_qs.arg(m.number).arg(m.physical);
+            continue;
+        }
         typed.insert(m.number, m.physical);
         read << u"%1=%2"_qs.arg(m.number).arg(m.physical);
     }
@@ -864,11 +887,9 @@ void Simulation::Private::lockGroup(const QString &group)
 {
     if (lockedGroups().contains(group))
         return;
-    if (!settings.kinds.unreadMeters) {
-        for (const Meter &m : std::as_const(meters)) {
-            if (m.group == group && !entered.contains(m.number))
-                return;
-        }
+    for (const Meter &m : std::as_const(meters)) {
+        if (m.group == group && !entered.contains(m.number) && mustRead(m))
+            return;
     }
     QPointer<QWidget> page = open(u"csgl/volentry.so"_qs);
     control<QComboBox>(page, "CmbBox_AA")->setCurrentText(plan);
@@ -1201,9 +1222,11 @@ void Simulation::Private::submit()
     if (plans(u"录入示数"_qs).contains(plan))
         return;
     for (Meter &m : meters) {
-        if (typed.contains(m.number))
+        // A meter nobody read was billed no water: its extra volume waits for a reading.
+        if (typed.contains(m.number)) {
             m.rolled = typed.value(m.number);
-        m.extra -= m.planExtra; // billed by the plan
+            m.extra -= m.planExtra; // billed by the plan
+        }
         m.planExtra = 0;
     }
     plan.clear();
@@ -1214,7 +1237,7 @@ void Simulation::Private::submit()
 void Simulation::Private::closeMonth()
 {
     for (const QString &group : kGroups) {
-        step([&] { readGroup(group, !settings.kinds.unreadMeters); });
+        step([&] { readGroup(group, true); });
         step([&] { lockGroup(group); });
     }
     step([&] { readMasters(); });

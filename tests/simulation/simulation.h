@@ -19,13 +19,13 @@ struct Kinds
     bool lateFees = true;            // late fees switched on and off on open bills
     bool heldListChanged = true;     // a cashier's list held while the bill changes elsewhere
     bool postingListChanged = true;  // a posting list held while other receipts change
-    // Off until their mends are in: a correction of a meter whose group is not locked
-    // yet is outdated by a later reading that is never billed.
-    bool correctBeforeLock = false;
-    // A correction of a bill collected in an earlier year leaves its receipt standing.
-    bool correctAcrossYearEnd = false;
-    // Groups locked and plans submitted with meters unread: their reading is zeroed.
-    bool unreadMeters = false;
+    bool correctBeforeLock = true;     // 修改底数 while the meter's group is still read
+    bool correctAcrossYearEnd = true;  // 修改底数 of a bill collected in an earlier year
+    bool unreadMeters = true;          // groups locked and plans submitted with meters unread
+    // Off until its mend is in: a meter left unread while its account holds extra volume
+    // (a sewage order's) gets a bill of its arrears alone, and the submission drops the
+    // extra volume as if that bill had charged it.
+    bool unreadWithExtraVolume = false;
 
     // false for an unknown name.
     bool set(const QString &name, bool on);
