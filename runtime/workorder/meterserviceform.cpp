@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
@@ -694,8 +695,17 @@ void MeterServiceForm::bsSkinButton1Click()
     const OrderKind &kind = *m_design.kind;
     const QString account = accountCondition(QStringLiteral("@wo_customer"),
                                              QStringLiteral("@wo_meter"));
+    // A plan not yet submitted has billed the meter from the account as it was: its
+    // submission would roll its reading over the archive's, and the water up to the
+    // survey reading, charged by the order, would be billed by the plan again.
+    const QString heldByPlan =
+        QStringLiteral("exists (select 1 from %1 b where b.%2 and b.用户编号=a.用户编号 "
+                       "and b.水表编号=a.水表编号)")
+            .arg(kind.table, byId(orderId));
     QString changes =
-        updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")},
+        billing::refuseWhilePlanHolds(
+            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
+        + updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")},
                                  {u"归档备注", entry::text(Edit_EAC)},
                                  {u"归档日期", shortDate(workstation::today())}}),
                     orderId)

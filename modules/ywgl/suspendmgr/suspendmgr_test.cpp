@@ -4,6 +4,7 @@
 
 #include "tests/support/meterservicefixture.h"
 
+#include "runtime/billing/plantables.h"
 #include "runtime/workorder/meterserviceform.h"
 #include "runtime/workorder/workorder.h"
 
@@ -83,6 +84,26 @@ TEST_F(SuspendmgrTest, ASuspendedMeterLeavesThePlansUntilResumed)
     EXPECT_EQ(meters(), QStringList({"M1|暂停", "M2|在用", "M3|在用"}));
     EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
               QStringList({"100001|M2|40", "100002|M3|7"}));
+}
+
+TEST_F(SuspendmgrTest, TheArchiveWaitsForThePlanThatBillsTheMeter)
+{
+    // The plan bills M1 from 100; the order charges 100 to 112 itself.
+    ASSERT_EQ(planned(QStringLiteral("2017N01_2017N02")).size(), 3);
+    apply();
+    survey(QStringLiteral("112"));
+    pay();
+    construct();
+    const QStringList before = accounts();
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N01_2017N02"_qs));
+    EXPECT_EQ(value(QStringLiteral("select 传票状态 from F_暂停营业")), QStringLiteral("归档"));
+    EXPECT_EQ(accounts(), before);
+
+    exec(checker(), QStringLiteral("update J_抄表计划 set 计划状态='完成'"));
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
+    EXPECT_EQ(accounts().value(1), QStringLiteral("100001|M1|暂停|100"));
 }
 
 TEST_F(SuspendmgrTest, CorrectionsRewriteTheirStageAndTheJournalRow)
