@@ -80,6 +80,10 @@ QString orderAccountCondition(const QString &orderId)
     return QStringLiteral("b.传票ID=%1 and a.抄表状态<>'销户'").arg(quoted(orderId));
 }
 
+const QString kReadPastDischarge = QStringLiteral(
+    "该水表申请排污后已经按抄表计划抄表提交,账上示数不在水表底数和排污示数之间,"
+    "本次归档没有保存,请核实示数后在勘查更正中修改！");
+
 QString accountGuard(const QString &fromWhere)
 {
     return guard::lockInto(QStringLiteral("@sw_accounts"), QStringLiteral("count(*)"), fromWhere)
@@ -411,10 +415,27 @@ void TSewagemgrFrm::Bt_CAAClick()
     // reading moves to the end and only the water up to the start is added; with it,
     // everything from the base on is charged. An extra volume the account already holds
     // (not yet billed) is kept and added to.
+    //
+    // A plan submitted since the application has billed the water up to the reading it
+    // rolled forward: the order counts from that reading, the one the account holds now,
+    // so no water is billed twice. Past the reading the archive counts to (the start, or
+    // the end when the discharge is charged), or below the base, that plan has already
+    // billed water this order would add or exempt: refused.
     const QString accountUpdate = QStringLiteral(
         "update %1 set a.水表示数=b.终止示数,a.贴补水量=ifnull(a.贴补水量,0)+b.%2-b.水表底数 "
         "where %3 and b.排污核减=%4;\n");
     const QString condition = orderAccountCondition(orderId);
+    const QString countedTo =
+        QStringLiteral("if(b.排污核减='是',b.终止示数,b.开始示数)");
+    const QString rebase =
+        guard::lockInto(QStringLiteral("@sw_read_past"), QStringLiteral("count(*)"),
+                        kOrderAccountJoin + QStringLiteral(" where ") + condition
+                            + QStringLiteral(" and not (coalesce(a.水表示数,0) between "
+                                             "coalesce(b.水表底数,0) and %1)")
+                                  .arg(countedTo))
+        + guard::refuseUnless(QStringLiteral("@sw_read_past = 0"), kReadPastDischarge)
+        + QStringLiteral("update %1 set b.水表底数=coalesce(a.水表示数,0) where %2;\n")
+              .arg(kOrderAccountJoin, condition);
     const QString heldByPlan =
         QStringLiteral("exists (select 1 from F_排污营业 b where b.%1 and b.用户编号=a.用户编号 "
                        "and b.水表编号=a.水表编号)")
@@ -422,7 +443,7 @@ void TSewagemgrFrm::Bt_CAAClick()
     const QString changes =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
-        + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)
+        + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition) + rebase
         + QStringLiteral("update F_排污营业 set 归档备注=%1,归档日期=%2,传票状态='已归档' where %3;\n")
               .arg(quoted(Edit_CAC->text()), quoted(shortDate(workstation::today())),
                    workorder::byId(orderId))

@@ -181,6 +181,48 @@ TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsChar
     }
 }
 
+// Applied for at base 100 (discharge 130 to 180 surveyed), archived after a plan read
+// the meter and was submitted: the plan billed up to its reading, so the order counts
+// from there; a plan that read past the reading the order counts to already billed water
+// the order would exempt or add.
+TEST_F(SewagemgrTest, AnArchiveAfterAPlanReadTheMeterCountsFromThePlansReading)
+{
+    const struct
+    {
+        const char *label;
+        bool charged;
+        int planReading;
+        const char *accountAfter; // empty: refused, the account as the plan left it
+        const char *baseAfter;
+    } cases[] = {
+        {"exempt, read before the discharge", false, 120, "100001|M001|180|10|正常", "120"},
+        {"charged, read during the discharge", true, 150, "100001|M001|180|30|正常", "150"},
+        {"exempt, read during the discharge", false, 150, "", "100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(checker(), u"delete from F_排污营业"_qs);
+        exec(checker(), u"update G_抄表信息 set 水表示数=100,贴补水量=0 where 用户编号='100001'"_qs);
+        apply(u"100001"_qs);
+        survey(u"130"_qs, u"180"_qs, c.charged);
+        exec(checker(), u"update G_抄表信息 set 水表示数=%1 where 用户编号='100001'"_qs.arg(
+                            c.planReading));
+        m_dialogs.clear();
+        archive();
+        const bool refused = QString::fromUtf8(c.accountAfter).isEmpty();
+        EXPECT_EQ(stage(), refused ? u"归档"_qs : u"已归档"_qs) << m_dialogs.lastMessage().toStdString();
+        EXPECT_EQ(accounts().value(0),
+                  refused ? u"100001|M001|%1|0|正常"_qs.arg(c.planReading)
+                          : QString::fromUtf8(c.accountAfter));
+        EXPECT_EQ(scalar(checker(), u"select 水表底数 from F_排污营业"_qs),
+                  QString::fromUtf8(c.baseAfter));
+        if (refused) {
+            EXPECT_TRUE(m_dialogs.lastMessage().contains(u"账上示数不在水表底数和排污示数之间"_qs))
+                << m_dialogs.lastMessage().toStdString();
+        }
+    }
+}
+
 TEST_F(SewagemgrTest, TheSearchListsOpenAccountsAndTheApplicationTakesThePickedMeter)
 {
     search(QStringLiteral("家庭住址"), QStringLiteral("区"));
