@@ -763,6 +763,31 @@ void TGzglFrm::SGrid_EClick()
                      SGrid_E->cell(kArchiveNewMeter, row).trimmed()};
 }
 
+// A plan submitted since the application has billed the broken meter up to the reading
+// it rolled forward: the used volume counts from that reading, the one the account holds
+// now, so no water is billed twice. A reading held beyond the broken meter's last one (or
+// below the base) cannot be squared with the survey: refused.
+QString TGzglFrm::usedSinceTheBooksReading(const QString &order)
+{
+    const QString accountOfOrder =
+        QStringLiteral("G_抄表信息 g join F_故障营业 f on f.%1 where g.用户编号=f.用户编号 and "
+                       "g.水表编号=f.坏表编号 and coalesce(g.抄表状态,'')<>'销户'")
+            .arg(order);
+    return guard::lockInto(QStringLiteral("@fd_read_past"), QStringLiteral("count(*)"),
+                           accountOfOrder
+                               + QStringLiteral(" and not (coalesce(g.水表示数,0) between "
+                                                "coalesce(f.坏表底数,0) and f.坏表示数)"))
+           + guard::refuseUnless(
+               QStringLiteral("@fd_read_past = 0"),
+               QStringLiteral("该水表申请换表后已经按抄表计划抄表提交,账上示数不在坏表底数和坏表示数"
+                              "之间,本次归档没有保存,请核实坏表示数后在勘查更正中修改！"))
+           + QStringLiteral("update G_抄表信息 g join F_故障营业 f on f.%1 set "
+                            "f.坏表底数=coalesce(g.水表示数,0),"
+                            "f.已用水量=f.坏表示数-coalesce(g.水表示数,0) where g.用户编号=f.用户编号 "
+                            "and g.水表编号=f.坏表编号 and coalesce(g.抄表状态,'')<>'销户';\n")
+                 .arg(order);
+}
+
 QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) const
 {
     const ArchivePick &pick = m_archivePick;
@@ -787,6 +812,7 @@ QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) co
         + guard::lockInto(QStringLiteral("@fd_suspended"), QStringLiteral("count(*)"),
                           account + QStringLiteral(" and 抄表状态='暂停'"))
         + meterstock::expectState(pick.newMeter, {meterstock::kIssued})
+        + usedSinceTheBooksReading(order)
         + updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")}, {u"归档备注", note}}),
                       orderId)
         + QStringLiteral("update G_抄表信息 g join F_故障营业 f on f.%1 set "

@@ -387,6 +387,42 @@ TEST_F(FaultdeskTest, TheArchiveWaitsForThePlanThatBillsTheBrokenMeter)
     EXPECT_EQ(account("100001").section(u'|', 0, 2), QStringLiteral("N001|5|12"));
 }
 
+// Applied for at base 100, the broken meter's last reading 112: a plan that read it at
+// 108 and was submitted before the archive has billed 8 t of the 12.
+TEST_F(FaultdeskTest, AnArchiveAfterAPlanReadTheBrokenMeterCountsFromThePlansReading)
+{
+    const struct
+    {
+        const char *label;
+        int planReading;
+        const char *accountAfter;
+        const char *order; // 坏表底数|已用水量|传票状态
+    } cases[] = {
+        {"read before the swap", 108, "N001|5|4", "108|4|已归档"},
+        {"read past the broken meter's last reading", 115, "M000|115|0", "100|12|归档"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(checker(), QStringLiteral("delete from F_故障营业"));
+        exec(checker(), QStringLiteral("delete from F_故障归档"));
+        exec(checker(), QStringLiteral("update G_抄表信息 set 水表编号='M000',水表示数=%1,贴补水量=0 "
+                                       "where 用户编号='100001'")
+                            .arg(c.planReading));
+        orderAtArchive(QStringLiteral("N001"));
+        show("Sheet_E");
+        click("bsSkinButton3");
+        m_dialogs.clear();
+        archive();
+        EXPECT_EQ(account("100001").section(u'|', 0, 2), QString::fromUtf8(c.accountAfter))
+            << m_dialogs.lastMessage().toStdString();
+        EXPECT_EQ(value(QStringLiteral("select concat_ws('|',坏表底数,已用水量,传票状态) "
+                                       "from F_故障营业")),
+                  QString::fromUtf8(c.order));
+    }
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(QStringLiteral("账上示数不在坏表底数和坏表示数之间")))
+        << m_dialogs.lastMessage().toStdString();
+}
+
 TEST_F(FaultdeskTest, ASuspendedAccountStaysSuspendedWithItsNewMeter)
 {
     // It also holds 7 of extra volume not billed yet, which the swap adds to.
