@@ -1,6 +1,7 @@
 #include "runtime/U_subsoft.h"
 
 #include "runtime/clock.h"
+#include "runtime/progress.h"
 
 #include "platform/os/programfolder.h"
 #include "platform/text/gbk.h"
@@ -23,6 +24,9 @@ constexpr int kDesignedWidth = 70;
 constexpr int kWidestColumn = 360;
 constexpr int kRowsMeasured = 200;
 constexpr int kCellPadding = 12;
+// A long list under long work is written in parts of this many rows, each part shown
+// in the progress dialog.
+constexpr int kRowsPerPart = 20000;
 
 void fitColumns(ui::StringGrid *grid, int fields, int rows)
 {
@@ -40,11 +44,19 @@ void fitColumns(ui::StringGrid *grid, int fields, int rows)
 void writeRows(db::Query &dataSet, ui::StringGrid *grid, int fields)
 {
     fields = std::min(fields, grid->colCount() - 1);
-    grid->fillRows(1, dataSet.recordCount(), [&](int row, QString *texts) {
-        dataSet.moveTo(row - 1);
-        for (int k = 0; k < fields; ++k)
-            texts[k + 1] = dataSet.field(k).asString();
-    });
+    const int rows = dataSet.recordCount();
+    progress::Work *work = progress::Work::current();
+    const int part = work ? kRowsPerPart : std::max(rows, 1);
+    for (int first = 0; first < rows; first += part) {
+        const int count = std::min(part, rows - first);
+        grid->fillRows(first + 1, count, [&](int row, QString *texts) {
+            dataSet.moveTo(row - 1);
+            for (int k = 0; k < fields; ++k)
+                texts[k + 1] = dataSet.field(k).asString();
+        });
+        if (work)
+            work->showRows(first + count, rows);
+    }
 }
 
 } // namespace

@@ -3,73 +3,199 @@
 #include "runtime/formhelpers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QProgressDialog>
-#include <QSet>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <future>
+#include <thread>
 
 namespace progress {
 
 namespace {
 
-QSet<QString> &runningWork()
+// The keys of the work running in the whole program. Every module carries its own
+// copy of this unit, so the list lives on the application object that they share.
+constexpr char kRunningProperty[] = "waterRunningWork";
+
+QStringList runningWork()
 {
-    static QSet<QString> keys;
-    return keys;
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->property(kRunningProperty).toStringList() : QStringList();
 }
 
-QString doneText(const QString &what, int done, int total, const QString &unit)
+void setRunningWork(const QStringList &keys)
 {
-    return QStringLiteral("%1……已完成%2/%3%4").arg(what).arg(done).arg(total).arg(unit);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(kRunningProperty, keys);
 }
+
+thread_local Work *t_current = nullptr;
+
+// How long a statement may take before its dialog shows, and how many rows a list may
+// have before filling it shows figures.
+constexpr std::chrono::milliseconds kQuietWait{300};
+constexpr int kQuietRows = 20000;
+
+// The dialog stays until the work ends: closed early (Esc, the title bar), it would
+// let clicks reach the connection the work is still using.
+class WorkDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+    bool finished = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            event->accept();
+        else
+            QProgressDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (finished)
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+};
 
 } // namespace
 
 Work::Work(const QString &key, const QString &what, int total, const QString &unit)
     : m_key(key)
+    , m_what(what)
     , m_unit(unit)
     , m_total(total)
 {
-    if (runningWork().contains(key)) {
+    QStringList running = runningWork();
+    if (running.contains(key)) {
         showTip(busyMessage(what));
         return;
     }
-    runningWork().insert(key);
+    running << key;
+    setRunningWork(running);
     m_started = true;
+    m_outer = t_current;
+    t_current = this;
+    if (total > 0 || !unit.isEmpty())
+        advance(0, total);
+}
+
+Work::Work(const QString &key, const QString &what)
+    : Work(key, what, 0, QString())
+{
+}
+
+bool Work::ensureDialog()
+{
+    if (m_dialog)
+        return true;
     // Without a screen (a batch program) the work runs all the same.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    m_dialog = new QProgressDialog(doneText(what, 0, total, unit), QString(), 0,
-                                   qMax(total, 1), QApplication::activeWindow());
-    m_dialog->setObjectName(QStringLiteral("ProgressDlg"));
-    m_dialog->setWindowTitle(QStringLiteral("请稍候"));
-    m_dialog->setWindowModality(Qt::ApplicationModal);
-    m_dialog->setCancelButton(nullptr);
-    m_dialog->setAutoClose(false);
-    m_dialog->setAutoReset(false);
-    m_dialog->setMinimumDuration(0);
-    m_dialog->setProperty("what", what);
-    m_dialog->show();
-    QCoreApplication::processEvents();
+    if (!m_started || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    auto *dialog = new WorkDialog(QString(), QString(), 0, 1, QApplication::activeWindow());
+    m_dialog = dialog;
+    dialog->setObjectName(QStringLiteral("ProgressDlg"));
+    dialog->setWindowTitle(QStringLiteral("请稍候"));
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setProperty("what", m_what);
+    dialog->setLabelText(m_what + QStringLiteral("……请稍候"));
+    dialog->setRange(0, 0);
+    dialog->show();
+    return true;
 }
 
 Work::~Work()
 {
     if (!m_started)
         return;
-    delete m_dialog;
-    runningWork().remove(m_key);
+    if (m_dialog) {
+        static_cast<WorkDialog *>(m_dialog)->finished = true;
+        delete m_dialog;
+    }
+    t_current = m_outer;
+    QStringList running = runningWork();
+    running.removeOne(m_key);
+    setRunningWork(running);
+}
+
+Work *Work::current()
+{
+    return t_current;
+}
+
+void Work::showText(const QString &text, int done, int total)
+{
+    if (!ensureDialog())
+        return;
+    // A total of 0 shows the busy bar.
+    m_dialog->setMaximum(qMax(total, 0));
+    m_dialog->setLabelText(text);
+    m_dialog->setValue(total > 0 ? qMin(done, total) : 0);
+    QCoreApplication::processEvents();
 }
 
 void Work::advance(int done, int total)
 {
     if (total >= 0)
         m_total = total;
-    if (!m_dialog)
+    showText(QStringLiteral("%1……已完成%2/%3%4").arg(m_what).arg(done).arg(m_total).arg(m_unit),
+             done, qMax(m_total, 1));
+}
+
+void Work::showRows(int done, int total)
+{
+    // A short list is shown at once, with no dialog of its own.
+    if (!m_dialog && total <= kQuietRows)
         return;
-    m_dialog->setMaximum(qMax(m_total, 1));
-    m_dialog->setLabelText(
-        doneText(m_dialog->property("what").toString(), done, m_total, m_unit));
-    m_dialog->setValue(qMin(done, qMax(m_total, 1)));
-    QCoreApplication::processEvents();
+    showText(QStringLiteral("%1……已显示%2/%3行").arg(m_what).arg(done).arg(total), done,
+             qMax(total, 1));
+}
+
+void Work::wait(const std::function<void()> &piece)
+{
+    if (!m_started || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        piece();
+        return;
+    }
+    std::exception_ptr failure;
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            piece();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued: the loop may not be running yet (the quit then waits for it), or may
+        // never run when the work ended within the quiet wait.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        finished.set_value();
+    });
+    // Most statements answer at once: no dialog flashes up for them, and the window
+    // takes no events meanwhile, as with any other statement.
+    if (m_dialog || done.wait_for(kQuietWait) != std::future_status::ready) {
+        if (!m_dialog)
+            showText(m_what + QStringLiteral("……请稍候"), 0, 0);
+        if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            loop.exec();
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool busy()

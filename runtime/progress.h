@@ -1,24 +1,32 @@
 #pragma once
 
 // Long work on the books: a batch that can run for several seconds at the size of a
-// city utility (creating, settling or submitting a plan of 500 000 meters) runs in
-// parts, shows how far it got in a modal dialog and keeps the window painted, and
-// the same work cannot be started a second time while it runs.
+// city utility (creating, settling or submitting a plan of 500 000 meters, opening a
+// list of every customer, taking a big delivery into stock) shows what it does and
+// how far it got in a modal dialog and keeps the window painted, and the same work
+// cannot be started a second time while it runs.
 
 #include <QString>
+
+#include <functional>
 
 class QProgressDialog;
 
 namespace progress {
 
 // One piece of long work. key names the work (e.g. the action and its plan): while a
-// Work of that key exists, another is refused. The dialog shows what and "done of
-// total unit" and is modal at once, so that no click and no connection probe reaches
-// the connection the work is using between its parts.
+// Work of that key exists anywhere in the program (any module), another is refused.
+// The dialog is modal at once, so that no click and no connection probe reaches the
+// connection the work is using between its parts or while a statement runs.
 class Work
 {
 public:
+    // Work in parts: shows what and "done of total unit".
     Work(const QString &key, const QString &what, int total, const QString &unit);
+    // Work whose size is not known beforehand (one statement the server answers as a
+    // whole): shows nothing while it is quick, then what as busy until advance() or
+    // showRows() gives figures.
+    Work(const QString &key, const QString &what);
     ~Work();
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
@@ -29,13 +37,30 @@ public:
     // Shows done of total (a total of -1 keeps the one given before) and lets the
     // window repaint.
     void advance(int done, int total = -1);
+    // Shows rows done of total put into a list (a short list shows nothing).
+    void showRows(int done, int total);
+    // Runs piece, which may wait long for the server, and raises here what piece
+    // raised. When piece takes more than a moment, the dialog shows and the window
+    // stays painted until it ends. piece runs on a thread of its own: it may
+    // send statements on the connection (which nothing else uses meanwhile, the
+    // dialog being modal) but must not touch widgets or show messages.
+    void wait(const std::function<void()> &piece);
+
+    // The Work the current thread is inside (the innermost), or nullptr: the grid's
+    // fill reports its rows to it.
+    static Work *current();
 
 private:
+    bool ensureDialog();
+    void showText(const QString &text, int done, int total);
+
     QString m_key;
+    QString m_what;
     QString m_unit;
     int m_total = 0;
     bool m_started = false;
     QProgressDialog *m_dialog = nullptr;
+    Work *m_outer = nullptr;
 };
 
 // Some long work is running (a part is on its way, the dialog is up).

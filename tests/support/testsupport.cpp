@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +322,32 @@ void ModuleTest::clickRow(const char *gridName, int row, int column)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(table->model()->index(row, column)).center());
     processEvents();
+}
+
+void whileProgressShows(const std::function<void(QProgressDialog *)> &act)
+{
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
+        QProgressDialog *shown = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("ProgressDlg") && widget->isVisible())
+                shown = qobject_cast<QProgressDialog *>(widget);
+        }
+        if (!shown && waited->elapsed() < 10000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (!shown) {
+            ADD_FAILURE() << "no progress dialog showed";
+            return;
+        }
+        act(shown);
+    });
+    poll->start();
 }
 
 void processEvents()

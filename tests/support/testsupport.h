@@ -23,6 +23,7 @@
 #include <ostream>
 
 class QLineEdit;
+class QProgressDialog;
 class QTabWidget;
 
 // Failure messages show texts as text, not as code units.
@@ -194,6 +195,9 @@ private:
 
 // Lets deleteLater and queued work run.
 void processEvents();
+// Runs act once, as soon as the progress dialog of long work shows (long work keeps
+// the event loop running); fails the test when none shows within 10 seconds.
+void whileProgressShows(const std::function<void(QProgressDialog *)> &act);
 
 // The fixture of a module's test: a fresh account set, a program folder, answered
 // dialogs, and the module opened in a tab as admin; its controls found by name.

@@ -8,6 +8,7 @@
 #include "runtime/guardedbatch.h"
 #include "runtime/meterstock.h"
 #include "runtime/moduleentry.h"
+#include "runtime/progress.h"
 #include "runtime/querypage.h"
 
 #include "platform/ui/dialogs.h"
@@ -255,8 +256,7 @@ void TMeterintakeFrm::listStock()
 
 void TMeterintakeFrm::refill(const QString &statement, ui::StringGrid *grid)
 {
-    LogAndOpen(OperatorName, *pQuery, statement);
-    FillGridFromDataSet(*pQuery, grid);
+    querypage::showQuery(OperatorName, *pQuery, statement, grid);
 }
 
 // --- 水表入库 -------------------------------------------------------------------------------
@@ -312,14 +312,23 @@ void TMeterintakeFrm::Bt_AAClick()
             Edit_AD->setFocus();
             return;
         }
-        if (!guard::runGuarded(OperatorName, *pQuery,
-                               meterstock::intakeStatement(delivery, OperatorName), true))
+        const QString intake = meterstock::intakeStatement(delivery, OperatorName);
+        progress::Work work(QStringLiteral("水表入库"), QStringLiteral("水表入库"));
+        if (!work.started())
+            return;
+        if (!guard::runShowingRefusals([&] {
+                work.wait([&] { LogAndOpen(OperatorName, *pQuery, intake); });
+            }))
             return;
         for (pQuery->first(); !pQuery->eof(); pQuery->next())
             refused << pQuery->field(0).asString();
         entered = delivery.count - int(refused.size());
+        // The stock list the delivery changed, under the same dialog.
+        work.wait([&] { LogAndOpen(OperatorName, *pQuery, kStockSelect); });
+        FillGridFromDataSet(*pQuery, SGrid_B);
+    } else {
+        listStock();
     }
-    listStock();
     clearEdits({Edit_AA, Edit_AB, Edit_AC, Edit_AD, Edit_AE, Edit_AF});
     setComboText(CmbBox_AA, QString());
     reportIntake(refused, entered);

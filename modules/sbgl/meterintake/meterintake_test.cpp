@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 
@@ -264,6 +265,34 @@ TEST_F(MeterintakeTest, ASecondWorkstationWaitsAndIsThenRefusedTheSameNumbers)
                    QStringLiteral("select 水表编号,入库人员 from E_水表信息 order by 水表编号")),
               (QStringList{QStringLiteral("W01|李四"), QStringLiteral("W02|李四"),
                            QStringLiteral("W03|李四"), QStringLiteral("W04|admin")}));
+}
+
+// A delivery that has to wait (another workstation is taking the same numbers) shows
+// that it is working, and is not started a second time meanwhile.
+TEST_F(MeterintakeTest, AWaitingDeliveryShowsProgressAndRefusesASecondStart)
+{
+    auto other = connect(m_database.name());
+    exec(*other, QStringLiteral("start transaction"));
+    exec(*other, QStringLiteral("insert into E_水表信息 (水表编号,规格型号,水表状态) "
+                                "values ('W02','LXS-15','正品')"));
+    fillDelivery(QStringLiteral("W"), QStringLiteral("01"), QStringLiteral("3"));
+    m_dialogs.clear();
+    QString shown;
+    whileProgressShows([&](QProgressDialog *dialog) {
+        shown = dialog->labelText();
+        control<QPushButton>("Bt_AA")->click();
+        exec(*other, QStringLiteral("commit"));
+    });
+    click("Bt_AA");
+
+    EXPECT_EQ(shown, QStringLiteral("水表入库……请稍候"));
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              (QStringList{QStringLiteral("水表入库正在进行中，请等它完成后再试！"),
+                           QStringLiteral("对不起，该水表[W02]已经添加，不可以重复添加！"),
+                           QStringLiteral("水表已经成功添加入库！本次入库2只。")}));
+    EXPECT_EQ(meters(), (QStringList{QStringLiteral("W01"), QStringLiteral("W02"),
+                                     QStringLiteral("W03")}));
+    EXPECT_EQ(gridRowCount(grid("SGrid_B")), 4);
 }
 
 TEST_F(MeterintakeTest, SearchesAndSavesThePickedMeterOnly)

@@ -5,10 +5,13 @@
 
 #include "platform/text/gbk.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -74,6 +77,28 @@ TEST_F(DepositviewTest, SearchNeedsAColumnAndListsAllForAnEmptyValue)
     control("Edit_AA")->clear();
     click("Bt_AA");
     EXPECT_EQ(column("SGrid_A", 1).size(), 6);
+}
+
+// A list the server is slow to give (here its table is held by another workstation)
+// shows what is being queried, and the same list cannot be started again meanwhile.
+TEST_F(DepositviewTest, ASlowListShowsProgressAndRefusesASecondStart)
+{
+    auto holder = connect(m_database.name());
+    exec(*holder, QStringLiteral("LOCK TABLES E_预存水费 WRITE"));
+    QString shown;
+    whileProgressShows([&](QProgressDialog *dialog) {
+        shown = dialog->labelText();
+        control<QPushButton>("Bt_AA")->click();
+        exec(*holder, QStringLiteral("UNLOCK TABLES"));
+    });
+    search(QStringLiteral("户主姓名"), QString());
+
+    EXPECT_EQ(shown, QStringLiteral("查询“用户预存信息”……请稍候"));
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              QStringList{QStringLiteral("查询“用户预存信息”正在进行中，请等它完成后再试！")});
+    EXPECT_EQ(column("SGrid_A", 1).size(), 6);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->objectName() == QStringLiteral("ProgressDlg") && widget->isVisible());
 }
 
 TEST_F(DepositviewTest, APickedCustomerShowsItsPrepaymentJournal)
