@@ -3,13 +3,14 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace db {
 
 namespace {
 
-constexpr unsigned int kTimeoutSeconds = 10;
+constexpr unsigned int kConnectTimeoutSeconds = 10;
 
 // A row or table lock that cannot be had within 5 seconds gives up with a lock-wait
 // error (1205), well before the 10-second statement limit: the operator is told that
@@ -103,6 +104,7 @@ void MariaDbConnection::setParameters(const char *host, const char *user, const 
 
 bool MariaDbConnection::open()
 {
+    const std::lock_guard held(m_inUse);
     close();
     m_error.clear();
     m_errorCode = 0;
@@ -110,11 +112,12 @@ bool MariaDbConnection::open()
     if (!m_mysql)
         return fail(CR_OUT_OF_MEMORY, "MySQL client out of memory");
 
-    const unsigned int timeout = kTimeoutSeconds;
-    // The read limit is a safety net behind the server's own statement limit.
-    const unsigned int readTimeout = kTimeoutSeconds + 5;
+    const unsigned int connectTimeout = std::min(kConnectTimeoutSeconds, m_serverTimeout);
+    // The read limit is a safety net behind the server's own statement limit: only a
+    // server that has stopped answering reaches it.
+    const unsigned int readTimeout = m_serverTimeout;
     mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_optionsv(m_mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_optionsv(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
     const unsigned long maxPacket = kMaxPacketBytes;
@@ -141,6 +144,7 @@ bool MariaDbConnection::open()
 
 void MariaDbConnection::close()
 {
+    const std::lock_guard held(m_inUse);
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -162,6 +166,7 @@ bool MariaDbConnection::execute(const char *sql, unsigned long length, ResultSin
 {
     if (keptResult)
         *keptResult = false;
+    const std::lock_guard held(m_inUse);
     if (!m_mysql && !open())
         return false;
     m_error.clear();
@@ -172,6 +177,19 @@ bool MariaDbConnection::execute(const char *sql, unsigned long length, ResultSin
         return false;
     }
     return readResults(sink, keptResult);
+}
+
+unsigned int MariaDbConnection::configuredServerTimeout()
+{
+    const char *text = std::getenv("WATER_SERVER_TIMEOUT");
+    if (!text || !*text)
+        return kDefaultServerTimeout;
+    char *end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (*end != '\0' || seconds <= 0)
+        return kDefaultServerTimeout;
+    return static_cast<unsigned int>(
+        std::clamp<long>(seconds, kMinServerTimeout, kMaxServerTimeout));
 }
 
 bool MariaDbConnection::readResults(ResultSink *sink, bool *keptResult)

@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 
+#include <mutex>
 #include <string>
 
 typedef struct st_mysql MYSQL;
@@ -13,12 +14,26 @@ namespace db {
 // The host setting is "name", "name:port", "name,port" (the form of the settings
 // dialog) or the path of a Unix socket. Every session runs with the system's SQL
 // mode, a 10-second statement limit and a 5-second lock wait.
+//
+// A server that stops answering (paused, hung, a network that drops packets) holds a
+// statement no longer than the server time-out, which the environment variable
+// WATER_SERVER_TIMEOUT sets in seconds (default 15). Connecting waits 10 seconds at
+// most, or the time-out when that is shorter. The time-out is never shorter than
+// kMinServerTimeout: a statement the server is merely slow over is ended by the
+// server's own statement limit first, and so never taken for a lost server (which
+// would say that nothing was saved while the server may still commit it).
 class MariaDbConnection final : public Connection
 {
 public:
     // The largest packet this client sends or takes: program files of the upgrade
     // store are read and written whole.
     static constexpr unsigned long kMaxPacketBytes = 256ul * 1024 * 1024;
+    static constexpr unsigned int kDefaultServerTimeout = 15;
+    static constexpr unsigned int kMinServerTimeout = 12;
+    static constexpr unsigned int kMaxServerTimeout = 600;
+    // The time-out WATER_SERVER_TIMEOUT sets: a whole number of seconds brought within
+    // [kMinServerTimeout, kMaxServerTimeout]; the default when unset or no number.
+    static unsigned int configuredServerTimeout();
 
     MariaDbConnection();
     ~MariaDbConnection() override;
@@ -38,6 +53,8 @@ public:
 
     // Round trips sent since construction (batches, including the session set-up).
     long long roundTrips() const { return m_roundTrips; }
+    // The server time-out this connection uses from its next connection on.
+    unsigned int serverTimeout() const { return m_serverTimeout; }
 
 private:
     bool fail(unsigned int code, const std::string &message);
@@ -52,6 +69,11 @@ private:
     std::string m_error;
     unsigned int m_errorCode = 0;
     long long m_roundTrips = 0;
+    unsigned int m_serverTimeout = configuredServerTimeout();
+    // Held while a statement is on its way or the session is made or ended: a second
+    // caller (the window's thread while long work waits on a statement in a thread of
+    // its own) waits for it instead of mixing its packets into the session.
+    std::recursive_mutex m_inUse;
 };
 
 } // namespace db

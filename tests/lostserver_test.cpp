@@ -1,0 +1,227 @@
+// A server that stops or stops answering, on a private server of the test's own (the
+// shared test server must stay up for the other test programs): the action fails
+// within the configured time-out, in Chinese, saying that nothing was saved, and
+// the connection is used again once the server is back.
+#include "tests/support/testsupport.h"
+
+#include "runtime/U_subsoft.h"
+#include "runtime/progress.h"
+#include "runtime/servererrors.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/mariadbconnection.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port nobody listens on just now.
+quint16 freePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr *>(&address), length);
+    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// A MariaDB server in a folder of its own, started, stopped, paused and resumed by
+// the test. Anyone may log in (no grant tables): it holds nothing.
+class PrivateServer
+{
+public:
+    PrivateServer()
+        : m_dir(QDir(QDir::tempPath()).filePath(QStringLiteral("lostserver-XXXXXX")))
+    {
+        m_port = freePort();
+        const passwd *user = getpwuid(getuid());
+        QFile cnf(cnfPath());
+        cnf.open(QIODevice::WriteOnly);
+        cnf.write(QStringLiteral("[mariadbd]\nuser=%1\ndatadir=%2/data\nsocket=%2/mariadb.sock\n"
+                                 "pid-file=%2/mariadb.pid\nlog-error=%2/mariadb.err\nport=%3\n"
+                                 "bind-address=127.0.0.1\nskip-name-resolve\nskip-log-bin\n"
+                                 "skip-grant-tables\ninnodb_buffer_pool_size=16M\n")
+                      .arg(QString::fromLocal8Bit(user->pw_name), m_dir.path())
+                      .arg(m_port)
+                      .toLocal8Bit());
+        cnf.close();
+        QProcess install;
+        install.setStandardOutputFile(QProcess::nullDevice());
+        install.setStandardErrorFile(m_dir.filePath(QStringLiteral("install.log")));
+        install.start(QStringLiteral("mariadb-install-db"),
+                      {QStringLiteral("--defaults-file=") + cnfPath(),
+                       QStringLiteral("--skip-test-db")});
+        EXPECT_TRUE(install.waitForFinished(120000) && install.exitCode() == 0)
+            << "mariadb-install-db failed";
+        start();
+    }
+
+    ~PrivateServer()
+    {
+        resume();
+        stop();
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    void start()
+    {
+        m_server.setProgram(QStringLiteral("mariadbd"));
+        m_server.setArguments({QStringLiteral("--defaults-file=") + cnfPath()});
+        m_server.start();
+        ASSERT_TRUE(m_server.waitForStarted());
+        db::MariaDbConnection connection;
+        connection.setParameters(host().toUtf8().constData(), "tester", "", "");
+        for (int i = 0; i < 300 && !connection.open(); ++i)
+            QThread::msleep(100);
+        ASSERT_TRUE(connection.isOpen()) << "the private server did not start";
+    }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        m_server.waitForFinished(60000);
+    }
+    void pause() { ::kill(pid_t(m_server.processId()), SIGSTOP); }
+    void resume()
+    {
+        if (m_server.state() != QProcess::NotRunning)
+            ::kill(pid_t(m_server.processId()), SIGCONT);
+    }
+
+private:
+    QString cnfPath() const { return m_dir.filePath(QStringLiteral("my.cnf")); }
+
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    QProcess m_server;
+};
+
+// Runs action, which must fail for a lost connection with the operator's message;
+// gives the seconds it took.
+double lostAfter(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        action();
+        ADD_FAILURE() << "the action did not fail";
+    } catch (const db::DbError &error) {
+        EXPECT_TRUE(isConnectionLost(error)) << error.what();
+        const QString message = serverErrorMessage(error);
+        EXPECT_TRUE(message.contains(u"连接已经断开")) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"本次操作没有保存任何内容")) << message.toStdString();
+    }
+    return double(timer.elapsed()) / 1000.0;
+}
+
+TEST(ServerTimeout, TheSettingIsSecondsWithinItsBounds)
+{
+    const struct
+    {
+        const char *setting; // nullptr: unset
+        unsigned int seconds;
+    } cases[] = {
+        {nullptr, 15}, {"", 15},  {"abc", 15}, {"20s", 15},   {"0", 15},
+        {"-3", 15},    {"5", 12}, {"30", 30},  {"100000", 600},
+    };
+    const QByteArray kept = qgetenv("WATER_SERVER_TIMEOUT");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        if (c.setting)
+            qputenv("WATER_SERVER_TIMEOUT", c.setting);
+        else
+            qunsetenv("WATER_SERVER_TIMEOUT");
+        EXPECT_EQ(db::MariaDbConnection::configuredServerTimeout(), c.seconds);
+        EXPECT_EQ(db::MariaDbConnection().serverTimeout(), c.seconds);
+    }
+    qputenv("WATER_SERVER_TIMEOUT", kept);
+}
+
+class LostServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WATER_SERVER_TIMEOUT", QByteArray::number(kTimeout));
+        m_connection = std::make_unique<db::MariaDbConnection>();
+        m_connection->setParameters(m_server.host().toUtf8().constData(), "tester", "", "");
+        m_query = std::make_unique<db::Query>(m_connection.get());
+        ASSERT_EQ(answer(), QStringLiteral("2"));
+    }
+    void TearDown() override { qunsetenv("WATER_SERVER_TIMEOUT"); }
+
+    // One action of the program: a batch through a runner.
+    QString answer()
+    {
+        RunSql(*m_query, QStringLiteral("select 1 + 1"), true);
+        return m_query->field(0).asString();
+    }
+
+    static constexpr int kTimeout = 12;
+    PrivateServer m_server;
+    testsupport::DialogResponder m_dialogs;
+    std::unique_ptr<db::MariaDbConnection> m_connection;
+    std::unique_ptr<db::Query> m_query;
+};
+
+// A hung server (paused here) holds an action for the configured time-out (12 s, not
+// the 15 s of the default), while long work keeps its dialog up and the window
+// painted; connecting anew waits no longer; the server back, work goes on.
+TEST_F(LostServerTest, AServerThatStopsAnsweringHoldsAnActionNoLongerThanTheTimeOut)
+{
+    m_server.pause();
+    QString shown;
+    testsupport::whileProgressShows(
+        [&](QProgressDialog *dialog) { shown = dialog->labelText(); });
+    const double inSession = lostAfter([&] {
+        progress::Work work(QStringLiteral("lost server"), QStringLiteral("数据查询"));
+        work.wait([&] { answer(); });
+    });
+    EXPECT_GE(inSession, kTimeout - 1);
+    EXPECT_LE(inSession, kTimeout + 1.5);
+    EXPECT_EQ(shown, QStringLiteral("数据查询……请稍候"));
+    EXPECT_FALSE(m_connection->isOpen());
+
+    const double connecting = lostAfter([&] { answer(); });
+    EXPECT_LE(connecting, kTimeout + 1.5);
+
+    m_server.resume();
+    EXPECT_EQ(answer(), QStringLiteral("2"));
+}
+
+// A stopped server (the connection refused) fails an action at once; started again,
+// it is used by the next action.
+TEST_F(LostServerTest, AStoppedServerFailsAnActionAtOnceAndIsUsedWhenBack)
+{
+    m_server.stop();
+    EXPECT_LE(lostAfter([&] { answer(); }), 2.0);
+    EXPECT_LE(lostAfter([&] { answer(); }), 2.0) << "refused";
+
+    m_server.start();
+    EXPECT_EQ(answer(), QStringLiteral("2"));
+}
+
+} // namespace
