@@ -256,11 +256,35 @@ QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, 
 
 QString carriedRemainderChange(const QString &bills)
 {
-    return QStringLiteral("update G_抄表信息 g join (select 水表编号,sum(本期金额-round(本期金额,0)"
-                          "-coalesce(累积欠费,0)) d from K_欠费用户 %1 and 抄表计划 in (select "
-                          "j.计划名称 from J_抄表计划 j where j.计划状态='完成') group by 水表编号) t "
-                          "on t.水表编号=g.水表编号 set g.累积欠费=coalesce(g.累积欠费,0)+t.d;\n")
-        .arg(bills);
+    const QString changes =
+        QStringLiteral("select 用户编号,水表编号,sum(本期金额-round(本期金额,0)-coalesce(累积欠费,0)) d "
+                       "from K_欠费用户 %1 and 抄表计划 in (select j.计划名称 from J_抄表计划 j "
+                       "where j.计划状态='完成')")
+            .arg(bills);
+    const QString ownAccount =
+        QStringLiteral("exists (select 1 from G_抄表信息 a where a.用户编号=%1.用户编号 and "
+                       "a.水表编号=%1.%2)");
+    // The account a bill belongs to is the customer's under the meter the bill names
+    // (an account closed on a reused meter number belongs to another customer) or, when
+    // a swap moved it (F_故障归档), under the meter fitted last. Swapped meters are few:
+    // only their bills follow the chain of swaps.
+    QString sql = QStringLiteral("update G_抄表信息 g join (%1 group by 用户编号,水表编号) t on "
+                                 "t.用户编号=g.用户编号 and t.水表编号=g.水表编号 set "
+                                 "g.累积欠费=coalesce(g.累积欠费,0)+t.d;\n")
+                      .arg(changes);
+    sql += QStringLiteral(
+               "update G_抄表信息 g join (select r.用户编号 u,r.现表 m,sum(r.d) d from (select "
+               "c.用户编号,c.现表,c.d,row_number() over (partition by c.用户编号,c.原表 order by "
+               "c.n desc) k from (with recursive chain(用户编号,原表,现表,d,n) as (select "
+               "用户编号,cast(水表编号 as char(40)),cast(水表编号 as char(40)),d,0 from (%1 "
+               "group by 用户编号,水表编号) b where not %2 union all select c.用户编号,c.原表,"
+               "f.新表编号,c.d,c.n+1 from chain c join F_故障归档 f on f.用户编号=c.用户编号 and "
+               "f.坏表编号=c.现表 where c.n<20) select * from chain) c where c.n>0 and %3) r "
+               "where r.k=1 group by r.用户编号,r.现表) t on t.u=g.用户编号 and t.m=g.水表编号 "
+               "set g.累积欠费=coalesce(g.累积欠费,0)+t.d;\n")
+               .arg(changes, ownAccount.arg(QStringLiteral("b"), QStringLiteral("水表编号")),
+                    ownAccount.arg(QStringLiteral("c"), QStringLiteral("现表")));
+    return sql;
 }
 
 QString collectedReceipts(const Plan &plan, const QString &meter, const QStringList &journals)

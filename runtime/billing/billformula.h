@@ -88,7 +88,9 @@ QString unsettledCount(const Plan &plan);
 // Open bills being re-totalled (a late fee switched on or off) whose plan has been
 // submitted: the submission carried their old remainder into the reading account
 // (G_抄表信息.累积欠费), from which the next plan takes it, so the change of the remainder
-// has to follow it there. Run after 本期金额 is recomputed and before 累积欠费 is. bills
+// has to follow it there: into the customer's account under the bill's meter or, when
+// a swap moved the account, under the meter fitted since (F_故障归档).
+// Run after 本期金额 is recomputed and before 累积欠费 is. bills
 // is a where clause over K_欠费用户 (unqualified columns, values quoted).
 QString carriedRemainderChange(const QString &bills);
 

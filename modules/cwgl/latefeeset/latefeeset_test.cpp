@@ -170,6 +170,27 @@ TEST_F(LatefeesetTest, AFeeOnABillOfASubmittedPlanMovesTheCarriedRemainder)
     }
 }
 
+// A meter swapped (twice) after the plan was submitted: the remainder the submission
+// carried sits in the customer's account under the meter fitted last; the closed account
+// of another customer on the reused old number is not his.
+TEST_F(LatefeesetTest, AFeeAfterAMeterSwapMovesTheRemainderOfTheCustomersAccount)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"insert into J_抄表计划 (计划名称,计划状态) values ('%1','完成')"_qs.arg(kOtherPlan));
+    addBill(kOtherPlan, u"S1"_qs, u"123.45"_qs, u"0"_qs, u"未收"_qs);
+    exec(c, u"insert into G_抄表信息 (水表编号,用户编号,累积欠费,抄表状态) values "
+            "('MS1-C','S1',0.45,'正常'),('MS1','S0',0.2,'销户')"_qs);
+    exec(c, u"insert into F_故障归档 (用户编号,坏表编号,新表编号) values ('S1','MS1','MS1-B'),"
+            "('S1','MS1-B','MS1-C'),('S0','MS1','X')"_qs);
+    pickPlan("CmbBox_AB", kOtherPlan);
+    control("DtEdit_AB")->setText(QDate::currentDate().addDays(-11).toString(u"yyyy/MM/dd"));
+    control("Edit_AB")->setText(u"S1"_qs);
+    click("Bt_AB");
+    EXPECT_EQ(bill(u"S1"_qs, kOtherPlan), u"6.79|130.24|130|0.24"_qs);
+    EXPECT_EQ(rows(c, u"select 用户编号,水表编号,累积欠费 from G_抄表信息 order by 用户编号"_qs),
+              (QStringList{u"S0|MS1|0.2"_qs, u"S1|MS1-C|0.24"_qs}));
+}
+
 TEST_F(LatefeesetTest, RefusalsWriteNothing)
 {
     const QString before = all();
