@@ -21,7 +21,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 
 #include <mysql.h>
 
@@ -268,6 +272,76 @@ QStringList bareSubmission(const billing::Plan &plan, const QStringList &categor
     return sql;
 }
 
+// The program's start-up, timed through startup_probe (built beside this program) in
+// a program folder holding every module library of the build and the settings of the
+// bench's server: from the start of the process to the painted login dialog, and from
+// the pick of the account set (the bench's books) to the painted main window. Medians
+// of starts; empty when a start failed (said on the way).
+struct StartUp
+{
+    double toLogin = 0;
+    double toMainWindow = 0;
+};
+
+std::optional<StartUp> startUpTimes(const QString &database, int starts)
+{
+    testsupport::ProgramFolder folder;
+    folder.writeServerSettings();
+    const QDir dist(testsupport::distFolder());
+    int libraries = 0;
+    for (QDirIterator it(dist.path(), {u"*.so"_qs}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString source = it.next();
+        const QString target = folder.path() + u'/' + dist.relativeFilePath(source);
+        QDir().mkpath(QFileInfo(target).path());
+        if (QFile::copy(source, target))
+            ++libraries;
+    }
+    const QString setName = QStringLiteral("性能测试账套_%1").arg(QCoreApplication::applicationPid());
+    auto registry = testsupport::connect(u"zls_ts_0"_qs);
+    testsupport::exec(*registry, QStringLiteral("insert into a_ztmc(账套名称,数据库) values('%1','%2')")
+                                     .arg(setName, database));
+    std::printf("\nstart-up: %d module libraries in the program folder\n", libraries);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"WATER_PROBE_PASSWORD"_qs, QString::fromLatin1(testsupport::kAdminPassword));
+    if (!environment.contains(u"QT_QPA_PLATFORM"_qs))
+        environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    std::vector<double> toLogin, toMainWindow;
+    for (int start = 0; start < starts; ++start) {
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        // The platform's notes on its offscreen windows would fill the report.
+        probe.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        probe.start(QCoreApplication::applicationDirPath() + u"/startup_probe"_qs,
+                    {folder.path(), setName, u"admin"_qs});
+        QString line;
+        while (probe.waitForReadyRead(40000) || probe.canReadLine()) {
+            if (!probe.canReadLine())
+                continue;
+            line = QString::fromUtf8(probe.readLine()).trimmed();
+            if (line == u"login"_qs)
+                toLogin.push_back(double(clock.nsecsElapsed()) / 1e6);
+            else
+                break;
+        }
+        probe.waitForFinished(10000);
+        if (!line.startsWith(u"main "_qs) || toLogin.size() != size_t(start + 1)) {
+            std::printf("start-up failed: %s\n", qPrintable(line.isEmpty() ? u"no answer"_qs : line));
+            testsupport::exec(*registry, QStringLiteral("delete from a_ztmc where 账套名称='%1'").arg(setName));
+            return std::nullopt;
+        }
+        toMainWindow.push_back(line.mid(5).toDouble());
+        std::printf("%5d  start-up to login %7.1f ms   login to main window %7.1f ms\n", start + 1,
+                    toLogin.back(), toMainWindow.back());
+        std::fflush(stdout);
+    }
+    testsupport::exec(*registry, QStringLiteral("delete from a_ztmc where 账套名称='%1'").arg(setName));
+    return StartUp{median(toLogin), median(toMainWindow)};
+}
+
 struct StepTimes
 {
     std::vector<double> system;
@@ -305,6 +379,7 @@ int main(int argc, char **argv)
     bool failed = false;
     const auto fail = [&](const char *step, const QString &why) {
         std::printf("%s failed: %s\n", step, qPrintable(why));
+        std::fflush(stdout);
         failed = true;
     };
     std::printf("\nround  step          system(s)    bare(s)\n");
@@ -323,7 +398,13 @@ int main(int argc, char **argv)
                     fail(kSteps[step], error.message());
                 }
             };
-            const auto runBare = [&] { now[step][1] = seconds(bareWay); };
+            const auto runBare = [&] {
+                try {
+                    now[step][1] = seconds(bareWay);
+                } catch (const std::exception &error) {
+                    fail(kSteps[step], u"bare: "_qs + QString::fromUtf8(error.what()));
+                }
+            };
             if ((round + step) % 2 == 0) {
                 runSystem();
                 runBare();
@@ -409,6 +490,9 @@ int main(int argc, char **argv)
                                                    .arg(billing::planName(2020, 1, 2)))));
     if (failed)
         return 1;
+    const std::optional<StartUp> startUp = startUpTimes(database.name(), 10);
+    if (!startUp)
+        return 1;
 
     std::printf("\nmedian of %d   system(s)    bare(s)    ratio\n", rounds);
     for (int step = 0; step < 4; ++step) {
@@ -417,5 +501,7 @@ int main(int argc, char **argv)
         std::printf("%-12s  %9.2f  %9.2f  %7.2f\n", kSteps[step], system, bareTime,
                     system / bareTime);
     }
+    std::printf("start-up to login %.0f ms\n", startUp->toLogin);
+    std::printf("login to main window %.0f ms\n", startUp->toMainWindow);
     return 0;
 }

@@ -17,6 +17,7 @@ function(add_water_module name)
     target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined
         -Wl,--version-script=${WATER_MODULE_MAP})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${WATER_MODULE_MAP})
+    set_property(GLOBAL APPEND PROPERTY WATER_MODULES ${name})
     set(test_source ${CMAKE_CURRENT_SOURCE_DIR}/${name}_test.cpp)
     if(EXISTS ${test_source})
         add_water_test(${name}_test ${test_source})

@@ -344,7 +344,10 @@ QStringList planSettlementParts(const Plan &plan, const QString &journal, const 
     // what "not billed yet" means. Each row is marked with its part, so that a part
     // looks up its own rows only.
     QString head = guardReading(plan);
+    // It holds every row of a city's settlement (some 100 bytes each): the limit of
+    // a session's memory tables (16 MB) would end it near 150 000 rows.
     head += QStringLiteral("drop temporary table if exists %1;\n"
+                           "SET STATEMENT max_heap_table_size=1073741824 FOR "
                            "create temporary table %1 (水表编号 varchar(20) COLLATE "
                            "gbk_chinese_ci NOT NULL, 部分 int NOT NULL, PRIMARY KEY (水表编号), "
                            "KEY USING BTREE (部分)) ENGINE=MEMORY;\n")

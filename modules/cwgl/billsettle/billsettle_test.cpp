@@ -191,6 +191,22 @@ TEST_F(BillsettleTest, SettlingAgainBillsNobodyTwice)
               QStringList{u"未收|10"_qs});
 }
 
+// A city's settlement lists more rows than a session's memory tables hold by default;
+// the smallest limit the server allows stands for it here.
+TEST_F(BillsettleTest, SettlesMoreRowsThanASessionMemoryTableHolds)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"insert into %1(用户编号,水表编号,所属总表,用水性质,收费模式,抄表水费,本期示数,抄表计划) "
+            "select concat('V',seq),concat('W',seq),'南区','居民','用水量*用水单价',10,5,'%2' "
+            "from seq_1_to_600"_qs.arg(kTable, kPlan));
+    lockGroups(u"北区&南区&"_qs);
+    exec(m_database.connection(), u"set session max_heap_table_size=16384"_qs);
+    m_dialogs.queueMessageAnswer(ui::IdYes);
+    settle();
+    EXPECT_EQ(m_dialogs.lastMessage(), u"抄表计划[%1]水费结算成功！"_qs.arg(kPlan));
+    EXPECT_EQ(scalar(c, u"select count(*) from K_欠费用户 where 水表编号 like 'W%'"_qs), u"600"_qs);
+}
+
 TEST_F(BillsettleTest, RefusesWithoutPlanOrOnceSubmittedAndNoAnswerWritesNothing)
 {
     click("Bt_A");
