@@ -118,12 +118,12 @@ QWidget *TMainFrm::buildWelcomePage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *picture = new QLabel(page);
-    picture->setObjectName(QStringLiteral("welcomePicture"));
-    picture->setPixmap(artwork::welcomePicture());
-    picture->setScaledContents(true);
-    picture->setMinimumSize(1, 1);
-    layout->addWidget(picture);
+    m_welcomePicture = new QLabel(page);
+    m_welcomePicture->setObjectName(QStringLiteral("welcomePicture"));
+    m_welcomeImage = artwork::welcomePictureLater();
+    m_welcomePicture->setScaledContents(true);
+    m_welcomePicture->setMinimumSize(1, 1);
+    layout->addWidget(m_welcomePicture);
 
     et_sjk = new QLineEdit(page);
     et_sjk->setObjectName(QStringLiteral("et_sjk"));
@@ -201,6 +201,8 @@ void TMainFrm::changeSkin(const QString &skinFile)
 void TMainFrm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (m_welcomeImage.valid())
+        m_welcomePicture->setPixmap(QPixmap::fromImage(m_welcomeImage.get()));
     if (m_menuBarBuilt)
         return;
     m_menuBarBuilt = true;

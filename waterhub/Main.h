@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QImage>
+
+#include <future>
 #include <map>
 #include <memory>
 
@@ -97,6 +100,8 @@ private:
     QString m_startState;
     bool m_menuBarMode = false;
     bool m_menuBarBuilt = false;
+    QLabel *m_welcomePicture = nullptr;
+    std::future<QImage> m_welcomeImage;
     QLabel *m_lastLabelLeft = nullptr;
     QMenu *m_openPopup = nullptr;
     std::map<QString, std::unique_ptr<os::ModuleLibrary>> m_libraries;

@@ -25,9 +25,10 @@ QPixmap picture(const QString &name)
 
 } // namespace
 
-QPixmap welcomePicture()
+std::future<QImage> welcomePictureLater()
 {
-    return picture(QStringLiteral("welcome.jpg"));
+    initArtwork();
+    return std::async(std::launch::async, [] { return QImage(QStringLiteral(":/art/welcome.jpg")); });
 }
 
 QPixmap loginPicture()
