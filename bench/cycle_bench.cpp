@@ -441,10 +441,7 @@ int main(int argc, char **argv)
         // Reading entry locks each group once its readings are in.
         both(1, [&] {
             for (const QString &group : names) {
-                if (!run.guarded(query, billing::groupLock(*plan, group), true)) {
-                    fail(kSteps[1], group);
-                    return;
-                }
+                run.open(query, billing::groupLock(*plan, group));
             }
         }, [&] {
             for (const QString &group : names) {
@@ -466,11 +463,10 @@ int main(int argc, char **argv)
             QElapsedTimer part;
             part.start();
             const bool detail = qEnvironmentVariableIsSet("WATER_BENCH_DETAIL");
-            if (!run.guardedParts(query, parts, true, [&](int done) {
-                    if (detail)
-                        std::printf("    part %d: %.2f s\n", done, double(part.restart()) / 1000);
-                }))
-                fail(kSteps[2], u"refused"_qs);
+            run.parts(query, parts, true, [&](int done) {
+                if (detail)
+                    std::printf("    part %d: %.2f s\n", done, double(part.restart()) / 1000);
+            });
         }, [&] { bare.transaction(bareSettlement(*barePlan, journal, today)); });
         if (failed)
             break;
@@ -480,8 +476,7 @@ int main(int argc, char **argv)
             const QStringList parts = billing::planSubmissionParts(
                 *plan, categories,
                 billing::partsOfGroups(run, query, billing::billGroupCounts(*plan)));
-            if (!run.guardedParts(query, parts, false))
-                fail(kSteps[3], u"refused"_qs);
+            run.parts(query, parts, false);
         }, [&] { bare.transaction(bareSubmission(*barePlan, categories)); });
     }
     std::printf("bill rows per plan: %s\n",
