@@ -17,6 +17,14 @@ namespace {
 // The settlement's rows, fixed at its start: every statement after the first changes
 // what "not billed yet" means, so the set is taken once into a session table.
 const QString kSettledRows = QStringLiteral("wh_settle_rows");
+// The groups of each part of a settlement in parts, so that a part reaches its own
+// rows through the group index instead of reading the whole bill table.
+const QString kSettledGroups = QStringLiteral("wh_settle_groups");
+// Every assignment of an UPDATE reads the row as it was; a multi-table UPDATE promises
+// no order of its assignments otherwise.
+const QString kSimultaneously = QStringLiteral(
+    "SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,ERROR_FOR_DIVISION_BY_ZERO,"
+    "NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' FOR ");
 
 QString quotedList(const QStringList &values)
 {
@@ -32,10 +40,13 @@ QString mode(const char16_t *text)
 }
 
 // The bill rows a batch works on: SQL over the bill table as alias a, with every
-// value quoted, that stays true for the same rows through the whole batch.
+// value quoted, that stays true for the same rows through the whole batch. from, when
+// given, replaces the bill table alone: tables that lead the server from a small list
+// of the rows to them.
 struct BillRows
 {
     QString condition;
+    QString from;
 };
 
 // A total that a counter could collect: not empty, not below 0.
@@ -45,7 +56,8 @@ const QString kBillable = QStringLiteral("a.本期金额 >= 0");
 QString billFormula(const Plan &plan, const BillRows &rows, const QString &journal,
                     const QString &today)
 {
-    const QString table = plan.billTable();
+    const QString table =
+        rows.from.isEmpty() ? plan.billTable() + QStringLiteral(" a") : rows.from;
     const QString where = QStringLiteral(" where ") + rows.condition;
     const QString billable = where + QStringLiteral(" and ") + kBillable;
     const QString planName = quoted(plan.name());
@@ -55,40 +67,41 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
     QString sql;
 
     // The balance as it stands, plus what an earlier bill of the row took from it.
-    sql += QStringLiteral("update %1 a set a.预存余额=ifnull((select sum(e.预存金额) from "
+    sql += QStringLiteral("update %1 set a.预存余额=ifnull((select sum(e.预存金额) from "
                           "E_预存水费 e where e.水表编号=a.水表编号),0)+ifnull(a.扣除预存,0)")
                .arg(table)
            + where + QStringLiteral(";\n");
-    sql += QStringLiteral("update %1 a set a.本期金额=case a.收费模式 "
+    sql += QStringLiteral("update %1 set a.本期金额=case a.收费模式 "
                           "when %2 then round((a.最小需量+a.贴补水量)*a.水费单价+%5,2) "
                           "when %3 then round(a.最小需量*a.水费单价+a.抄表水费+%5,2) "
                           "when %4 then round(a.抄表水费+%5,2) else a.本期金额 end")
                .arg(table, mode(kModeBase), mode(kModeBaseAndVolume), mode(kModeVolume),
                     extras)
            + where + QStringLiteral(";\n");
-    sql += QStringLiteral("update %1 a set a.开票金额=round(a.本期金额,0),"
+    sql += QStringLiteral("update %1 set a.开票金额=round(a.本期金额,0),"
                           "a.累积欠费=a.本期金额-round(a.本期金额,0),a.制据日期=%2,"
                           "a.票据状态='待出票'")
                .arg(table, day)
            + billable + QStringLiteral(";\n");
     // Whole yuan from the balance, and only from an invoice above 0.
-    sql += QStringLiteral("update %1 a set a.扣除预存=if(a.开票金额>0,"
+    sql += QStringLiteral("update %1 set a.扣除预存=if(a.开票金额>0,"
                           "greatest(0,least(a.开票金额,floor(a.预存余额))),0)")
                .arg(table)
            + billable + QStringLiteral(";\n");
-    // Assignments run left to right: 收费方式 and 收费与否 see the invoice left to pay.
-    sql += QStringLiteral("update %1 a set a.开票金额=a.开票金额-a.扣除预存,"
-                          "a.预存余额=a.预存余额-a.扣除预存,"
-                          "a.收费方式=if(a.扣除预存>0 and a.开票金额=0,'预存','现金'),"
-                          "a.收费与否=if(a.开票金额=0,'已收','未收')")
-               .arg(table)
+    // 收费方式 and 收费与否 go by the invoice left to pay.
+    sql += kSimultaneously
+           + QStringLiteral("update %1 set a.开票金额=a.开票金额-a.扣除预存,"
+                            "a.预存余额=a.预存余额-a.扣除预存,"
+                            "a.收费方式=if(a.扣除预存>0 and a.开票金额-a.扣除预存=0,'预存','现金'),"
+                            "a.收费与否=if(a.开票金额-a.扣除预存=0,'已收','未收')")
+                 .arg(table)
            + billable + QStringLiteral(";\n");
 
-    sql += QStringLiteral("delete from E_预存水费 where 水表编号 in (select a.水表编号 from "
-                          "%1 a%2);\n")
+    sql += QStringLiteral("delete e from E_预存水费 e join (select distinct a.水表编号 from "
+                          "%1%2) x on x.水表编号=e.水表编号;\n")
                .arg(table, billable);
     sql += QStringLiteral("insert into E_预存水费 (用户编号,水表编号,预存金额) select "
-                          "a.用户编号,a.水表编号,a.预存余额 from %1 a%2 and a.预存余额<>0;\n")
+                          "a.用户编号,a.水表编号,a.预存余额 from %1%2 and a.预存余额<>0;\n")
                .arg(table, billable);
 
     // The open bill repeats the row's first 39 columns.
@@ -103,18 +116,18 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
         else
             values << QStringLiteral("a.") + column;
     }
-    sql += QStringLiteral("delete from K_欠费用户 where 抄表计划=%1 and 水表编号 in "
-                          "(select a.水表编号 from %2 a%3);\n")
+    sql += QStringLiteral("delete k from K_欠费用户 k join (select distinct a.水表编号 from "
+                          "%2%3) x on x.水表编号=k.水表编号 where k.抄表计划=%1;\n")
                .arg(planName, table, where);
     sql += QStringLiteral("insert into K_欠费用户 (%1,收滞日期,收滞金额) select %2,%3,"
-                          "a.本期金额 from %4 a%5;\n")
+                          "a.本期金额 from %4%5;\n")
                .arg(columns.join(u','), values.join(u','), day, table, billable);
 
     // The prepaid part as a receipt: whole yuan by construction.
     sql += QStringLiteral("insert into %1 (类型,用户编号,户主姓名,收费人,收费类型,收款金额,"
                           "收款时间,备注,收款交接,收费方式,结算方式) select '已收',a.用户编号,"
                           "a.用户姓名,a.收费人员,%2,a.扣除预存,a.制据日期,a.水表编号,'未入账',"
-                          "'预存','预存' from %3 a%4 and a.扣除预存>0;\n")
+                          "'预存','预存' from %3%4 and a.扣除预存>0;\n")
                .arg(journal, planName, table, billable);
     return sql;
 }
@@ -335,10 +348,7 @@ QStringList planSettlementParts(const Plan &plan, const QString &journal, const 
                                 const QList<QStringList> &groupParts)
 {
     const QString table = plan.billTable();
-    const auto inPart = [](const QStringList &groups) {
-        return groups.isEmpty() ? QString()
-                                : QStringLiteral("a.所属总表 in (%1) and ").arg(quotedList(groups));
-    };
+    const bool inParts = groupParts.size() > 1 || !groupParts.value(0).isEmpty();
     QStringList parts;
     // The rows are fixed before any is billed: every statement of the formula changes
     // what "not billed yet" means. Each row is marked with its part, so that a part
@@ -352,21 +362,45 @@ QStringList planSettlementParts(const Plan &plan, const QString &journal, const 
                            "gbk_chinese_ci NOT NULL, 部分 int NOT NULL, PRIMARY KEY (水表编号), "
                            "KEY USING BTREE (部分)) ENGINE=MEMORY;\n")
                 .arg(kSettledRows);
+    if (inParts) {
+        head += QStringLiteral("drop temporary table if exists %1;\n"
+                               "create temporary table %1 (所属总表 varchar(16) COLLATE "
+                               "gbk_chinese_ci NOT NULL, 部分 int NOT NULL, PRIMARY KEY (所属总表), "
+                               "KEY USING BTREE (部分)) ENGINE=MEMORY;\n")
+                    .arg(kSettledGroups);
+        QStringList values;
+        for (qsizetype k = 0; k < groupParts.size(); ++k) {
+            for (const QString &group : groupParts[k])
+                values << QStringLiteral("(%1,%2)").arg(quoted(group), QString::number(k));
+        }
+        head += QStringLiteral("insert ignore into %1 values %2;\n")
+                    .arg(kSettledGroups, values.join(u','));
+    }
     for (qsizetype k = 0; k < groupParts.size(); ++k) {
-        parts << QStringLiteral("insert ignore into %1 select a.水表编号,%2 from %3 a where %4%5;\n")
-                     .arg(kSettledRows, QString::number(k), table, inPart(groupParts[k]),
-                          unsettledCondition(plan));
+        const QString from =
+            inParts ? QStringLiteral("%1 p straight_join %2 a on a.所属总表=p.所属总表 where p.部分=%3 and ")
+                          .arg(kSettledGroups, table, QString::number(k))
+                    : table + QStringLiteral(" a where ");
+        parts << QStringLiteral("insert ignore into %1 select a.水表编号,%2 from %3%4;\n")
+                     .arg(kSettledRows, QString::number(k), from, unsettledCondition(plan));
     }
     parts.first().prepend(head);
     for (qsizetype k = 0; k < groupParts.size(); ++k) {
-        const BillRows rows{inPart(groupParts[k])
-                            + QStringLiteral("a.水表编号 in (select 水表编号 from %1 where 部分=%2)")
-                                  .arg(kSettledRows, QString::number(k))};
+        // Led from the part's rows; the group keeps a meter number that also stands in
+        // another group to the row of this part's group.
+        const QString part = QString::number(k);
+        BillRows rows{QStringLiteral("r.部分=") + part,
+                      QStringLiteral("%1 r straight_join %2 a on a.水表编号=r.水表编号")
+                          .arg(kSettledRows, table)};
+        if (inParts) {
+            rows.from += QStringLiteral(" straight_join %1 p on p.所属总表=a.所属总表 and p.部分=%2")
+                             .arg(kSettledGroups, part);
+        }
         QString sql = billFormula(plan, rows, journal, today);
         // A total nobody could collect gets no bill; the row counts as settled all the
         // same, so the next settlement does not offer it again.
-        sql += QStringLiteral("update %1 a set a.收费与否='不出票' where %2 and not ifnull(%3,false);\n")
-                   .arg(table, rows.condition, kBillable);
+        sql += QStringLiteral("update %1 set a.收费与否='不出票' where %2 and not ifnull(%3,false);\n")
+                   .arg(rows.from, rows.condition, kBillable);
         parts << sql;
     }
     parts << QStringLiteral(

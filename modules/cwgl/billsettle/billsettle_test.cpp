@@ -3,6 +3,10 @@
 #include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
 
+#include "runtime/billing/billformula.h"
+#include "runtime/billing/journal.h"
+#include "runtime/billing/plantables.h"
+
 #include "platform/ui/dialogs.h"
 
 #include <QComboBox>
@@ -115,6 +119,45 @@ protected:
                + rows(c, u"select * from %1 order by 备注"_qs.arg(journal()))
                + rows(c, u"select * from %1 order by 水表编号"_qs.arg(kTable));
     }
+    // The bills, balances and receipts of kCases after settling the locked 北区.
+    void expectSettledByTheFormula()
+    {
+        db::Connection &c = m_database.checker();
+        for (const BillCase &row : kCases) {
+            const QString meter = QString::fromUtf8(row.meter);
+            SCOPED_TRACE(meter.toStdString());
+            const QString expected = QString::fromUtf8(row.bill);
+            const QString open = rows(c, u"select 收费与否,开票金额,收滞金额 from "
+                                         "K_欠费用户 where 水表编号='%1' and 抄表计划='%2'"_qs
+                                             .arg(meter, kPlan))
+                                     .value(0);
+            if (expected.isEmpty()) {
+                EXPECT_TRUE(open.isEmpty());
+            } else {
+                EXPECT_EQ(bill(meter), expected);
+                const QStringList parts = expected.split(u'|');
+                EXPECT_EQ(open, parts[6] + u'|' + parts[2] + u'|' + parts[0]);
+            }
+            const QString deposit = QString::fromUtf8(row.deposit);
+            EXPECT_EQ(rows(c, u"select 预存金额 from E_预存水费 where 水表编号='%1'"_qs.arg(meter)),
+                      deposit.isEmpty() ? QStringList{} : QStringList{deposit});
+        }
+        // The prepaid parts as receipts of whole yuan; the unlocked group is not billed.
+        EXPECT_EQ(rows(c, u"select 备注,类型,收款金额,收费类型,收款交接,收费方式,结算方式 from %1 "
+                          "order by 备注"_qs.arg(journal())),
+                  (QStringList{u"M4|已收|109|%1|未入账|预存|预存"_qs.arg(kPlan),
+                               u"M5|已收|50|%1|未入账|预存|预存"_qs.arg(kPlan),
+                               u"M6|已收|50|%1|未入账|预存|预存"_qs.arg(kPlan)}));
+        EXPECT_EQ(scalar(c, u"select count(*) from K_欠费用户 where 水表编号='M20'"_qs), u"0"_qs);
+        EXPECT_EQ(rows(c, u"select 票据状态,收费人员,收费方式 from K_欠费用户 where 水表编号='M4'"_qs),
+                  QStringList{u"待打印|预收|预存"_qs});
+        // The open bill repeats the bill row (the counter prints from it).
+        EXPECT_EQ(scalar(c, u"select count(*) from K_欠费用户 k join %1 a on a.水表编号=k.水表编号 "
+                            "and a.用户编号=k.用户编号 and a.用户姓名=k.用户姓名 and "
+                            "a.所属总表=k.所属总表 and a.始抄月份=k.始抄月份 and "
+                            "a.本期金额=k.本期金额 and a.时间跨度=k.时间跨度"_qs.arg(kTable)),
+                  u"8"_qs);
+    }
 };
 
 TEST_F(BillsettleTest, SettlesTheLockedGroupsByTheFormula)
@@ -123,41 +166,7 @@ TEST_F(BillsettleTest, SettlesTheLockedGroupsByTheFormula)
     m_dialogs.queueMessageAnswer(ui::IdYes);
     settle();
     EXPECT_EQ(m_dialogs.messageTexts().value(0), u"确实要结算抄表计划[%1]的9户水费吗？"_qs.arg(kPlan));
-    db::Connection &c = m_database.checker();
-    for (const BillCase &row : kCases) {
-        const QString meter = QString::fromUtf8(row.meter);
-        SCOPED_TRACE(meter.toStdString());
-        const QString expected = QString::fromUtf8(row.bill);
-        const QString open = rows(c, u"select 收费与否,开票金额,收滞金额 from "
-                                     "K_欠费用户 where 水表编号='%1' and 抄表计划='%2'"_qs
-                                         .arg(meter, kPlan))
-                                 .value(0);
-        if (expected.isEmpty()) {
-            EXPECT_TRUE(open.isEmpty());
-        } else {
-            EXPECT_EQ(bill(meter), expected);
-            const QStringList parts = expected.split(u'|');
-            EXPECT_EQ(open, parts[6] + u'|' + parts[2] + u'|' + parts[0]);
-        }
-        const QString deposit = QString::fromUtf8(row.deposit);
-        EXPECT_EQ(rows(c, u"select 预存金额 from E_预存水费 where 水表编号='%1'"_qs.arg(meter)),
-                  deposit.isEmpty() ? QStringList{} : QStringList{deposit});
-    }
-    // The prepaid parts as receipts of whole yuan; the unlocked group is not billed.
-    EXPECT_EQ(rows(c, u"select 备注,类型,收款金额,收费类型,收款交接,收费方式,结算方式 from %1 "
-                      "order by 备注"_qs.arg(journal())),
-              (QStringList{u"M4|已收|109|%1|未入账|预存|预存"_qs.arg(kPlan),
-                           u"M5|已收|50|%1|未入账|预存|预存"_qs.arg(kPlan),
-                           u"M6|已收|50|%1|未入账|预存|预存"_qs.arg(kPlan)}));
-    EXPECT_EQ(scalar(c, u"select count(*) from K_欠费用户 where 水表编号='M20'"_qs), u"0"_qs);
-    EXPECT_EQ(rows(c, u"select 票据状态,收费人员,收费方式 from K_欠费用户 where 水表编号='M4'"_qs),
-              QStringList{u"待打印|预收|预存"_qs});
-    // The open bill repeats the bill row (the counter prints from it).
-    EXPECT_EQ(scalar(c, u"select count(*) from K_欠费用户 k join %1 a on a.水表编号=k.水表编号 "
-                        "and a.用户编号=k.用户编号 and a.用户姓名=k.用户姓名 and "
-                        "a.所属总表=k.所属总表 and a.始抄月份=k.始抄月份 and "
-                        "a.本期金额=k.本期金额 and a.时间跨度=k.时间跨度"_qs.arg(kTable)),
-              u"8"_qs);
+    expectSettledByTheFormula();
     // The summary: one row per group, then the total.
     auto *grid = control<QTableView>("SGrid_A");
     ASSERT_EQ(gridRowCount(grid), 3);
@@ -165,6 +174,22 @@ TEST_F(BillsettleTest, SettlesTheLockedGroupsByTheFormula)
     EXPECT_EQ(cell(grid, 2, 1), u"8"_qs);
     EXPECT_EQ(cell(grid, 1, 2), u"合计"_qs);
     EXPECT_EQ(m_dialogs.lastMessage(), u"抄表计划[%1]水费结算成功！"_qs.arg(kPlan));
+}
+
+// A city's plan is settled in parts of groups: each part must bill its own rows as the
+// whole does, the part of the unlocked group none.
+TEST_F(BillsettleTest, SettlingInPartsOfGroupsBillsAsTheWhole)
+{
+    const billing::Runner run{u"admin"_qs};
+    db::Query query(&m_database.connection());
+    const auto plan = billing::findPlan(run, query, kPlan);
+    ASSERT_TRUE(plan);
+    run.parts(query,
+              billing::planSettlementParts(*plan, billing::ensureJournal(query),
+                                           QDate::currentDate().toString(u"yyyy/MM/dd"_qs),
+                                           {{u"南区"_qs}, {u"北区"_qs}}),
+              true);
+    expectSettledByTheFormula();
 }
 
 TEST_F(BillsettleTest, SettlingAgainBillsNobodyTwice)
