@@ -85,18 +85,19 @@ std::vector<Meter> meters(db::Query &query, const billing::Plan &plan)
     return list;
 }
 
-// The same reading and charges as one update and a select, sent bare: no guard, no
-// log, no transaction of its own.
+// The same reading and charges as one update and a select, sent bare: no guard and
+// no log, in a transaction as the system's (a write in autocommit costs several times
+// a transaction's commit here).
 QString bareReading(const billing::Plan &plan, const Meter &meter, qint64 current)
 {
     const QString volume = QString::number(current - meter.previous);
-    return QStringLiteral("update %1 a left join I_容量水费 i on i.用水性质=a.用水性质 and "
+    return QStringLiteral("start transaction;\nupdate %1 a left join I_容量水费 i on i.用水性质=a.用水性质 and "
                           "i.水表型号=a.水表型号 left join B_用水性质 p on p.用水性质=a.用水性质 "
                           "set a.本期示数=%2,a.抄表水量=%3,a.抄表水费=(%3+a.贴补水量)*a.水费单价,"
                           "a.容量水费=coalesce(i.容量水费*%4,a.容量水费),"
                           "a.水资源费=coalesce((%3+a.贴补水量)*p.水资源费,a.水资源费) "
                           "where a.水表编号='%5';\n"
-                          "select %6 from %1 where 水表编号='%5'")
+                          "select %6 from %1 where 水表编号='%5';\ncommit")
         .arg(plan.billTable(), QString::number(current), volume,
              billing::billedMonthsExpression(QStringLiteral("a")), meter.number,
              billing::customerColumns());
@@ -156,9 +157,26 @@ int main(int argc, char **argv)
     db::Query bareQuery(&connection);
     qint64 systemNs = 0;
     qint64 bareNs = 0;
+    std::vector<double> ratios;
     const std::size_t total = std::min(systemMeters.size(), bareMeters.size());
     for (std::size_t start = 0; start < total; start += kSlice) {
         const std::size_t end = std::min(total, start + kSlice);
+        // The two take turns to go first.
+        const bool bareFirst = (start / kSlice) % 2 == 1;
+        qint64 bareSliceNs = 0;
+        const auto bareSlice = [&] {
+            timer.restart();
+            for (std::size_t i = start; i < end; ++i) {
+                bareQuery.close();
+                bareQuery.sql().clear();
+                bareQuery.sql() << bareReading(*bare, bareMeters[i],
+                                               bareMeters[i].previous + qint64(i % 40));
+                bareQuery.open();
+            }
+            bareSliceNs = timer.nsecsElapsed();
+        };
+        if (bareFirst)
+            bareSlice();
         timer.restart();
         for (std::size_t i = start; i < end; ++i) {
             billing::Reading reading;
@@ -171,17 +189,14 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        systemNs += timer.nsecsElapsed();
-        timer.restart();
-        for (std::size_t i = start; i < end; ++i) {
-            bareQuery.close();
-            bareQuery.sql().clear();
-            bareQuery.sql() << bareReading(*bare, bareMeters[i],
-                                           bareMeters[i].previous + qint64(i % 40));
-            bareQuery.open();
-        }
-        bareNs += timer.nsecsElapsed();
+        const qint64 systemSliceNs = timer.nsecsElapsed();
+        if (!bareFirst)
+            bareSlice();
+        systemNs += systemSliceNs;
+        bareNs += bareSliceNs;
+        ratios.push_back(double(systemSliceNs) / double(bareSliceNs));
     }
+    std::sort(ratios.begin(), ratios.end());
 
     // Both plans must hold the same charges, or the comparison is void.
     const QString differing = testsupport::scalar(
@@ -198,5 +213,7 @@ int main(int argc, char **argv)
                 systemS / bareS);
     std::printf("per reading (ms)         %9.3f  %9.3f\n", systemS * 1000 / double(total),
                 bareS * 1000 / double(total));
+    std::printf("median ratio of the %zu slices        %7.2f\n", ratios.size(),
+                ratios[ratios.size() / 2]);
     return differing == QLatin1String("0") ? 0 : 1;
 }
