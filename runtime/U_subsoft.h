@@ -84,6 +84,13 @@ QString logText(const QString &statement);
 // the first rows needs it.
 void FillGridFromDataSet(db::Query &dataSet, ui::StringGrid *grid);
 void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader);
+// Opens a list that may be long: statement through LogAndOpen, its result into grid
+// through FillGridFromDataSet, as long work (progress::ListWork). A statement that
+// takes more than a moment shows the list's name in the progress dialog with the
+// window painted, a long list the rows filled of how many. False, with the operator
+// told, when the same list is being opened already; the query is then untouched.
+bool OpenAndFillGrid(const QString &operatorName, db::Query &query, const QString &statement,
+                     ui::StringGrid *grid);
 // Writes <path>.txt (GBK, CRLF, a comma after every cell of columns 1..) and says so.
 // Raises std::runtime_error when the file cannot be written.
 void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension);

@@ -98,6 +98,17 @@ void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader)
     dataSet.first();
 }
 
+bool OpenAndFillGrid(const QString &operatorName, db::Query &query, const QString &statement,
+                     ui::StringGrid *grid)
+{
+    progress::ListWork work(grid);
+    if (!work.started())
+        return false;
+    work.wait([&] { LogAndOpen(operatorName, query, statement); });
+    FillGridFromDataSet(query, grid);
+    return true;
+}
+
 QString exportDialogCaption()
 {
     return QStringLiteral("保存文件");

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QProgressDialog>
 #include <QStringList>
+#include <QTabWidget>
 
 #include <chrono>
 #include <exception>
@@ -196,6 +198,31 @@ void Work::wait(const std::function<void()> &piece)
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+ListWork::ListWork(const QWidget *list)
+    : Work(QStringLiteral("list %1").arg(quintptr(list)),
+           listCaption(list).isEmpty() ? QStringLiteral("数据查询")
+                                       : QStringLiteral("查询“%1”").arg(listCaption(list)))
+{
+}
+
+QString listCaption(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (const auto *box = qobject_cast<const QGroupBox *>(widget))
+            return box->title();
+        const QWidget *parent = widget->parentWidget();
+        // A page of a QTabWidget sits in its stack, inside the tab widget.
+        if (parent && parent->parentWidget()) {
+            if (const auto *pages = qobject_cast<const QTabWidget *>(parent->parentWidget())) {
+                const int index = pages->indexOf(const_cast<QWidget *>(widget));
+                if (index >= 0)
+                    return pages->tabText(index);
+            }
+        }
+    }
+    return {};
 }
 
 bool busy()

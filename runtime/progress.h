@@ -11,6 +11,7 @@
 #include <functional>
 
 class QProgressDialog;
+class QWidget;
 
 namespace progress {
 
@@ -62,6 +63,17 @@ private:
     QProgressDialog *m_dialog = nullptr;
     Work *m_outer = nullptr;
 };
+
+// Opening a list: its key is the list, its what names the list by the caption of the
+// group box or page that holds it ("查询“用户预存信息”"), or "数据查询".
+class ListWork : public Work
+{
+public:
+    explicit ListWork(const QWidget *list);
+};
+
+// The caption of the group box or the page of pages that holds widget; empty when none.
+QString listCaption(const QWidget *widget);
 
 // Some long work is running (a part is on its way, the dialog is up).
 bool busy();

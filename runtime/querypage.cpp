@@ -2,7 +2,6 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
-#include "runtime/progress.h"
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
@@ -147,36 +146,10 @@ void emptyRows(ui::StringGrid *grid)
     grid->clearRow(1);
 }
 
-QString listCaption(const QWidget *grid)
-{
-    for (const QWidget *widget = grid; widget; widget = widget->parentWidget()) {
-        if (const auto *box = qobject_cast<const QGroupBox *>(widget))
-            return box->title();
-        const QWidget *parent = widget->parentWidget();
-        // A page of a QTabWidget sits in its stack, inside the tab widget.
-        if (parent && parent->parentWidget()) {
-            if (const auto *pages = qobject_cast<const QTabWidget *>(parent->parentWidget())) {
-                const int index = pages->indexOf(const_cast<QWidget *>(widget));
-                if (index >= 0)
-                    return pages->tabText(index);
-            }
-        }
-    }
-    return {};
-}
-
 bool showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid)
 {
-    const QString caption = listCaption(grid);
-    progress::Work work(QStringLiteral("list %1").arg(quintptr(grid)),
-                        caption.isEmpty() ? QStringLiteral("数据查询")
-                                          : QStringLiteral("查询“%1”").arg(caption));
-    if (!work.started())
-        return false;
-    work.wait([&] { LogAndOpen(operatorName, query, statement); });
-    FillGridFromDataSet(query, grid);
-    return true;
+    return OpenAndFillGrid(operatorName, query, statement, grid);
 }
 
 void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,

@@ -85,14 +85,9 @@ void setHeadings(ui::StringGrid *grid, const QStringList &headings, int markerWi
 // Back to the heading row and one blank row; the headings stay.
 void emptyRows(ui::StringGrid *grid);
 
-// Runs statement through LogAndOpen and fills grid from its result, as long work: a
-// statement that takes more than a moment shows what is queried (the caption of the
-// list's group box or page) in the progress dialog, and a long list the rows shown
-// of how many. False, with the operator told, when the same list is being filled.
+// OpenAndFillGrid: statement through LogAndOpen, its result in grid, as long work.
 bool showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid);
-// The caption of the group box or the page that holds grid; empty when none.
-QString listCaption(const QWidget *grid);
 
 // The export of a list: the save dialog (exportDialogCaption(), filter, proposed name); on a
 // confirmed name, ".xls" appended when addXls and the name has no extension, then

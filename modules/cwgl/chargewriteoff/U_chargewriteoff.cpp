@@ -215,11 +215,12 @@ void TChargewriteoffFrm::query(Page &page)
     listing.day = shortDate(*day);
     listing.cashier = page.cashier->currentText().trimmed();
     page.shown.reset();
-    LogAndOpen(OperatorName, *pQuery,
-               QStringLiteral("select ") + kListColumns.join(u',') + u',' + identity()
-                   + QStringLiteral(" from ") + listing.journal + conditions(page, listing)
-                   + QStringLiteral(" order by 户主姓名"));
-    FillGridFromDataSet(*pQuery, page.grid);
+    if (!OpenAndFillGrid(OperatorName, *pQuery,
+                         QStringLiteral("select ") + kListColumns.join(u',') + u',' + identity()
+                             + QStringLiteral(" from ") + listing.journal
+                             + conditions(page, listing) + QStringLiteral(" order by 户主姓名"),
+                         page.grid))
+        return;
     page.grid->setColCount(kListColumns.size() + 1);
     for (pQuery->first(); !pQuery->eof(); pQuery->next())
         listing.identities << pQuery->field(kListColumns.size()).asString();

@@ -99,11 +99,13 @@ void TDepositstatsFrm::SGrid_AClick()
     const QString group = SGrid_A->cell(1, row);
     const QString condition =
         group == kNoAccountLine ? kNoAccount : QStringLiteral("b.所属总表 = ") + quoted(group);
-    LogAndOpen(OperatorName, *pQuery,
-               QStringLiteral("SELECT a.用户编号, c.户主姓名, a.预存金额, c.本组序号, b.所属总表 FROM ")
-                   + kBalancesJoined + QStringLiteral("WHERE (") + condition
-                   + QStringLiteral(")  ORDER BY b.所属总表, c.本组序号, a.用户编号"));
-    FillGridFromDataSet(*pQuery, SGrid_B);
+    if (!OpenAndFillGrid(OperatorName, *pQuery,
+                         QStringLiteral("SELECT a.用户编号, c.户主姓名, a.预存金额, c.本组序号, "
+                                        "b.所属总表 FROM ")
+                             + kBalancesJoined + QStringLiteral("WHERE (") + condition
+                             + QStringLiteral(")  ORDER BY b.所属总表, c.本组序号, a.用户编号"),
+                         SGrid_B))
+        return;
     const db::Decimal total = columnTotal(SGrid_B, kBalanceColumn);
     appendTotalRow(SGrid_B, {{1, QStringLiteral("合计")}, {kBalanceColumn, total.toString()}});
 }

@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
+#include "runtime/progress.h"
 #include "runtime/querypage.h"
 
 #include "platform/db/decimal.h"
@@ -193,7 +194,10 @@ void TArrearsviewFrm::Bt_BAClick()
     QString condition = QStringLiteral(" where 抄表计划=") + quoted(plan);
     if (group != kAllGroups)
         condition += QStringLiteral(" and 所属总表=") + quoted(group);
-    LogAndOpen(OperatorName, *pQuery, arrearsSelect(condition));
+    progress::ListWork work(SGrid_B);
+    if (!work.started())
+        return;
+    work.wait([&] { LogAndOpen(OperatorName, *pQuery, arrearsSelect(condition)); });
     // Totals first: a value that is no amount stops here with grid and labels as they were.
     db::Decimal receivable;
     db::Decimal collected;

@@ -247,10 +247,11 @@ void TCusteditFrm::But_AAClick()
         showTip(QStringLiteral("请选择需要查询的条件！"));
         return;
     }
-    LogAndOpen(OperatorName, *pQuery,
-               kListSelect + searchCondition(condition, value)
-                   + QStringLiteral(" order by b.水表编号"));
-    FillGridFromDataSet(*pQuery, SGrid_A);
+    if (!OpenAndFillGrid(OperatorName, *pQuery,
+                         kListSelect + searchCondition(condition, value)
+                             + QStringLiteral(" order by b.水表编号"),
+                         SGrid_A))
+        return;
     Sheet_AShow();
 }
 
