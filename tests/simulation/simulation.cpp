@@ -4,8 +4,10 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
+#include "runtime/receipts/receiptpage.h"
 
 #include "platform/db/decimal.h"
 #include "platform/ui/dialogs.h"
@@ -60,6 +62,10 @@ const KindName kKindNames[] = {
     {"correctAcrossYearEnd", &Kinds::correctAcrossYearEnd},
     {"unreadMeters", &Kinds::unreadMeters},
     {"unreadWithExtraVolume", &Kinds::unreadWithExtraVolume},
+    {"sewageInPlan", &Kinds::sewageInPlan},
+    {"suspension", &Kinds::suspension},
+    {"closure", &Kinds::closure},
+    {"reprint", &Kinds::reprint},
     {"postingListChanged", &Kinds::postingListChanged},
 };
 
@@ -189,6 +195,11 @@ struct Meter
     Decimal arrears;     // 累积欠费 when the books were opened
     qint64 extra = 0;    // 贴补水量 the account holds for its next plan (a sewage order's)
     qint64 planExtra = 0; // the extra volume the open plan bills
+    QString state = QStringLiteral("正常"); // 抄表状态 as the work orders left it
+    // The numbers a swap took off the account, each with its largest reading: their
+    // bills and receipts stay under them.
+    QList<std::pair<QString, qint64>> former;
+    Decimal opened; // a balance an installation opened (no prepayment row of its own)
 };
 
 // The volume between two readings as reading entry counts it, a turn-over included.
@@ -259,6 +270,8 @@ struct Simulation::Private
     QString plan; // the plan being read, empty between plans
     QSet<QString> entered; // meters of the plan read by reading entry
     QMap<QString, qint64> typed; // the last reading written into the plan, per meter
+    QSet<QString> inPlan; // meters the open plan bills
+    QSet<QString> waiting; // meters whose order waits for an archive a plan refused
     QMap<QString, QPointer<QWidget>> counters; // cashier -> 坐收水费 screen
     QSet<QString> holding;                     // cashiers holding a listed bill
     QMap<QString, QPointer<QWidget>> postings; // cashier -> a listed 收费销账 screen
@@ -315,6 +328,55 @@ struct Simulation::Private
         QTest::keyClicks(table, QString::number(value));
         QTest::keyClick(table, Qt::Key_Return);
         testsupport::processEvents();
+    }
+    // The row of an order in a work-order list, whose last column is the order's id.
+    int orderRow(QWidget *page, const char *grid, const QString &id)
+    {
+        const QAbstractItemModel *model = control<QTableView>(page, grid)->model();
+        for (int row = 1; row < model->rowCount(); ++row) {
+            for (int column = model->columnCount() - 1; column > 0; --column) {
+                const QString cell = model->index(row, column).data().toString().trimmed();
+                if (cell.isEmpty())
+                    continue;
+                if (cell == id)
+                    return row;
+                break;
+            }
+        }
+        throw Failure(QStringLiteral("order %1 is not in the list %2").arg(id, QLatin1String(grid)));
+    }
+    void pickOrder(QWidget *page, const char *sheet, const char *grid, const QString &id)
+    {
+        showIn(page, sheet);
+        clickRow(page, grid, orderRow(page, grid, id));
+    }
+    QString newOrder(const QString &table, const Meter &m)
+    {
+        return scalar(checker(), u"select ifnull(max(传票ID),'') from %1 where 用户编号=%2 and "
+                                 "水表编号=%3 and 传票状态='勘查'"_qs
+                                     .arg(table, quoted(m.customer), quoted(m.number)));
+    }
+    bool archived(const QString &table, const QString &id)
+    {
+        return scalar(checker(), u"select 传票状态 from %1 where 传票ID=%2"_qs.arg(table, quoted(id)))
+               == u"已归档"_qs;
+    }
+    // An archive that moves a meter's account is refused, naming the plan, while the
+    // open plan bills the meter (the order then waits); it is done otherwise.
+    void expectArchive(const Meter &m, bool done, qsizetype since)
+    {
+        const bool held = !plan.isEmpty() && inPlan.contains(m.number);
+        if (held && done)
+            throw Failure(QStringLiteral("the order of meter %1 was archived while plan %2 bills it")
+                              .arg(m.number, plan));
+        if (held && !refused(since, billing::planHoldsMeterMessage(plan)))
+            throw Failure(QStringLiteral("the archive of meter %1 waits without naming plan %2: %3")
+                              .arg(m.number, plan, dialogs.lastMessage()));
+        if (!held && !done)
+            throw Failure(QStringLiteral("the archive of meter %1 was refused: %2")
+                              .arg(m.number, dialogs.lastMessage()));
+        if (held)
+            waiting.insert(m.number);
     }
     // Whether a message shown since the first `since` messages is `text`.
     bool refused(qsizetype since, const QString &text) const
@@ -391,6 +453,13 @@ struct Simulation::Private
     void prepaidReceipts();
     void changeHolder();
     void sewage();
+    bool meterService(const QString &library, const QString &table, const QString &title,
+                      Meter &m, qint64 reading);
+    void suspend();
+    void resume();
+    void closeAccount();
+    void reprint();
+    void workOrder();
     void showIn(QWidget *page, const char *name);
     void betweenPlans();
     void closeMonth();
@@ -658,88 +727,95 @@ void Simulation::Private::checkBooks()
                            .arg(m.extra));
         Decimal billed = m.arrears, collected, deducted, owed;
         std::optional<Decimal> carried;
-        for (const PlanRows &p : std::as_const(planRows)) {
-            if (!p.rows.contains(m.number))
-                continue;
-            const BillRow row = p.rows.value(m.number);
-            const QString key = p.name + u'|' + m.number;
-            if (p.open && row.previous != m.rolled)
-                problem(m, QStringLiteral("plan %1 starts at reading %2, the books at %3")
-                               .arg(p.name)
-                               .arg(row.previous)
-                               .arg(m.rolled));
-            if (p.open && row.extra != m.planExtra)
-                problem(m, QStringLiteral("plan %1 bills extra volume %2, the account held %3")
-                               .arg(p.name)
-                               .arg(row.extra)
-                               .arg(m.planExtra));
-            if (p.open && typed.contains(m.number) && row.current != typed.value(m.number))
-                problem(m, QStringLiteral("plan %1 holds reading %2, %3 was written")
-                               .arg(p.name)
-                               .arg(row.current)
-                               .arg(typed.value(m.number)));
-            const bool open = openBills.contains(key);
-            const bool settled = open || row.paid == u"未收"_qs || row.paid == u"已收"_qs;
-            const QList<Receipt> received = cash.value(key);
-            // A remainder that changed after the open plan took it (a late fee on an
-            // earlier plan's open bill) waits in the account for the next submission.
-            const Decimal carriedSince = money(g.value(1)) - row.carriedIn;
-            if (!settled) {
-                if (!received.isEmpty())
-                    problem(m, QStringLiteral("plan %1 has no bill but a receipt").arg(p.name));
-                if (p.open)
-                    carried = row.carriedIn + carriedSince;
-                continue;
-            }
-            const BillRow bill = open ? openBills.value(key) : row;
-            billed += bill.total - bill.carriedIn;
-            deducted += bill.prepaid;
-            for (const Receipt &r : received)
-                collected += r.amount;
-            if (open && bill.paid == u"未收"_qs)
-                owed += bill.invoice;
-            if (p.open)
-                carried = bill.remainder + carriedSince;
-            if (open && (bill.current != row.current || bill.volume != row.volume
-                         || bill.extra != row.extra))
-                problem(m, QStringLiteral("the open bill of plan %1 bills reading %2 (%3 t), "
-                                          "the plan holds %4 (%5 t)")
-                               .arg(p.name)
-                               .arg(bill.current)
-                               .arg(bill.volume)
-                               .arg(row.current)
-                               .arg(row.volume));
-            // A meter nobody read is billed with 本期示数 0 and no water.
-            const bool unread = bill.current == 0 && bill.volume == 0;
-            if (!unread && bill.volume != advance(bill.previous, bill.current, m.largest))
-                problem(m, QStringLiteral("plan %1 bills %2 t from %3 to %4")
-                               .arg(p.name)
-                               .arg(bill.volume)
-                               .arg(bill.previous)
-                               .arg(bill.current));
-            // The journal.
-            if (open && bill.paid == u"未收"_qs && !received.isEmpty())
-                problem(m, QStringLiteral("the bill of plan %1 is open and collected").arg(p.name));
-            if (!open && row.paid == u"未收"_qs)
-                problem(m, QStringLiteral("the bill of plan %1 is neither open nor collected")
-                               .arg(p.name));
-            if (!open && row.paid == u"已收"_qs && row.invoice > Decimal()) {
-                if (received.size() != 1)
-                    problem(m, QStringLiteral("the collected bill of plan %1 has %2 receipts")
+        QList<std::pair<QString, qint64>> numbers = m.former;
+        numbers.append({m.number, m.largest});
+        for (const auto &[number, largest] : std::as_const(numbers)) {
+            for (const PlanRows &p : std::as_const(planRows)) {
+                if (!p.rows.contains(number))
+                    continue;
+                const BillRow row = p.rows.value(number);
+                const QString key = p.name + u'|' + number;
+                if (number != m.number && p.open)
+                    problem(m, QStringLiteral("plan %1 bills %2, a meter the account no longer has")
+                                   .arg(p.name, number));
+                if (p.open && row.previous != m.rolled)
+                    problem(m, QStringLiteral("plan %1 starts at reading %2, the books at %3")
                                    .arg(p.name)
-                                   .arg(received.size()));
-                else if (received.first().amount != row.invoice)
-                    problem(m, QStringLiteral("plan %1 shows %2 collected, its receipt %3")
-                                   .arg(p.name, row.invoice.toString(),
-                                        received.first().amount.toString()));
+                                   .arg(row.previous)
+                                   .arg(m.rolled));
+                if (p.open && row.extra != m.planExtra)
+                    problem(m, QStringLiteral("plan %1 bills extra volume %2, the account held %3")
+                                   .arg(p.name)
+                                   .arg(row.extra)
+                                   .arg(m.planExtra));
+                if (p.open && typed.contains(m.number) && row.current != typed.value(m.number))
+                    problem(m, QStringLiteral("plan %1 holds reading %2, %3 was written")
+                                   .arg(p.name)
+                                   .arg(row.current)
+                                   .arg(typed.value(m.number)));
+                const bool open = openBills.contains(key);
+                const bool settled = open || row.paid == u"未收"_qs || row.paid == u"已收"_qs;
+                const QList<Receipt> received = cash.value(key);
+                // A remainder that changed after the open plan took it (a late fee on an
+                // earlier plan's open bill) waits in the account for the next submission.
+                const Decimal carriedSince = money(g.value(1)) - row.carriedIn;
+                if (!settled) {
+                    if (!received.isEmpty())
+                        problem(m, QStringLiteral("plan %1 has no bill but a receipt").arg(p.name));
+                    if (p.open)
+                        carried = row.carriedIn + carriedSince;
+                    continue;
+                }
+                const BillRow bill = open ? openBills.value(key) : row;
+                billed += bill.total - bill.carriedIn;
+                deducted += bill.prepaid;
+                for (const Receipt &r : received)
+                    collected += r.amount;
+                if (open && bill.paid == u"未收"_qs)
+                    owed += bill.invoice;
+                if (p.open)
+                    carried = bill.remainder + carriedSince;
+                if (open && (bill.current != row.current || bill.volume != row.volume
+                             || bill.extra != row.extra))
+                    problem(m, QStringLiteral("the open bill of plan %1 bills reading %2 (%3 t), "
+                                              "the plan holds %4 (%5 t)")
+                                   .arg(p.name)
+                                   .arg(bill.current)
+                                   .arg(bill.volume)
+                                   .arg(row.current)
+                                   .arg(row.volume));
+                // A meter nobody read is billed with 本期示数 0 and no water.
+                const bool unread = bill.current == 0 && bill.volume == 0;
+                if (!unread && bill.volume != advance(bill.previous, bill.current, largest))
+                    problem(m, QStringLiteral("plan %1 bills %2 t from %3 to %4")
+                                   .arg(p.name)
+                                   .arg(bill.volume)
+                                   .arg(bill.previous)
+                                   .arg(bill.current));
+                // The journal.
+                if (open && bill.paid == u"未收"_qs && !received.isEmpty())
+                    problem(m, QStringLiteral("the bill of plan %1 is open and collected").arg(p.name));
+                if (!open && row.paid == u"未收"_qs)
+                    problem(m, QStringLiteral("the bill of plan %1 is neither open nor collected")
+                                   .arg(p.name));
+                if (!open && row.paid == u"已收"_qs && row.invoice > Decimal()) {
+                    if (received.size() != 1)
+                        problem(m, QStringLiteral("the collected bill of plan %1 has %2 receipts")
+                                       .arg(p.name)
+                                       .arg(received.size()));
+                    else if (received.first().amount != row.invoice)
+                        problem(m, QStringLiteral("plan %1 shows %2 collected, its receipt %3")
+                                       .arg(p.name, row.invoice.toString(),
+                                            received.first().amount.toString()));
+                }
+                Decimal prepaidReceived;
+                for (const Receipt &r : prepaidReceipts.value(key))
+                    prepaidReceived += r.amount;
+                if (prepaidReceived != bill.prepaid)
+                    problem(m, QStringLiteral("plan %1 took %2 from the balance, its prepaid "
+                                              "receipts say %3")
+                                   .arg(p.name, bill.prepaid.toString(), prepaidReceived.toString()));
             }
-            Decimal prepaidReceived;
-            for (const Receipt &r : prepaidReceipts.value(key))
-                prepaidReceived += r.amount;
-            if (prepaidReceived != bill.prepaid)
-                problem(m, QStringLiteral("plan %1 took %2 from the balance, its prepaid "
-                                          "receipts say %3")
-                               .arg(p.name, bill.prepaid.toString(), prepaidReceived.toString()));
         }
         const Decimal remainder = carried.value_or(money(g.value(1)));
         if (billed != collected + deducted + owed + remainder)
@@ -747,11 +823,41 @@ void Simulation::Private::checkBooks()
                                       "prepaid %3 + open %4 + carried %5")
                            .arg(billed.toString(), collected.toString(), deducted.toString(),
                                 owed.toString(), remainder.toString()));
-        const Decimal balance = balances.value(m.number);
-        if (prepayments.value(m.number) - deducted != balance)
+        // A swap moves the balance to the new number; the prepayments stay where they were.
+        Decimal balance, prepaid = m.opened;
+        for (const auto &[number, largest] : std::as_const(numbers)) {
+            balance += balances.value(number);
+            prepaid += prepayments.value(number);
+        }
+        if (prepaid - deducted != balance)
             problem(m, QStringLiteral("prepaid %1, deducted %2, but the balance is %3")
-                           .arg(prepayments.value(m.number).toString(), deducted.toString(),
-                                balance.toString()));
+                           .arg(prepaid.toString(), deducted.toString(), balance.toString()));
+    }
+    // Every work order past its payment has exactly one receipt, of what the order shows.
+    QHash<QString, QList<Decimal>> orderReceipts; // 备注: the kind and the order's id
+    for (const Receipt &r : journal) {
+        if (r.kind == u"已收"_qs && r.method == u"坐收"_qs)
+            orderReceipts[r.remark] << r.amount;
+    }
+    static const struct
+    {
+        const char16_t *table, *kind, *amount;
+    } kOrders[] = {{u"F_暂停营业", u"暂停", u"应缴水费"}, {u"F_暂停恢复", u"恢复", u"应缴费用"},
+                   {u"F_销户营业", u"销户", u"应缴水费"}, {u"F_故障营业", u"故障", u"合计费用"},
+                   {u"F_报装申请", u"新装", u"预收费用"}};
+    for (const auto &order : kOrders) {
+        for (const QString &line :
+             rows(checker(), u"select 传票ID,ifnull(%1,0) from %2 where 传票状态 in "
+                             "('施工','归档','已归档')"_qs.arg(QString::fromUtf16(order.amount),
+                                                           QString::fromUtf16(order.table)))) {
+            const QString remark = QString::fromUtf16(order.kind) + line.section(u'|', 0, 0);
+            const QList<Decimal> paid = orderReceipts.value(remark);
+            if (paid.size() != 1 || paid.first() != money(line.section(u'|', 1)))
+                problems << QStringLiteral("order %1 shows %2 paid, its receipts say %3")
+                                .arg(remark, line.section(u'|', 1),
+                                     paid.isEmpty() ? u"nothing"_qs : paid.first().toString()
+                                         + (paid.size() > 1 ? u" and more"_qs : QString()));
+        }
     }
     if (problems.isEmpty())
         return;
@@ -807,11 +913,24 @@ void Simulation::Private::createPlan(int year, int month)
     plan = name;
     entered.clear();
     typed.clear();
-    for (Meter &m : meters)
-        m.planExtra = m.extra;
-    close(page);
-    // The month's water goes through the registers.
+    inPlan.clear();
     for (Meter &m : meters) {
+        m.planExtra = 0;
+        if (m.state == u"正常"_qs) {
+            inPlan.insert(m.number);
+            m.planExtra = m.extra;
+        }
+    }
+    close(page);
+    // Every account in service is billed, no other: not a suspended or closed one.
+    const QStringList billed = rows(checker(), u"select 水表编号 from "_qs + billTable(plan));
+    if (QSet<QString>(billed.begin(), billed.end()) != inPlan || billed.size() != inPlan.size())
+        throw Failure(QStringLiteral("plan %1 bills the meters %2, the accounts in service are %3")
+                          .arg(plan, billed.join(u' '), QStringList(inPlan.begin(), inPlan.end()).join(u' ')));
+    // The month's water goes through the registers in service.
+    for (Meter &m : meters) {
+        if (m.state != u"正常"_qs)
+            continue;
         const int used = random.chance(10) ? 0 : random.between(1, 45);
         m.physical += used;
         if (m.physical > m.largest)
@@ -831,7 +950,7 @@ void Simulation::Private::readGroup(const QString &group, bool closing)
     click(page, "Bt_AA");
     QStringList read;
     for (const Meter &m : std::as_const(meters)) {
-        if (m.group != group || entered.contains(m.number))
+        if (m.group != group || entered.contains(m.number) || !inPlan.contains(m.number))
             continue;
         if (!(closing && mustRead(m)) && !random.chance(settings.kinds.unreadMeters ? 70 : 85))
             continue;
@@ -888,7 +1007,8 @@ void Simulation::Private::lockGroup(const QString &group)
     if (lockedGroups().contains(group))
         return;
     for (const Meter &m : std::as_const(meters)) {
-        if (m.group == group && !entered.contains(m.number) && mustRead(m))
+        if (m.group == group && inPlan.contains(m.number) && !entered.contains(m.number)
+            && mustRead(m))
             return;
     }
     QPointer<QWidget> page = open(u"csgl/volentry.so"_qs);
@@ -927,7 +1047,7 @@ void Simulation::Private::correctReading()
     const QString thisYear = YearTableName(clock.date());
     const QList<Receipt> journal = receipts();
     for (const Meter &m : std::as_const(meters)) {
-        if (m.physical < m.rolled)
+        if (m.physical < m.rolled || !inPlan.contains(m.number))
             continue;
         if (!locked.contains(m.group) && !settings.kinds.correctBeforeLock)
             continue;
@@ -1107,7 +1227,12 @@ void Simulation::Private::prepaidReceipts()
 // 过户更名: the holder changes; bills, receipts and balances stay with the meter.
 void Simulation::Private::changeHolder()
 {
-    const Meter &m = random.pick(meters);
+    QList<const Meter *> holders;
+    for (const Meter &m : std::as_const(meters)) {
+        if (m.state != u"销户"_qs)
+            holders << &m;
+    }
+    const Meter &m = *random.pick(holders);
     const QString holder = u"户%1-%2"_qs.arg(m.customer).arg(random.between(1, 99));
     QPointer<QWidget> page = open(u"ywgl/ownertransfer.so"_qs);
     control<QComboBox>(page, "CmbBox_A")->setCurrentText(u"用户编号"_qs);
@@ -1141,7 +1266,8 @@ void Simulation::Private::sewage()
 {
     QList<Meter *> candidates;
     for (Meter &m : meters) {
-        if (m.physical >= m.rolled && m.physical + 30 <= m.largest)
+        if (m.state == u"正常"_qs && !waiting.contains(m.number) && m.physical >= m.rolled
+            && m.physical + 30 <= m.largest)
             candidates << &m;
     }
     if (candidates.isEmpty())
@@ -1152,38 +1278,218 @@ void Simulation::Private::sewage()
     m.physical += random.between(5, 30);
     const qint64 end = m.physical;
     const bool charged = random.chance(25);
+    const QString table = u"F_排污营业"_qs;
     QPointer<QWidget> page = open(u"ywgl/sewagemgr.so"_qs);
     showIn(page, "Sheet_BA");
     showIn(page, "Sheet_A");
     control<QComboBox>(page, "CmbBox_AA")->setCurrentText(u"用户编号"_qs);
     control(page, "Edit_AA")->setText(m.customer);
     click(page, "Bt_AA");
-    clickRow(page, "SGrid_A", 1);
+    const int found = rowOf(page, "SGrid_A", m.number, 5);
+    if (found < 0)
+        throw Failure(QStringLiteral("用户排污 does not find meter %1").arg(m.number));
+    clickRow(page, "SGrid_A", found);
     control(page, "Edit_AG")->setText(u"管道冲洗"_qs);
     click(page, "Bt_AB");
-    showIn(page, "Sheet_BA");
-    clickRow(page, "SGrid_B", 1);
+    const QString id = newOrder(table, m);
+    if (id.isEmpty())
+        throw Failure(QStringLiteral("no sewage order for %1: %2").arg(m.number, dialogs.lastMessage()));
+    pickOrder(page, "Sheet_BA", "SGrid_B", id);
     control(page, "Edit_BAD")->setText(QString::number(start));
     control(page, "Edit_BAE")->setText(QString::number(end));
     control<QCheckBox>(page, "RadBox_BAA")->setChecked(charged);
     click(page, "Bt_BAB");
-    showIn(page, "Sheet_C");
-    clickRow(page, "SGrid_C", 1);
+    pickOrder(page, "Sheet_C", "SGrid_C", id);
     control(page, "Edit_CAC")->setText(u"已处理"_qs);
+    const qsizetype shown = dialogs.messages().size();
     click(page, "Bt_CAA");
     close(page);
-    note(QStringLiteral("用户排污 %1: base %2, discharge %3 to %4%5")
+    const bool done = archived(table, id);
+    note(QStringLiteral("用户排污 %1: base %2, discharge %3 to %4%5%6")
              .arg(m.number)
              .arg(base)
              .arg(start)
              .arg(end)
-             .arg(charged ? u" charged"_qs : QString()));
-    if (scalar(checker(), u"select count(*) from F_排污营业 where 传票状态='已归档' and 水表编号="_qs
-                              + quoted(m.number) + u" and 终止示数="_qs + QString::number(end))
-        == u"1"_qs) {
+             .arg(charged ? u" charged"_qs : QString(), done ? QString() : u", waits"_qs));
+    expectArchive(m, done, shown);
+    if (done) {
         m.extra += (charged ? end : start) - base;
         m.rolled = end;
     }
+}
+
+// 用户暂停, 暂停恢复 or 用户销户 from the application to the archive, the meter read on
+// site at reading and the charge paid in whole yuan; true when archived.
+bool Simulation::Private::meterService(const QString &library, const QString &table,
+                                       const QString &title, Meter &m, qint64 reading)
+{
+    QPointer<QWidget> page = open(library);
+    showIn(page, "Sheet_A");
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(u"用户编号"_qs);
+    control(page, "Edit_AA")->setText(m.customer);
+    click(page, "Bt_AA");
+    const int found = rowOf(page, "SGrid_A", m.number, 5);
+    if (found < 0)
+        throw Failure(QStringLiteral("%1 does not find meter %2").arg(title, m.number));
+    clickRow(page, "SGrid_A", found);
+    control(page, "Edit_AG")->setText(u"外出"_qs);
+    click(page, "Bt_AB");
+    const QString id = newOrder(table, m);
+    if (id.isEmpty())
+        throw Failure(QStringLiteral("no %1 order for %2: %3").arg(title, m.number, dialogs.lastMessage()));
+    const QString today = shortDate(clock.date());
+    pickOrder(page, "Sheet_BA", "SGrid_B", id);
+    control(page, "Edit_BAC")->setText(QString::number(reading));
+    control(page, "DtEdit_BAA")->setText(today);
+    click(page, "Bt_BAB");
+    pickOrder(page, "Sheet_CA", "SGrid_C", id);
+    // The charge shown, in whole yuan; where none is shown the cashier asks a fee.
+    QLineEdit *amount = control(page, "Edit_CAD");
+    const QString charge = amount->text().trimmed().isEmpty()
+                               ? QString::number(random.between(0, 30))
+                               : QString::number(qint64(money(amount->text()).units() / 10000));
+    amount->setText(charge);
+    control(page, "DtEdit_CAA")->setText(today);
+    click(page, "Bt_CAB");
+    pickOrder(page, "Sheet_DA", "SGrid_D", id);
+    control(page, "Edit_DAD")->setText(u"已关阀"_qs);
+    click(page, "Bt_DAB");
+    pickOrder(page, "Sheet_EA", "SGrid_E", id);
+    control(page, "Edit_EAC")->setText(u"完成"_qs);
+    const qsizetype shown = dialogs.messages().size();
+    click(page, "bsSkinButton1");
+    close(page);
+    const bool done = archived(table, id);
+    note(QStringLiteral("%1 %2: read %3, paid %4%5")
+             .arg(title, m.number)
+             .arg(reading)
+             .arg(charge, done ? QString() : u", waits"_qs));
+    expectArchive(m, done, shown);
+    return done;
+}
+
+// The account leaves the plans; the order charged the water up to the reading on site,
+// and the account keeps its last reading.
+void Simulation::Private::suspend()
+{
+    QList<Meter *> candidates;
+    for (Meter &m : meters) {
+        if (m.state == u"正常"_qs && !waiting.contains(m.number) && m.physical >= m.rolled)
+            candidates << &m;
+    }
+    if (candidates.isEmpty())
+        return;
+    Meter &m = *random.pick(candidates);
+    if (meterService(u"ywgl/suspendmgr.so"_qs, u"F_暂停营业"_qs, u"用户暂停"_qs, m, m.physical))
+        m.state = u"暂停"_qs;
+}
+
+// Back in the plans from the reading found on site.
+void Simulation::Private::resume()
+{
+    QList<Meter *> candidates;
+    for (Meter &m : meters) {
+        if (m.state == u"暂停"_qs && !waiting.contains(m.number))
+            candidates << &m;
+    }
+    if (candidates.isEmpty())
+        return;
+    Meter &m = *random.pick(candidates);
+    if (meterService(u"ywgl/resumesvc.so"_qs, u"F_暂停恢复"_qs, u"暂停恢复"_qs, m, m.physical)) {
+        m.state = u"正常"_qs;
+        m.rolled = m.physical;
+    }
+}
+
+// Closed for good: never billed again; its open bills and balance stay.
+void Simulation::Private::closeAccount()
+{
+    QList<Meter *> candidates;
+    for (Meter &m : meters) {
+        if (m.state != u"销户"_qs && !waiting.contains(m.number) && m.physical >= m.rolled)
+            candidates << &m;
+    }
+    if (candidates.isEmpty())
+        return;
+    Meter &m = *random.pick(candidates);
+    if (meterService(u"ywgl/closuremgr.so"_qs, u"F_销户营业"_qs, u"用户销户"_qs, m, m.physical))
+        m.state = u"销户"_qs;
+}
+
+// 补打发票 of a group of a plan: every collected bill shows what was collected, in cash
+// and from the balance.
+void Simulation::Private::reprint()
+{
+    QStringList collected;
+    for (const QString &name : plans()) {
+        if (scalar(checker(), u"select count(*) from %1 where 收费与否='已收'"_qs.arg(billTable(name)))
+            != u"0"_qs)
+            collected << name;
+    }
+    if (collected.isEmpty())
+        return;
+    const QString chosen = random.pick(collected);
+    const QString group = random.pick(kGroups);
+    QPointer<QWidget> page = open(u"cwgl/billreprint.so"_qs);
+    for (const auto &[box, text] : {std::pair{"CmbBox_A", chosen}, std::pair{"CmbBox_B", group}}) {
+        auto *list = control<QComboBox>(page, box);
+        const int index = list->findText(text);
+        if (index < 0)
+            throw Failure(QStringLiteral("补打发票 does not offer %1").arg(text));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        testsupport::processEvents();
+    }
+    control(page, "Edit_A")->clear();
+    click(page, "Bt_A");
+    const qsizetype jobs = dialogs.receiptJobs().size();
+    click(page, "Bt_B");
+    close(page);
+    const QList<receipts::ReceiptPage> pages =
+        dialogs.receiptJobs().size() > jobs
+            ? receipts::pagesFromVariant(dialogs.receiptJobs().last())
+            : QList<receipts::ReceiptPage>();
+    note(QStringLiteral("补打发票 %1 %2: %3 page(s)").arg(chosen, group).arg(pages.size()));
+    QHash<QString, Decimal> cash, prepaid; // meter
+    for (const Receipt &r : receipts()) {
+        if (r.kind == u"已收"_qs && r.chargeType == chosen)
+            (r.method == u"预存"_qs ? prepaid : cash)[r.remark] += r.amount;
+    }
+    const auto text = [](const receipts::ReceiptPage &page, const char *item) {
+        const receipts::PlacedText *placed = page.find(QLatin1String(item));
+        if (!placed)
+            throw Failure(QStringLiteral("a reprinted receipt has no %1").arg(QLatin1String(item)));
+        return placed->text.trimmed();
+    };
+    for (const receipts::ReceiptPage &p : pages) {
+        const QString meter = text(p, "Dt_Sbbh");
+        const QString paid = scalar(checker(), u"select ifnull(收费与否,'') from %1 where 水表编号=%2"_qs
+                                                   .arg(billTable(chosen), quoted(meter)));
+        if (paid != u"已收"_qs)
+            continue;
+        if (money(text(p, "Dt_Kpje")) != cash.value(meter)
+            || money(text(p, "Dt_Kcyc")) != prepaid.value(meter))
+            throw Failure(QStringLiteral("the reprint of %1 in plan %2 shows %3 in cash and %4 "
+                                         "from the balance, collected were %5 and %6")
+                              .arg(meter, chosen, text(p, "Dt_Kpje"), text(p, "Dt_Kcyc"),
+                                   cash.value(meter).toString(), prepaid.value(meter).toString()));
+    }
+}
+
+// A work order of a kind switched on, at whatever moment the step comes.
+void Simulation::Private::workOrder()
+{
+    QList<std::function<void()>> kinds;
+    if (plan.isEmpty() || settings.kinds.sewageInPlan)
+        kinds << [this] { sewage(); };
+    if (settings.kinds.suspension)
+        kinds << [this] { suspend(); } << [this] { resume(); };
+    if (settings.kinds.closure)
+        kinds << [this] { closeAccount(); };
+    if (settings.kinds.reprint)
+        kinds << [this] { reprint(); };
+    if (!kinds.isEmpty())
+        kinds.at(random.between(0, int(kinds.size()) - 1))();
 }
 
 // Between a submission and the next plan: the counters go on, work orders are done.
@@ -1194,7 +1500,7 @@ void Simulation::Private::betweenPlans()
         const int roll = random.between(1, 100);
         step([&] {
             if (roll <= 30)
-                sewage();
+                workOrder();
             else if (roll <= 55)
                 collect(random.chance(50) ? kCashierA : kCashierB);
             else if (roll <= 75)
@@ -1230,6 +1536,7 @@ void Simulation::Private::submit()
         m.planExtra = 0;
     }
     plan.clear();
+    inPlan.clear();
 }
 
 // The month ends: every group read (or left unread), its masters read, locked and
@@ -1251,7 +1558,7 @@ void Simulation::Private::closeMonth()
     if (!plan.isEmpty()) {
         // Refused for meters left unread: read them by correction, as a clerk would.
         for (const Meter &m : std::as_const(meters)) {
-            if (!typed.contains(m.number) && m.physical >= m.rolled)
+            if (inPlan.contains(m.number) && !typed.contains(m.number) && m.physical >= m.rolled)
                 step([&] { correct(m.number, m.physical); });
         }
         step([&] { submit(); });
@@ -1263,7 +1570,7 @@ void Simulation::Private::closeMonth()
 
 void Simulation::Private::randomStep()
 {
-    const int roll = random.between(1, 100);
+    const int roll = random.between(1, 112);
     const QString group = random.pick(kGroups);
     if (roll <= 18)
         readGroup(group, false);
@@ -1290,6 +1597,8 @@ void Simulation::Private::randomStep()
         readMasters();
     else if (roll <= 97)
         changeHolder();
+    else
+        workOrder();
 }
 
 QString Simulation::run()
@@ -1333,21 +1642,27 @@ QString Simulation::run()
                 d->step([&] { d->post(cashier, date); });
             }
         }
-        // A run whose counters took no money proved nothing; every receipt is posted.
+        // A run whose counters took no money proved nothing; every receipt is posted (a
+        // work order's fee has no posting state and is never posted).
         for (const QString &cashier : {kCashierA, kCashierB}) {
             int received = 0, unposted = 0;
+            QStringList left;
             for (const Receipt &r : d->receipts()) {
-                if (r.method == u"坐收"_qs && r.kind == u"已收"_qs && r.cashier == cashier) {
+                if (r.method == u"坐收"_qs && r.kind == u"已收"_qs && r.cashier == cashier
+                    && !r.handover.isEmpty()) {
                     ++received;
-                    unposted += r.handover != u"已入账"_qs;
+                    if (r.handover != u"已入账"_qs) {
+                        ++unposted;
+                        left << r.remark + u' ' + r.handover;
+                    }
                 }
             }
             if (received == 0)
                 throw Failure(QStringLiteral("no counter receipt of %1 in the whole run").arg(cashier));
             if (unposted > 0)
-                throw Failure(QStringLiteral("%1 counter receipt(s) of %2 could not be posted")
+                throw Failure(QStringLiteral("%1 counter receipt(s) of %2 could not be posted: %3")
                                   .arg(unposted)
-                                  .arg(cashier));
+                                  .arg(cashier, left.join(u", "_qs)));
         }
         QMap<QString, int> tally;
         for (const QString &line : std::as_const(d->steps)) {

@@ -22,6 +22,11 @@ struct Kinds
     bool correctBeforeLock = true;     // 修改底数 while the meter's group is still read
     bool correctAcrossYearEnd = true;  // 修改底数 of a bill collected in an earlier year
     bool unreadMeters = true;          // groups locked and plans submitted with meters unread
+    // Work orders, at any moment (sewage between plans always):
+    bool sewageInPlan = true; // 用户排污 while a plan is open (its archive waits)
+    bool suspension = true;   // 用户暂停 and 暂停恢复
+    bool closure = true;      // 用户销户
+    bool reprint = true;      // 补打发票
     // Off until its mend is in: a meter left unread while its account holds extra volume
     // (a sewage order's) gets a bill of its arrears alone, and the submission drops the
     // extra volume as if that bill had charged it.
