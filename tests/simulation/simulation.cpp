@@ -66,6 +66,9 @@ const KindName kKindNames[] = {
     {"suspension", &Kinds::suspension},
     {"closure", &Kinds::closure},
     {"reprint", &Kinds::reprint},
+    {"meterSwap", &Kinds::meterSwap},
+    {"swapWithOpenBills", &Kinds::swapWithOpenBills},
+    {"newInstallation", &Kinds::newInstallation},
     {"postingListChanged", &Kinds::postingListChanged},
 };
 
@@ -272,6 +275,7 @@ struct Simulation::Private
     QMap<QString, qint64> typed; // the last reading written into the plan, per meter
     QSet<QString> inPlan; // meters the open plan bills
     QSet<QString> waiting; // meters whose order waits for an archive a plan refused
+    QList<std::pair<QString, qint64>> stock; // new meters in stock, with their first reading
     QMap<QString, QPointer<QWidget>> counters; // cashier -> 坐收水费 screen
     QSet<QString> holding;                     // cashiers holding a listed bill
     QMap<QString, QPointer<QWidget>> postings; // cashier -> a listed 收费销账 screen
@@ -350,11 +354,12 @@ struct Simulation::Private
         showIn(page, sheet);
         clickRow(page, grid, orderRow(page, grid, id));
     }
-    QString newOrder(const QString &table, const Meter &m)
+    QString newOrder(const QString &table, const Meter &m,
+                     const QString &meterColumn = QStringLiteral("水表编号"))
     {
         return scalar(checker(), u"select ifnull(max(传票ID),'') from %1 where 用户编号=%2 and "
-                                 "水表编号=%3 and 传票状态='勘查'"_qs
-                                     .arg(table, quoted(m.customer), quoted(m.number)));
+                                 "%3=%4 and 传票状态='勘查'"_qs
+                                     .arg(table, quoted(m.customer), meterColumn, quoted(m.number)));
     }
     bool archived(const QString &table, const QString &id)
     {
@@ -459,6 +464,8 @@ struct Simulation::Private
     void resume();
     void closeAccount();
     void reprint();
+    void swapMeter();
+    void install();
     void workOrder();
     void showIn(QWidget *page, const char *name);
     void betweenPlans();
@@ -576,6 +583,17 @@ void Simulation::Private::setUp()
     }
     testsupport::exec(c, u"insert into E_预存水费(用户编号,水表编号,预存金额) select 用户编号,水表编号,"
                          "sum(预存金额) from E_预存流水 group by 用户编号,水表编号"_qs);
+    // New meters in stock for swaps and installations, and the standard opening fee.
+    for (int k = 1; k <= 12; ++k) {
+        stock.append({u"XB%1"_qs.arg(k, 2, 10, QLatin1Char('0')), random.between(1, 50)});
+        testsupport::exec(c, u"insert into E_水表信息(水表编号,规格型号,水表状态,初始示数,最大示数) "
+                             "values (%1,'LXS-15','正品',%2,99999)"_qs
+                                 .arg(quoted(stock.last().first))
+                                 .arg(stock.last().second));
+    }
+    testsupport::exec(c, u"insert into E_水表型号(水表型号) values ('LXS-15'),('LXS-20')"_qs);
+    testsupport::exec(c, u"delete from T_开户费用"_qs);
+    testsupport::exec(c, u"insert into T_开户费用(开户费用) values (100)"_qs);
     checkBooks();
 }
 
@@ -1476,6 +1494,148 @@ void Simulation::Private::reprint()
     }
 }
 
+// 故障换表: the broken meter read on site, a new one from stock fitted; the account
+// goes on under the new number from its first reading, the water the broken meter
+// recorded since the last plan becomes extra volume, and the balance moves with it.
+void Simulation::Private::swapMeter()
+{
+    const QStringList openBills = rows(checker(), u"select distinct 水表编号 from K_欠费用户 "
+                                                  "where 收费与否='未收'"_qs);
+    QList<Meter *> candidates;
+    for (Meter &m : meters) {
+        if (m.state == u"正常"_qs && !waiting.contains(m.number) && m.physical >= m.rolled
+            && (settings.kinds.swapWithOpenBills || !openBills.contains(m.number)))
+            candidates << &m;
+    }
+    if (candidates.isEmpty() || stock.isEmpty())
+        return;
+    Meter &m = *random.pick(candidates);
+    const auto [fitted, first] = stock.takeFirst();
+    const QString table = u"F_故障营业"_qs;
+    QPointer<QWidget> page = open(u"ywgl/faultdesk.so"_qs);
+    showIn(page, "Sheet_A");
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(u"用户编号"_qs);
+    control(page, "Edit_AA")->setText(m.customer);
+    click(page, "Bt_AA");
+    const int found = rowOf(page, "SGrid_A", m.number, 5);
+    if (found < 0)
+        throw Failure(QStringLiteral("故障换表 does not find meter %1").arg(m.number));
+    clickRow(page, "SGrid_A", found);
+    control(page, "Edit_AG")->setText(u"表芯卡死"_qs);
+    click(page, "Bt_AB");
+    const QString id = newOrder(table, m, u"坏表编号"_qs);
+    if (id.isEmpty())
+        throw Failure(QStringLiteral("no swap order for %1: %2").arg(m.number, dialogs.lastMessage()));
+    pickOrder(page, "Sheet_BA", "SGrid_B", id);
+    control(page, "Edit_BAC")->setText(QString::number(m.physical));
+    click(page, "Bt_BAB");
+    pickOrder(page, "Sheet_CA", "SGrid_C", id);
+    control<QComboBox>(page, "CmbBox_CAG")->setCurrentText(kCashierA);
+    const QString fee = QString::number(random.between(0, 80));
+    control(page, "Edit_CAE")->setText(fee);
+    QTest::keyClick(control(page, "Edit_CAE"), Qt::Key_Return);
+    click(page, "Bt_CAB");
+    pickOrder(page, "Sheet_DA", "SGrid_D", id);
+    control<QComboBox>(page, "CmbBox_DAA")->setCurrentText(fitted);
+    testsupport::processEvents();
+    click(page, "Bt_DAB");
+    pickOrder(page, "Sheet_E", "SGrid_E", id);
+    control(page, "Edit_EAC")->setText(u"换表前用水%1吨"_qs.arg(m.physical - m.rolled));
+    const qsizetype shown = dialogs.messages().size();
+    click(page, "bsSkinButton1");
+    close(page);
+    const bool done = archived(table, id);
+    note(QStringLiteral("故障换表 %1 at %2 for %3 from %4, fee %5%6")
+             .arg(m.number)
+             .arg(m.physical)
+             .arg(fitted)
+             .arg(first)
+             .arg(fee, done ? QString() : u", waits"_qs));
+    expectArchive(m, done, shown);
+    if (!done)
+        return;
+    m.extra += m.physical - m.rolled;
+    m.former.append({m.number, m.largest});
+    m.number = fitted;
+    m.largest = 99999;
+    m.physical = m.rolled = first;
+}
+
+// 用户新装 from the application to the archive: a new customer in a group, a meter from
+// stock at its first reading, the advance less the fees as the opening balance.
+void Simulation::Private::install()
+{
+    if (stock.isEmpty())
+        return;
+    const auto [fitted, first] = stock.takeFirst();
+    const QString group = random.pick(kGroups);
+    const QString today = shortDate(clock.date());
+    const QString table = u"F_报装申请"_qs;
+    QPointer<QWidget> page = open(u"ywgl/newhookup.so"_qs);
+    showIn(page, "Sheet_AA");
+    click(page, "Bt_AAC");
+    Meter m;
+    m.customer = control(page, "Edit_AB")->text().trimmed();
+    m.number = fitted;
+    m.group = group;
+    m.largest = 99999;
+    m.physical = m.rolled = first;
+    control(page, "Edit_AC")->setText(u"新户"_qs + m.customer);
+    control(page, "Edit_AD")->setText(u"新户"_qs);
+    control(page, "Edit_AE")->setText(u"13800000000"_qs);
+    control(page, "Edit_AF")->setText(group + u"1栋"_qs);
+    control(page, "Edit_AG")->setText(u"DL"_qs + m.customer);
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(u"居民"_qs);
+    control<QComboBox>(page, "CmbBox_AB")->setCurrentText(u"用水量*用水单价"_qs);
+    click(page, "Bt_AAA");
+    const QString id = scalar(checker(), u"select ifnull(max(传票ID),'') from %1 where 用户编号=%2 "
+                                         "and 传票状态='勘查'"_qs.arg(table, quoted(m.customer)));
+    if (id.isEmpty())
+        throw Failure(QStringLiteral("no installation order for %1: %2")
+                          .arg(m.customer, dialogs.lastMessage()));
+    pickOrder(page, "Sheet_BA", "SGrid_B", id);
+    control<QComboBox>(page, "CmbBox_BAA")->setCurrentText(group);
+    control(page, "Edit_BAD")->setText(QString::number(random.between(21, 99)));
+    control<QComboBox>(page, "CmbBox_BAB")->setCurrentText(u"LXS-15"_qs);
+    control(page, "Edit_BAE")->setText(u"0"_qs);
+    control<QComboBox>(page, "CmbBox_BAC")->setCurrentText(u"同意"_qs);
+    control<QComboBox>(page, "CmbBox_BAD")->setCurrentText(kCashierA);
+    control(page, "Edit_BAG")->setText(u"可装"_qs);
+    click(page, "Bt_BAB");
+    pickOrder(page, "Sheet_CA", "SGrid_C", id);
+    const int opening = int(money(control(page, "Edit_CAD")->text()).units() / 10000);
+    const int material = random.between(0, 60), other = random.between(0, 20);
+    const int advance = opening + material + other + random.between(0, 200);
+    control(page, "Edit_CAE")->setText(QString::number(material));
+    control(page, "Edit_CAF")->setText(QString::number(other));
+    control(page, "Edit_CAG")->setText(QString::number(advance));
+    control<QComboBox>(page, "CmbBox_CAA")->setCurrentText(kCashierA);
+    control(page, "DtEdit_CAA")->setText(today);
+    click(page, "Bt_CAA");
+    pickOrder(page, "Sheet_DA", "SGrid_D", id);
+    control<QComboBox>(page, "CmbBox_DAA")->setCurrentText(fitted);
+    control<QComboBox>(page, "CmbBox_DAB")->setCurrentText(kCashierA);
+    click(page, "Bt_DAA");
+    pickOrder(page, "Sheet_E", "SGrid_E", id);
+    control<QComboBox>(page, "CmbBox_EAA")->setCurrentText(kCashierA);
+    control(page, "Edit_EAE")->setText(u"满意"_qs);
+    control(page, "DtEdit_EAA")->setText(today);
+    click(page, "bsSkinButton1");
+    close(page);
+    const bool done = archived(table, id);
+    note(QStringLiteral("用户新装 %1 %2 in %3 from %4, advance %5 less fees %6%7")
+             .arg(m.customer, fitted, group)
+             .arg(first)
+             .arg(advance)
+             .arg(opening + material + other)
+             .arg(done ? QString() : u": "_qs + dialogs.lastMessage()));
+    if (!done)
+        throw Failure(QStringLiteral("the installation of %1 was not archived: %2")
+                          .arg(m.customer, dialogs.lastMessage()));
+    m.opened = Decimal::fromInt(advance - opening - material - other);
+    meters << m;
+}
+
 // A work order of a kind switched on, at whatever moment the step comes.
 void Simulation::Private::workOrder()
 {
@@ -1488,6 +1648,10 @@ void Simulation::Private::workOrder()
         kinds << [this] { closeAccount(); };
     if (settings.kinds.reprint)
         kinds << [this] { reprint(); };
+    if (settings.kinds.meterSwap)
+        kinds << [this] { swapMeter(); } << [this] { swapMeter(); };
+    if (settings.kinds.newInstallation)
+        kinds << [this] { install(); };
     if (!kinds.isEmpty())
         kinds.at(random.between(0, int(kinds.size()) - 1))();
 }
