@@ -100,6 +100,18 @@ QStringList Kinds::names()
     return names;
 }
 
+QString Kinds::replay() const
+{
+    const Kinds defaults;
+    QStringList on, off;
+    for (const KindName &kind : kKindNames) {
+        if (this->*kind.flag != defaults.*kind.flag)
+            (this->*kind.flag ? on : off) << QLatin1String(kind.name);
+    }
+    return (on.isEmpty() ? QString() : u" WATER_SIM_ENABLE="_qs + on.join(u','))
+           + (off.isEmpty() ? QString() : u" WATER_SIM_DISABLE="_qs + off.join(u','));
+}
+
 QStringList Kinds::disabled() const
 {
     QStringList off;
@@ -879,27 +891,39 @@ void Simulation::Private::checkBooks()
     }
     if (problems.isEmpty())
         return;
-    // What the rows of the first meter named say, for the report.
+    // What the rows of the first meter named say (and of the numbers its account had
+    // before), for the report.
     const QString meter = problems.first().section(u' ', 0, 0);
+    QStringList numbers{meter};
+    for (const Meter &m : std::as_const(meters)) {
+        if (m.number == meter) {
+            for (const auto &[number, largest] : m.former)
+                numbers << number;
+        }
+    }
+    QStringList quotedNumbers;
+    for (const QString &number : std::as_const(numbers))
+        quotedNumbers << quoted(number);
+    const QString inNumbers = u" in ("_qs + quotedNumbers.join(u',') + u')';
     QStringList evidence;
     const QString columns = u"ifnull(收费与否,''),上期欠费,滞纳金,本期金额,扣除预存,开票金额,累积欠费,"
                             "上期示数,本期示数,抄表水量"_qs;
     for (const PlanRows &p : std::as_const(planRows)) {
-        for (const QString &row : rows(checker(), u"select %1 from %2 where 水表编号=%3"_qs.arg(
-                                                      columns, billTable(p.name), quoted(meter))))
+        for (const QString &row : rows(checker(), u"select 水表编号,%1 from %2 where 水表编号%3"_qs.arg(
+                                                      columns, billTable(p.name), inNumbers)))
             evidence << p.name + u" plan row: "_qs + row;
     }
     for (const QString &row :
-         rows(checker(), u"select 抄表计划,%1 from K_欠费用户 where 水表编号=%2"_qs.arg(columns, quoted(meter))))
+         rows(checker(), u"select 抄表计划,水表编号,%1 from K_欠费用户 where 水表编号%2"_qs.arg(columns, inNumbers)))
         evidence << u"open bill: "_qs + row;
     for (const Receipt &r : journal) {
-        if (r.remark == meter)
-            evidence << u"receipt %1: %2 %3 %4 %5 %6"_qs.arg(r.journal, r.kind, r.chargeType,
-                                                              r.method, r.amount.toString(),
-                                                              r.handover);
+        if (numbers.contains(r.remark))
+            evidence << u"receipt %1: %2 %3 %4 %5 %6 %7"_qs.arg(r.journal, r.remark, r.kind,
+                                                                 r.chargeType, r.method,
+                                                                 r.amount.toString(), r.handover);
     }
     throw Failure(QStringLiteral("the books do not balance:\n  ") + problems.join(u"\n  "_qs)
-                  + u"\n  rows of %1 (收费与否|上期欠费|滞纳金|本期金额|扣除预存|开票金额|累积欠费|"
+                  + u"\n  rows of %1 (水表编号|收费与否|上期欠费|滞纳金|本期金额|扣除预存|开票金额|累积欠费|"
                     "上期示数|本期示数|抄表水量):\n    "_qs.arg(meter)
                   + evidence.join(u"\n    "_qs));
 }
@@ -1845,9 +1869,7 @@ QString Simulation::run()
                               "the last %5 of %6 steps:\n%7")
             .arg(d->seed)
             .arg(d->settings.months)
-            .arg(d->settings.kinds.disabled().isEmpty()
-                     ? QString()
-                     : u" WATER_SIM_DISABLE="_qs + d->settings.kinds.disabled().join(u','))
+            .arg(d->settings.kinds.replay())
             .arg(QString::fromStdString(error.what()))
             .arg(shown)
             .arg(d->steps.size())

@@ -41,6 +41,8 @@ struct Kinds
     bool set(const QString &name, bool on);
     static QStringList names();
     QStringList disabled() const;
+    // The WATER_SIM_ENABLE / WATER_SIM_DISABLE settings that differ from the defaults.
+    QString replay() const;
 };
 
 struct Settings
