@@ -27,11 +27,9 @@ struct Kinds
     bool suspension = true;   // 用户暂停 and 暂停恢复
     bool closure = true;      // 用户销户
     bool reprint = true;      // 补打发票
-    bool meterSwap = true;    // 故障换表 of a meter without open bills
-    bool newInstallation = true; // 用户新装
-    // Off until its mend is in: a late fee on an open bill of a submitted plan after the
-    // meter was swapped finds no account under the old number; the remainder is lost.
-    bool swapWithOpenBills = false;
+    bool meterSwap = true;         // 故障换表
+    bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
+    bool newInstallation = true;   // 用户新装
     // Off until its mend is in: a meter left unread while its account holds extra volume
     // (a sewage order's) gets a bill of its arrears alone, and the submission drops the
     // extra volume as if that bill had charged it.
