@@ -146,10 +146,11 @@ void emptyRows(ui::StringGrid *grid)
     grid->clearRow(1);
 }
 
-bool showQuery(const QString &operatorName, db::Query &query, const QString &statement,
+void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid)
 {
-    return OpenAndFillGrid(operatorName, query, statement, grid);
+    LogAndOpen(operatorName, query, statement);
+    FillGridFromDataSet(query, grid);
 }
 
 void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,

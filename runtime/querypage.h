@@ -85,8 +85,10 @@ void setHeadings(ui::StringGrid *grid, const QStringList &headings, int markerWi
 // Back to the heading row and one blank row; the headings stay.
 void emptyRows(ui::StringGrid *grid);
 
-// OpenAndFillGrid: statement through LogAndOpen, its result in grid, as long work.
-bool showQuery(const QString &operatorName, db::Query &query, const QString &statement,
+// Runs statement through LogAndOpen and fills grid from its result: for the look-ups
+// of one customer, meter or plan. A list that may hold every customer opens through
+// OpenAndFillGrid instead, as long work.
+void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid);
 
 // The export of a list: the save dialog (exportDialogCaption(), filter, proposed name); on a

@@ -256,7 +256,7 @@ void TMeterintakeFrm::listStock()
 
 void TMeterintakeFrm::refill(const QString &statement, ui::StringGrid *grid)
 {
-    querypage::showQuery(OperatorName, *pQuery, statement, grid);
+    OpenAndFillGrid(OperatorName, *pQuery, statement, grid);
 }
 
 // --- 水表入库 -------------------------------------------------------------------------------

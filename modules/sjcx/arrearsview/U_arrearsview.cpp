@@ -163,7 +163,7 @@ void TArrearsviewFrm::Bt_AAClick()
     const QString column = CmbBox_AA->currentText();
     const QString value = trimmedText(Edit_AA);
     if (column == kAllCustomers) {
-        showQuery(OperatorName, *pQuery, arrearsSelect({}), SGrid_A);
+        OpenAndFillGrid(OperatorName, *pQuery, arrearsSelect({}), SGrid_A);
         return;
     }
     if (column != QStringLiteral("用户编号") && column != QStringLiteral("用户姓名")) {

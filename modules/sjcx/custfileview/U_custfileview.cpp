@@ -100,13 +100,13 @@ void TCustfileviewFrm::Bt_AAClick()
         showTip(noColumnMessage());
         return;
     }
-    showQuery(OperatorName, *pQuery,
-              QStringLiteral("select H_用户信息.用户编号,G_抄表信息.水表编号,")
-                  + qualified(QStringLiteral("H_用户信息"), kCustomerColumns.mid(2))
-                  + QStringLiteral(" from H_用户信息,G_抄表信息 where "
-                                   "H_用户信息.用户编号=G_抄表信息.用户编号 and H_用户信息.")
-                  + column + QStringLiteral(" like ") + containsPattern(trimmedText(Edit_AA)),
-              SGrid);
+    OpenAndFillGrid(OperatorName, *pQuery,
+                    QStringLiteral("select H_用户信息.用户编号,G_抄表信息.水表编号,")
+                        + qualified(QStringLiteral("H_用户信息"), kCustomerColumns.mid(2))
+                        + QStringLiteral(" from H_用户信息,G_抄表信息 where "
+                                         "H_用户信息.用户编号=G_抄表信息.用户编号 and H_用户信息.")
+                        + column + QStringLiteral(" like ") + containsPattern(trimmedText(Edit_AA)),
+                    SGrid);
     emptyDetails();
 }
 

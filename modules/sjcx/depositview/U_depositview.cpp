@@ -118,7 +118,7 @@ void TDepositviewFrm::createShortfallPage()
 
 void TDepositviewFrm::openModule()
 {
-    showQuery(OperatorName, *pQuery, balanceList({}), SGrid_A);
+    OpenAndFillGrid(OperatorName, *pQuery, balanceList({}), SGrid_A);
     LogAndOpen(OperatorName, *pQuery,
                QStringLiteral("select 计划名称 from J_抄表计划 order by 抄表日期"));
     for (pQuery->first(); !pQuery->eof(); pQuery->next())
@@ -134,12 +134,12 @@ void TDepositviewFrm::Bt_AAClick()
         return;
     }
     const QString value = trimmedText(Edit_AA);
-    showQuery(OperatorName, *pQuery,
-              balanceList(value.isEmpty() ? QString()
-                                          : QStringLiteral(" where H_用户信息.") + column
-                                                + QStringLiteral(" like ")
-                                                + containsPattern(value)),
-              SGrid_A);
+    OpenAndFillGrid(OperatorName, *pQuery,
+                    balanceList(value.isEmpty() ? QString()
+                                                : QStringLiteral(" where H_用户信息.") + column
+                                                      + QStringLiteral(" like ")
+                                                      + containsPattern(value)),
+                    SGrid_A);
 }
 
 void TDepositviewFrm::SGrid_AClick()
@@ -183,14 +183,14 @@ void TDepositviewFrm::Bt_FxClick()
         return;
     }
     const QString bills = plan->billTable();
-    showQuery(OperatorName, *pQuery,
-              QStringLiteral("select %1.用户编号,%1.用户姓名,%1.抄表计划,%1.开票金额,"
-                             "E_预存水费.预存金额,%1.所属总表,%1.本组序号 from %1 "
-                             "join E_预存水费 on E_预存水费.用户编号=%1.用户编号 "
-                             "where E_预存水费.预存金额<%1.开票金额*%2/100 "
-                             "order by %1.所属总表,%1.本组序号")
-                  .arg(bills, share->toString()),
-              SGrid_C);
+    OpenAndFillGrid(OperatorName, *pQuery,
+                    QStringLiteral("select %1.用户编号,%1.用户姓名,%1.抄表计划,%1.开票金额,"
+                                   "E_预存水费.预存金额,%1.所属总表,%1.本组序号 from %1 "
+                                   "join E_预存水费 on E_预存水费.用户编号=%1.用户编号 "
+                                   "where E_预存水费.预存金额<%1.开票金额*%2/100 "
+                                   "order by %1.所属总表,%1.本组序号")
+                        .arg(bills, share->toString()),
+                    SGrid_C);
 }
 
 void TDepositviewFrm::Bt_CClick()

@@ -67,11 +67,11 @@ void TMeterviewFrm::Bt_AAClick()
         return;
     }
     // The value as typed: a trailing blank is part of what is looked for.
-    showQuery(OperatorName, *pQuery,
-              QStringLiteral("select ") + meterColumns().join(u',')
-                  + QStringLiteral(" from E_水表信息 where ") + column + QStringLiteral(" like ")
-                  + containsPattern(Edit_AA->text()),
-              SGrid);
+    OpenAndFillGrid(OperatorName, *pQuery,
+                    QStringLiteral("select ") + meterColumns().join(u',')
+                        + QStringLiteral(" from E_水表信息 where ") + column + QStringLiteral(" like ")
+                        + containsPattern(Edit_AA->text()),
+                    SGrid);
     emptyDetails();
 }
 

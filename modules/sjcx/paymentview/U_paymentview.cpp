@@ -99,14 +99,14 @@ void TPaymentviewFrm::Bt_AAClick()
         showTip(QStringLiteral("输入你需要查询的条件！"));
         return;
     }
-    showQuery(OperatorName, *pQuery,
-              QStringLiteral("select H_用户信息.用户编号,H_用户信息.户主姓名,H_用户信息.联系人,"
-                             "G_抄表信息.水表编号,H_用户信息.本组序号,H_用户信息.家庭住址 "
-                             "from H_用户信息,G_抄表信息 where H_用户信息.用户编号=G_抄表信息.用户编号 "
-                             "and H_用户信息.")
-                  + column + QStringLiteral(" like ") + containsPattern(value)
-                  + QStringLiteral(" order by H_用户信息.用户编号"),
-              SGrid_A);
+    OpenAndFillGrid(OperatorName, *pQuery,
+                    QStringLiteral("select H_用户信息.用户编号,H_用户信息.户主姓名,H_用户信息.联系人,"
+                                   "G_抄表信息.水表编号,H_用户信息.本组序号,H_用户信息.家庭住址 "
+                                   "from H_用户信息,G_抄表信息 where H_用户信息.用户编号=G_抄表信息.用户编号 "
+                                   "and H_用户信息.")
+                        + column + QStringLiteral(" like ") + containsPattern(value)
+                        + QStringLiteral(" order by H_用户信息.用户编号"),
+                    SGrid_A);
 }
 
 void TPaymentviewFrm::SGrid_AClick()

@@ -229,14 +229,14 @@ void TUsageviewFrm::Bt_AAClick()
         conditions << QStringLiteral("抄表水量>=") + lower->toString();
     if (upperTicked)
         conditions << QStringLiteral("抄表水量<=") + upper->toString();
-    showQuery(OperatorName, *pQuery,
-              QStringLiteral("select 收费与否,") + kBillColumns.join(u',') + QStringLiteral(" from ")
-                  + plan->billTable()
-                  + (conditions.isEmpty() ? QString()
-                                          : QStringLiteral(" where ")
-                                                + conditions.join(QStringLiteral(" and ")))
-                  + QStringLiteral(" order by 抄表水量"),
-              SGrid_A);
+    OpenAndFillGrid(OperatorName, *pQuery,
+                    QStringLiteral("select 收费与否,") + kBillColumns.join(u',')
+                        + QStringLiteral(" from ") + plan->billTable()
+                        + (conditions.isEmpty() ? QString()
+                                                : QStringLiteral(" where ")
+                                                      + conditions.join(QStringLiteral(" and ")))
+                        + QStringLiteral(" order by 抄表水量"),
+                    SGrid_A);
 }
 
 void TUsageviewFrm::Bt_BAClick()
@@ -301,7 +301,7 @@ void TUsageviewFrm::Bt_BAClick()
     }
     batch += QStringLiteral("select ") + kBillColumns.join(u',')
              + QStringLiteral(" from L_跃变查询 order by 所属总表,本组序号");
-    showQuery(OperatorName, *pQuery, batch, SGrid_B);
+    OpenAndFillGrid(OperatorName, *pQuery, batch, SGrid_B);
 }
 
 void TUsageviewFrm::Bt_ABClick()
