@@ -62,8 +62,15 @@ port_in_use() {
 
 server_write_cnf() {
     local dir=$1 port=$2 durable=$3
-    local flush=1
+    local flush=1 pool=256
     [ "$durable" = yes ] || flush=2
+    # The server of run.sh holds a city's books (half a million accounts, millions of
+    # bills): a quarter of the memory for its pages, within 256 MB and 4 GB. The
+    # throw-away servers of the tests keep 256 MB, several of them run at once.
+    if [ "$durable" = yes ]; then
+        pool=$(awk '/^MemTotal:/ { mb = int($2 / 4096); print (mb < 256 ? 256 : (mb > 4096 ? 4096 : mb)) }' /proc/meminfo)
+    fi
+    mkdir -p "$dir/tmp"
     cat >"$dir/my.cnf" <<CNF
 [mariadbd]
 user=$(id -un)
@@ -78,7 +85,9 @@ skip-log-bin
 lower_case_table_names=1
 character-set-server=gbk
 collation-server=gbk_chinese_ci
-innodb_buffer_pool_size=256M
+innodb_buffer_pool_size=${pool}M
+# Its work files stay in its own folder, out of reach of whatever cleans /tmp.
+tmpdir=$dir/tmp
 innodb_flush_log_at_trx_commit=$flush
 max_connections=300
 # Program files travel through the upgrade store as hex literals.

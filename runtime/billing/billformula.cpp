@@ -26,14 +26,6 @@ const QString kSimultaneously = QStringLiteral(
     "SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,ERROR_FOR_DIVISION_BY_ZERO,"
     "NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT' FOR ");
 
-QString quotedList(const QStringList &values)
-{
-    QStringList literals;
-    for (const QString &value : values)
-        literals << quoted(value);
-    return literals.join(u',');
-}
-
 QString mode(const char16_t *text)
 {
     return quoted(QString::fromUtf16(text));
@@ -97,8 +89,10 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
                  .arg(table)
            + billable + QStringLiteral(";\n");
 
-    sql += QStringLiteral("delete e from E_预存水费 e join (select distinct a.水表编号 from "
-                          "%1%2) x on x.水表编号=e.水表编号;\n")
+    // The deletions go from the batch's rows to the balances and open bills: the other
+    // way round reads every balance, or every open bill of the plan, for each part.
+    sql += QStringLiteral("delete e from (select distinct a.水表编号 from %1%2) x "
+                          "straight_join E_预存水费 e on e.水表编号=x.水表编号;\n")
                .arg(table, billable);
     sql += QStringLiteral("insert into E_预存水费 (用户编号,水表编号,预存金额) select "
                           "a.用户编号,a.水表编号,a.预存余额 from %1%2 and a.预存余额<>0;\n")
@@ -116,8 +110,8 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
         else
             values << QStringLiteral("a.") + column;
     }
-    sql += QStringLiteral("delete k from K_欠费用户 k join (select distinct a.水表编号 from "
-                          "%2%3) x on x.水表编号=k.水表编号 where k.抄表计划=%1;\n")
+    sql += QStringLiteral("delete k from (select distinct a.水表编号 from %2%3) x "
+                          "straight_join K_欠费用户 k on k.抄表计划=%1 and k.水表编号=x.水表编号;\n")
                .arg(planName, table, where);
     sql += QStringLiteral("insert into K_欠费用户 (%1,收滞日期,收滞金额) select %2,%3,"
                           "a.本期金额 from %4%5;\n")
@@ -256,8 +250,8 @@ QString meterRebilling(const Plan &plan, const QString &meter, Reading reading, 
            + where + QStringLiteral(";\n");
     for (const QString &voided : seen.journals)
         sql += QStringLiteral("update %1 set 类型='作废' where %2;\n").arg(voided, receipts);
-    sql += billFormula(plan, BillRows{QStringLiteral("a.水表编号=") + quoted(meter)}, journal,
-                       today);
+    sql += billFormula(plan, BillRows{QStringLiteral("a.水表编号=") + quoted(meter), QString()},
+                       journal, today);
     sql += QStringLiteral("set @wh_unbillable=(select count(*) from %1 a%2 and "
                           "not ifnull(%3,false));\n")
                .arg(table, where, kBillable);
