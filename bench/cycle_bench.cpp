@@ -247,29 +247,18 @@ QStringList bareSettlement(const billing::Plan &plan, const QString &journal, co
     return statements;
 }
 
-// The submission for the same result, one pass over the bills: the summaries as the
-// system writes them and one roll-forward update.
+// The submission for the same result, one pass: the statements of the system's
+// submission over all groups at once, without its guards.
 QStringList bareSubmission(const billing::Plan &plan, const QStringList &categories)
 {
-    const QString name = plan.name();
-    QStringList sql;
-    sql << QStringLiteral("update J_抄表计划 set 计划状态='完成' where 计划名称='%1'").arg(name);
-    for (const QString &statement :
-         (billing::volumeSummary(plan, categories) + billing::lossAndPaySummary(plan))
-             .split(u";\n"_qs, Qt::SkipEmptyParts))
-        sql << statement;
-    sql << QStringLiteral("update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
-                          "and a.用户编号=g.用户编号 left join K_欠费用户 k on k.抄表计划='%2' "
-                          "and k.水表编号=a.水表编号 and k.收费与否='未收' set g.贴补水量=0,"
-                          "g.贴补说明='',g.抄表状态='正常',g.累积欠费=coalesce(k.累积欠费,"
-                          "a.累积欠费)+coalesce(g.累积欠费,0)-coalesce(a.上期欠费,0),"
-                          "g.水表示数=a.本期示数,g.抄表时间=a.终抄月份,g.抄表计划='%2' "
-                          "where a.本期金额>=0")
-               .arg(plan.billTable(), name)
-        << QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 set d.贴补水量=0,"
-                          "d.抄表计划='%2',d.抄表示数=truncate(c.本期示数,0)")
-               .arg(plan.masterTable(), name);
-    return sql;
+    QStringList statements;
+    for (const QString &part : billing::planSubmissionParts(plan, categories, {QStringList()})) {
+        for (const QString &statement : part.split(u";\n"_qs, Qt::SkipEmptyParts)) {
+            if (!statement.contains(u"@wh_"_qs))
+                statements << statement;
+        }
+    }
+    return statements;
 }
 
 // The program's start-up, timed through startup_probe (built beside this program) in
@@ -457,6 +446,8 @@ int main(int argc, char **argv)
         bare.transaction({u"delete from E_预存水费"_qs,
                           u"insert into E_预存水费 select * from bench_deposits"_qs});
         both(2, [&] {
+            // The count the operator confirms comes first, as in 水费结算.
+            run.open(query, billing::unsettledCount(*plan));
             const QStringList parts = billing::planSettlementParts(
                 *plan, journal, today,
                 billing::partsOfGroups(run, query, billing::billGroupCounts(*plan)));
