@@ -495,10 +495,16 @@ TEST_F(SubmissionTest, UnreadMetersKeepTheirReadingAndZeroReadingsCount)
     exec(c, u"update G_抄表信息 set 累积欠费=33,贴补水量=2 where 水表编号='M5'"_qs);
     exec(c, u"update CB_2016N11_2017N02_A set 本期示数=0,抄表水量=0,收费与否='未收' "
             "where 水表编号='M1'"_qs);
+    // M2 unread too, its account's extra volume (a sewage order's) on its bill but not
+    // charged: no water was read to charge it with.
+    exec(c, u"update G_抄表信息 set 贴补水量=6,贴补说明='排污' where 水表编号='M2'"_qs);
+    exec(c, u"update CB_2016N11_2017N02_A set 本期示数=0,抄表水量=0,抄表水费=0,贴补水量=6,"
+            "本期金额=6 where 水表编号='M2'"_qs);
 
     ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
     const QStringList after = accounts();
     EXPECT_EQ(after.value(0), u"M1|正常|1000|0.5|2|2016N11_2017N02|0|"_qs);
+    EXPECT_EQ(after.value(1), u"M2|正常|2000|0|2|2016N11_2017N02|6|排污"_qs);
     EXPECT_EQ(after.value(4), u"M5|正常|50|33|||2|"_qs);
     EXPECT_EQ(masters().mid(0, 3), (QStringList{u"Z1|150|0|2016N11_2017N02"_qs,
                                                 u"Z2a|0|0|2016N11_2017N02"_qs,

@@ -861,9 +861,16 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
     // it (a late fee on an older plan's open bill) is kept on top. A row the plan never
     // billed (its group not settled) carries no remainder of its own: the account keeps
     // its arrears and extra volume for the next plan to bill.
+    //
+    // A bill charges its extra volume with the water read (抄表水费), or with the base in
+    // the charge mode 基数*用水单价; a meter nobody read was charged none of it in the
+    // other modes, so the account keeps it for the reading that charges it.
     const QString unbilled = QStringLiteral("(a.收费与否 is null and k.水表编号 is null)");
+    const QString extraCharged =
+        QStringLiteral("(a.贴补水量=0 or a.抄表水费<>0 or a.水费单价=0 or a.收费模式='基数*用水单价')");
     const QString stillBilled =
-        QStringLiteral("not %1 and coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)").arg(unbilled);
+        QStringLiteral("not %1 and %2 and coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)")
+            .arg(unbilled, extraCharged);
     const QString unread = unreadCondition(QStringLiteral("a"));
     for (const QStringList &groups : groupParts) {
         const QString inPart = groups.isEmpty()

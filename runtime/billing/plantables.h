@@ -262,8 +262,9 @@ QString lossAndPaySummary(const Plan &plan);
 // 贴补说明 are cleared only where they still hold what the plan billed. An unread
 // meter (unreadCondition) keeps its last reading; unless the plan billed it (收费与否
 // set) it is left out altogether, arrears and extra volume included. A read meter the
-// plan never billed keeps its arrears and extra volume for the next plan. Each master
-// meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the
+// plan never billed keeps its arrears and extra volume for the next plan, and so does
+// the extra volume a bill did not charge (a meter nobody read, not charged by base).
+// Each master meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the
 // plan. Run it through guard::runGuarded or catch the refusals.
 QString planSubmission(const Plan &plan, const QStringList &categories);
 // The same as parts of one transaction (Runner::parts) for a plan of many groups:

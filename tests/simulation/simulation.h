@@ -30,10 +30,9 @@ struct Kinds
     bool meterSwap = true;         // 故障换表
     bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
     bool newInstallation = true;   // 用户新装
-    // Off until its mend is in: a meter left unread while its account holds extra volume
-    // (a sewage order's) gets a bill of its arrears alone, and the submission drops the
-    // extra volume as if that bill had charged it.
-    bool unreadWithExtraVolume = false;
+    // A meter left unread while its account holds extra volume (a sewage order's): its
+    // bill charges none of it, and the account keeps it for the next reading.
+    bool unreadWithExtraVolume = true;
 
     // false for an unknown name.
     bool set(const QString &name, bool on);
