@@ -84,6 +84,7 @@ TMainFrm::~TMainFrm()
 
 void TMainFrm::buildComponents()
 {
+    artwork::decodeAhead();
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(kProductTitle);
     auto *central = new QWidget(this);
@@ -120,7 +121,6 @@ QWidget *TMainFrm::buildWelcomePage()
     layout->setContentsMargins(0, 0, 0, 0);
     m_welcomePicture = new QLabel(page);
     m_welcomePicture->setObjectName(QStringLiteral("welcomePicture"));
-    m_welcomeImage = artwork::welcomePictureLater();
     m_welcomePicture->setScaledContents(true);
     m_welcomePicture->setMinimumSize(1, 1);
     layout->addWidget(m_welcomePicture);
@@ -201,8 +201,8 @@ void TMainFrm::changeSkin(const QString &skinFile)
 void TMainFrm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_welcomeImage.valid())
-        m_welcomePicture->setPixmap(QPixmap::fromImage(m_welcomeImage.get()));
+    if (m_welcomePicture->pixmap().isNull())
+        m_welcomePicture->setPixmap(artwork::welcomePicture());
     if (m_menuBarBuilt)
         return;
     m_menuBarBuilt = true;

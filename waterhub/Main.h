@@ -8,9 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <QImage>
-
-#include <future>
 #include <map>
 #include <memory>
 
@@ -101,7 +98,6 @@ private:
     bool m_menuBarMode = false;
     bool m_menuBarBuilt = false;
     QLabel *m_welcomePicture = nullptr;
-    std::future<QImage> m_welcomeImage;
     QLabel *m_lastLabelLeft = nullptr;
     QMenu *m_openPopup = nullptr;
     std::map<QString, std::unique_ptr<os::ModuleLibrary>> m_libraries;

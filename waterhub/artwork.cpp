@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <future>
+
 // The pictures sit in a resource file compiled into a static library, which keeps
 // its registration only when something calls it.
 static void initArtwork()
@@ -17,28 +19,60 @@ namespace artwork {
 
 namespace {
 
-QPixmap picture(const QString &name)
+QImage decoded(const QString &name)
+{
+    return QImage(QStringLiteral(":/art/") + name);
+}
+
+struct Ahead
+{
+    std::shared_future<QImage> welcome;
+    std::shared_future<QImage> login;
+};
+
+Ahead &ahead()
+{
+    static Ahead pictures;
+    return pictures;
+}
+
+// The picture decoded ahead when it was asked for, else decoded now.
+QPixmap taken(std::shared_future<QImage> &future, const QString &name)
 {
     initArtwork();
-    return QPixmap(QStringLiteral(":/art/") + name);
+    if (!future.valid())
+        return QPixmap::fromImage(decoded(name));
+    QPixmap picture = QPixmap::fromImage(future.get());
+    future = {};
+    return picture;
 }
 
 } // namespace
 
-std::future<QImage> welcomePictureLater()
+void decodeAhead()
 {
     initArtwork();
-    return std::async(std::launch::async, [] { return QImage(QStringLiteral(":/art/welcome.jpg")); });
+    Ahead &pictures = ahead();
+    if (!pictures.welcome.valid())
+        pictures.welcome = std::async(std::launch::async, decoded, QStringLiteral("welcome.jpg"));
+    if (!pictures.login.valid())
+        pictures.login = std::async(std::launch::async, decoded, QStringLiteral("login.jpg"));
+}
+
+QPixmap welcomePicture()
+{
+    return taken(ahead().welcome, QStringLiteral("welcome.jpg"));
 }
 
 QPixmap loginPicture()
 {
-    return picture(QStringLiteral("login.jpg"));
+    return taken(ahead().login, QStringLiteral("login.jpg"));
 }
 
 QPixmap aboutPicture()
 {
-    return picture(QStringLiteral("about.png"));
+    initArtwork();
+    return QPixmap::fromImage(decoded(QStringLiteral("about.png")));
 }
 
 } // namespace artwork

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QImage>
 #include <QPixmap>
-
-#include <future>
 
 // The program's own pictures, painted at build time and embedded in the program.
 namespace artwork {
 
-// The welcome picture is decoded on a thread of its own while the login runs: it is
-// only seen once the main window opens, and decoding it held the login back.
-std::future<QImage> welcomePictureLater();
+// Starts decoding the welcome and login pictures on threads of their own: the start-up
+// connects to the server and builds the main window meanwhile, and the welcome picture
+// is seen only once the main window opens, after the login.
+void decodeAhead();
+
+// Each waits for its picture when it is being decoded ahead, else decodes it now.
+QPixmap welcomePicture();
 QPixmap loginPicture();
 QPixmap aboutPicture();
 
