@@ -26,6 +26,9 @@ const Index kAccountSetIndexes[] = {
     // A customer's prepaid balance and prepayments, as the queries join them.
     {QStringLiteral("E_预存水费"), {QStringLiteral("用户编号")}},
     {QStringLiteral("E_预存流水"), {QStringLiteral("用户编号")}},
+    // The submission rolls a plan's master readings into the register by alias: one
+    // look-up per master instead of every pair of a city's masters.
+    {QStringLiteral("D_总表信息"), {QStringLiteral("总表别名")}},
 };
 
 const QRegularExpression &journalPattern()

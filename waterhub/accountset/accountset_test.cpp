@@ -460,6 +460,7 @@ QStringList secondaryIndexes(db::Connection &connection, const QString &database
 QStringList expectedIndexes(const QStringList &journals)
 {
     QStringList expected = {
+        QStringLiteral("d_总表信息|ix_总表别名|总表别名"),
         QStringLiteral("e_水表信息|ix_水表编号|水表编号"),
         QStringLiteral("e_预存水费|ix_水表编号|水表编号"),
         QStringLiteral("e_预存水费|ix_用户编号|用户编号"),
@@ -527,7 +528,7 @@ TEST(AccountSetSchema, MissingIndexesAreAddedAndPresentOnesKept)
     ASSERT_TRUE(secondaryIndexes(checker, database.name()).isEmpty());
 
     db::Query query(&database.connection());
-    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 19);
+    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 20);
     QStringList expected = expectedIndexes({journal(), oldJournal});
     expected.removeAll(QStringLiteral("e_预存水费|ix_水表编号|水表编号"));
     expected.removeAll(QStringLiteral("e_预存水费|ix_用户编号|用户编号"));
