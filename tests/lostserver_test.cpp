@@ -61,7 +61,7 @@ public:
         cnf.write(QStringLiteral("[mariadbd]\nuser=%1\ndatadir=%2/data\nsocket=%2/mariadb.sock\n"
                                  "pid-file=%2/mariadb.pid\nlog-error=%2/mariadb.err\nport=%3\n"
                                  "bind-address=127.0.0.1\nskip-name-resolve\nskip-log-bin\n"
-                                 "skip-grant-tables\ninnodb_buffer_pool_size=16M\n")
+                                 "skip-grant-tables\ninnodb_buffer_pool_size=16M\ninnodb_log_file_size=8M\n")
                       .arg(QString::fromLocal8Bit(user->pw_name), m_dir.path())
                       .arg(m_port)
                       .toLocal8Bit());
