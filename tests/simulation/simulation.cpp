@@ -69,6 +69,7 @@ const KindName kKindNames[] = {
     {"meterSwap", &Kinds::meterSwap},
     {"swapWithOpenBills", &Kinds::swapWithOpenBills},
     {"newInstallation", &Kinds::newInstallation},
+    {"archiveAfterSubmission", &Kinds::archiveAfterSubmission},
     {"postingListChanged", &Kinds::postingListChanged},
 };
 
@@ -288,6 +289,17 @@ struct Simulation::Private
     QSet<QString> inPlan; // meters the open plan bills
     QSet<QString> waiting; // meters whose order waits for an archive a plan refused
     QList<std::pair<QString, qint64>> stock; // new meters in stock, with their first reading
+    // A sewage order or a swap whose archive a plan refused, as it was surveyed.
+    struct Waiting
+    {
+        bool swap = false;
+        QString meter, id;
+        qint64 base = 0, start = 0, end = 0; // sewage: base, start, end; swap: base, reading
+        bool charged = false;
+        QString fitted; // the swap's new meter, issued to the order
+        qint64 first = 0;
+    };
+    QList<Waiting> waitingOrders;
     QMap<QString, QPointer<QWidget>> counters; // cashier -> 坐收水费 screen
     QSet<QString> holding;                     // cashiers holding a listed bill
     QMap<QString, QPointer<QWidget>> postings; // cashier -> a listed 收费销账 screen
@@ -477,6 +489,7 @@ struct Simulation::Private
     void closeAccount();
     void reprint();
     void swapMeter();
+    void archiveWaiting();
     void install();
     void workOrder();
     void showIn(QWidget *page, const char *name);
@@ -1357,6 +1370,8 @@ void Simulation::Private::sewage()
     if (done) {
         m.extra += (charged ? end : start) - base;
         m.rolled = end;
+    } else {
+        waitingOrders.append({false, m.number, id, base, start, end, charged, {}, 0});
     }
 }
 
@@ -1576,13 +1591,75 @@ void Simulation::Private::swapMeter()
              .arg(first)
              .arg(fee, done ? QString() : u", waits"_qs));
     expectArchive(m, done, shown);
-    if (!done)
+    if (!done) {
+        waitingOrders.append({true, m.number, id, m.rolled, m.physical, 0, false, fitted, first});
         return;
+    }
     m.extra += m.physical - m.rolled;
     m.former.append({m.number, m.largest});
     m.number = fitted;
     m.largest = 99999;
     m.physical = m.rolled = first;
+}
+
+// The archive of a sewage order or a swap that a plan refused, tried again once no plan
+// bills the meter: it counts from the reading the account holds now, which the plans
+// may have moved since the survey, and is refused when a plan read past what the order
+// counts to.
+void Simulation::Private::archiveWaiting()
+{
+    if (waitingOrders.isEmpty())
+        return;
+    const qsizetype at = random.between(0, int(waitingOrders.size()) - 1);
+    const Waiting order = waitingOrders.at(at);
+    Meter *found = nullptr;
+    for (Meter &m : meters) {
+        if (m.number == order.meter)
+            found = &m;
+    }
+    if (!found || found->state != u"正常"_qs || (!plan.isEmpty() && inPlan.contains(order.meter)))
+        return;
+    Meter &m = *found;
+    const QString table = order.swap ? u"F_故障营业"_qs : u"F_排污营业"_qs;
+    QPointer<QWidget> page = open(order.swap ? u"ywgl/faultdesk.so"_qs : u"ywgl/sewagemgr.so"_qs);
+    if (order.swap) {
+        pickOrder(page, "Sheet_E", "SGrid_E", order.id);
+        control(page, "Edit_EAC")->setText(u"换表"_qs);
+        click(page, "bsSkinButton1");
+    } else {
+        showIn(page, "Sheet_BA");
+        pickOrder(page, "Sheet_C", "SGrid_C", order.id);
+        control(page, "Edit_CAC")->setText(u"已处理"_qs);
+        click(page, "Bt_CAA");
+    }
+    close(page);
+    const bool done = archived(table, order.id);
+    const qint64 countedTo = order.swap ? order.start : order.charged ? order.end : order.start;
+    const bool fits = m.rolled >= order.base && m.rolled <= countedTo;
+    note(QStringLiteral("%1 %2: archive again at reading %3 (surveyed from %4 to %5)%6")
+             .arg(order.swap ? u"故障换表"_qs : u"用户排污"_qs, m.number)
+             .arg(m.rolled)
+             .arg(order.base)
+             .arg(countedTo)
+             .arg(done ? QString() : u", refused"_qs));
+    if (done != fits)
+        throw Failure(QStringLiteral("the waiting order %1 of %2 was %3 at reading %4")
+                          .arg(order.id, m.number, done ? u"archived"_qs : u"refused"_qs)
+                          .arg(m.rolled));
+    if (!done)
+        return;
+    waitingOrders.removeAt(at);
+    waiting.remove(m.number);
+    m.extra += countedTo - m.rolled;
+    if (order.swap) {
+        m.former.append({m.number, m.largest});
+        m.number = order.fitted;
+        m.largest = 99999;
+        m.physical = m.rolled = order.first;
+    } else {
+        m.rolled = order.end;
+        m.physical = std::max(m.physical, order.end);
+    }
 }
 
 // 用户新装 from the application to the archive: a new customer in a group, a meter from
@@ -1676,6 +1753,8 @@ void Simulation::Private::workOrder()
         kinds << [this] { swapMeter(); } << [this] { swapMeter(); };
     if (settings.kinds.newInstallation)
         kinds << [this] { install(); };
+    if (settings.kinds.archiveAfterSubmission)
+        kinds << [this] { archiveWaiting(); } << [this] { archiveWaiting(); };
     if (!kinds.isEmpty())
         kinds.at(random.between(0, int(kinds.size()) - 1))();
 }

@@ -30,6 +30,8 @@ struct Kinds
     bool meterSwap = true;         // 故障换表
     bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
     bool newInstallation = true;   // 用户新装
+    // A sewage or swap archive that a plan refused, done after the plan's submission.
+    bool archiveAfterSubmission = true;
     // A meter left unread while its account holds extra volume (a sewage order's): its
     // bill charges none of it, and the account keeps it for the next reading.
     bool unreadWithExtraVolume = true;
