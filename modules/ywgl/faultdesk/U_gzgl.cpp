@@ -826,7 +826,10 @@ QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) co
                          "贴补说明) select 用户编号,坏表编号,新表编号,新表底数,已用水量,归档备注 "
                          "from F_故障营业 where %1;\n")
               .arg(order)
-        + QStringLiteral("update E_预存水费 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n")
+        // The prepayments go with the balance they make up: a reversal of one of them
+        // takes it back from the balance the bills use, not from the broken meter's.
+        + QStringLiteral("update E_预存水费 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n"
+                         "update E_预存流水 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n")
               .arg(quoted(pick.newMeter), quoted(pick.customer), quoted(pick.brokenMeter))
         + meterstock::moveWhileIn(pick.brokenMeter,
                                   {meterstock::kInService, meterstock::kResumed,

@@ -244,6 +244,22 @@ TEST_F(FaultdeskTest, ABrokenMeterIsReplacedAndTheNextPlanReadsTheNewMeter)
               QStringList({"100001|N001|5|30"}));
 }
 
+TEST_F(FaultdeskTest, ThePrepaymentsGoWithTheBalanceToTheNewMeter)
+{
+    // A reversal takes a prepayment back from the balance of the prepayment's meter.
+    exec(checker(), QStringLiteral("insert into E_预存流水 (用户编号,水表编号,预存金额,预存标识) values "
+                                   "('100001','M000',20,'YC1'),('100000','M000',55,'YC0')"));
+    apply();
+    survey();
+    pay();
+    construct();
+    archive();
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,水表编号,预存金额 from E_预存流水 order by 用户编号")),
+              QStringList({"100000|M000|55", "100001|N001|20"}));
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,水表编号,预存金额 from E_预存水费 order by 用户编号")),
+              QStringList({"100000|M000|55", "100001|N001|20"}));
+}
+
 TEST_F(FaultdeskTest, CorrectionsRewriteTheirStageAndKeepTheOrderWhereItIs)
 {
     apply();
