@@ -875,6 +875,13 @@ void Simulation::Private::checkBooks()
         if (prepaid - deducted != balance)
             problem(m, QStringLiteral("prepaid %1, deducted %2, but the balance is %3")
                            .arg(prepaid.toString(), deducted.toString(), balance.toString()));
+        // The bills take the balance of the meter in service: none stays behind a swap.
+        for (const auto &[number, largest] : std::as_const(m.former)) {
+            if (balances.value(number) != Decimal())
+                problem(m, QStringLiteral("a balance of %1 stays under %2, a meter the account "
+                                          "no longer has")
+                               .arg(balances.value(number).toString(), number));
+        }
     }
     // Every work order past its payment has exactly one receipt, of what the order shows.
     QHash<QString, QList<Decimal>> orderReceipts; // 备注: the kind and the order's id
