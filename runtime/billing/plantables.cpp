@@ -479,7 +479,8 @@ namespace {
 
 // What createPlan checks before anything is written; the refusal or nothing.
 std::optional<QString> checkRequest(const Runner &run, db::Query &query,
-                                    const PlanRequest &request, QStringList *categories)
+                                    const PlanRequest &request, QStringList *categories,
+                                    QStringList *openPlans)
 {
     if (!isPlanName(request.name))
         return QStringLiteral("抄表计划名称[%1]不符合计划命名规则!").arg(request.name);
@@ -507,18 +508,21 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
         return QStringLiteral("选择的抄表总表太多,计划的抄表范围最多%1个字符,请分成几个计划!")
             .arg(rangeWidth);
     }
-    // A group read by two open plans would be billed twice for one month's water.
+    // A group read by two open plans would be billed twice for one month's water. A
+    // city's plan names 2 500 groups: they are looked up, not compared in pairs.
     run.open(query, QStringLiteral("select 计划名称,抄表范围 from J_抄表计划 where %1 "
                                    "order by 计划名称")
                         .arg(kUnsubmitted));
+    QHash<QString, QString> heldBy;
     for (query.first(); !query.eof(); query.next()) {
-        const QStringList held = query.field(1).asString().split(u';');
-        for (const QString &group : request.groups) {
-            for (const QString &other : held) {
-                if (group.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0)
-                    return groupHeldMessage(group.trimmed(), query.field(0).asString().trimmed());
-            }
-        }
+        *openPlans << query.field(0).asString();
+        for (const QString &held : query.field(1).asString().split(u';'))
+            heldBy.insert(held.trimmed().toCaseFolded(), query.field(0).asString().trimmed());
+    }
+    for (const QString &group : request.groups) {
+        const auto held = heldBy.constFind(group.trimmed().toCaseFolded());
+        if (held != heldBy.cend())
+            return groupHeldMessage(group.trimmed(), *held);
     }
     run.open(query, QStringLiteral("select 用水性质 from B_用水性质 order by 用水性质 "));
     // Read before the end is tested: an empty category table gives one blank category.
@@ -539,7 +543,8 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
 }
 
 // The plan row, one transaction with the fill that follows it.
-QString planRowStatements(const Plan &plan, const PlanRequest &request)
+QString planRowStatements(const Plan &plan, const PlanRequest &request,
+                          const QStringList &openPlans)
 {
     const QString name = quoted(plan.name());
     QString range;
@@ -550,14 +555,19 @@ QString planRowStatements(const Plan &plan, const PlanRequest &request)
                            QStringLiteral("J_抄表计划 where 计划名称=") + name);
     sql += guard::refuseUnless(QStringLiteral("@wh_plans = 0"), planExistsMessage());
     // Every open plan row is locked: a plan of the same groups made on another
-    // workstation meanwhile waits for this one or is seen by it.
+    // workstation meanwhile waits for this one or is seen by it. Only a plan made since
+    // the check is searched for the groups.
+    QStringList seen = {QStringLiteral("''")};
+    for (const QString &name : openPlans)
+        seen << quoted(name);
     QStringList held;
     for (const QString &group : request.groups)
         held << QStringLiteral("locate(%1,concat(';',ifnull(抄表范围,'')))>0")
                     .arg(quoted(u';' + group.trimmed() + u';'));
-    sql += guard::lockInto(QStringLiteral("@wh_held_groups"), QStringLiteral("count(*)"),
-                           QStringLiteral("J_抄表计划 where %1 and (%2)")
-                               .arg(kUnsubmitted, held.join(QStringLiteral(" or "))));
+    sql += guard::lockInto(QStringLiteral("@wh_held_groups"),
+                           QStringLiteral("coalesce(sum(计划名称 not in (%1) and (%2)),0)")
+                               .arg(seen.join(u','), held.join(QStringLiteral(" or "))),
+                           QStringLiteral("J_抄表计划 where ") + kUnsubmitted);
     sql += guard::refuseUnless(QStringLiteral("@wh_held_groups = 0"), groupsTakenMessage());
     sql += QStringLiteral("insert into J_抄表计划(计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态) "
                           "values(%1,%2,%3,%4,%5,%6);\n")
@@ -634,7 +644,8 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
                        const std::function<void(int, int)> &onPart)
 {
     QStringList categories;
-    if (auto refusal = checkRequest(run, query, request, &categories))
+    QStringList openPlans;
+    if (auto refusal = checkRequest(run, query, request, &categories, &openPlans))
         return {std::nullopt, *refusal};
 
     const Plan plan = PlanCreation::plan(request.name);
@@ -665,7 +676,7 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
         QStringList parts;
         for (const QStringList &groups : groupParts)
             parts << billFill(plan, request, groups);
-        parts.first().prepend(planRowStatements(plan, request));
+        parts.first().prepend(planRowStatements(plan, request, openPlans));
         parts << masterStatements(plan, request);
         run.parts(query, parts, false, [&](int done) {
             if (onPart)
