@@ -104,7 +104,27 @@ public:
         m_server.terminate();
         m_server.waitForFinished(60000);
     }
-    void pause() { ::kill(pid_t(m_server.processId()), SIGSTOP); }
+    // Returns once every thread of the server has stopped: a busy machine lets a
+    // thread finish a statement after the signal was sent.
+    void pause()
+    {
+        const qint64 pid = m_server.processId();
+        ::kill(pid_t(pid), SIGSTOP);
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (int i = 0; i < 200; ++i) {
+            bool stopped = true;
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+                stat.open(QIODevice::ReadOnly);
+                const QByteArray line = stat.readAll();
+                const qsizetype state = line.lastIndexOf(") ") + 2;
+                stopped &= state >= 2 && state < line.size() && line.at(state) == 'T';
+            }
+            if (stopped)
+                return;
+            QThread::msleep(10);
+        }
+    }
     void resume()
     {
         if (m_server.state() != QProcess::NotRunning)
