@@ -481,6 +481,9 @@ struct Simulation::Private
     void reverseDeposit();
     void prepaidReceipts();
     void changeHolder();
+    // A random meter of those eligible that no work order holds waiting; nullptr when
+    // there is none.
+    Meter *pickMeter(const std::function<bool(const Meter &)> &eligible);
     void sewage();
     bool meterService(const QString &library, const QString &table, const QString &title,
                       Meter &m, qint64 reading);
@@ -1322,19 +1325,26 @@ void Simulation::Private::showIn(QWidget *root, const char *name)
     testsupport::processEvents();
 }
 
+Meter *Simulation::Private::pickMeter(const std::function<bool(const Meter &)> &eligible)
+{
+    QList<Meter *> candidates;
+    for (Meter &m : meters) {
+        if (!waiting.contains(m.number) && eligible(m))
+            candidates << &m;
+    }
+    return candidates.isEmpty() ? nullptr : random.pick(candidates);
+}
+
 // 用户排污, applied, surveyed and archived: the discharge (start to end) is not billed
 // unless it is charged; the water up to the start becomes extra volume of the next plan.
 void Simulation::Private::sewage()
 {
-    QList<Meter *> candidates;
-    for (Meter &m : meters) {
-        if (m.state == u"正常"_qs && !waiting.contains(m.number) && m.physical >= m.rolled
-            && m.physical + 30 <= m.largest)
-            candidates << &m;
-    }
-    if (candidates.isEmpty())
+    Meter *picked = pickMeter([](const Meter &m) {
+        return m.state == u"正常"_qs && m.physical >= m.rolled && m.physical + 30 <= m.largest;
+    });
+    if (!picked)
         return;
-    Meter &m = *random.pick(candidates);
+    Meter &m = *picked;
     const qint64 base = m.rolled;
     const qint64 start = base + random.between(0, int(m.physical - base));
     m.physical += random.between(5, 30);
@@ -1436,14 +1446,11 @@ bool Simulation::Private::meterService(const QString &library, const QString &ta
 // and the account keeps its last reading.
 void Simulation::Private::suspend()
 {
-    QList<Meter *> candidates;
-    for (Meter &m : meters) {
-        if (m.state == u"正常"_qs && !waiting.contains(m.number) && m.physical >= m.rolled)
-            candidates << &m;
-    }
-    if (candidates.isEmpty())
+    Meter *picked =
+        pickMeter([](const Meter &m) { return m.state == u"正常"_qs && m.physical >= m.rolled; });
+    if (!picked)
         return;
-    Meter &m = *random.pick(candidates);
+    Meter &m = *picked;
     if (meterService(u"ywgl/suspendmgr.so"_qs, u"F_暂停营业"_qs, u"用户暂停"_qs, m, m.physical))
         m.state = u"暂停"_qs;
 }
@@ -1451,14 +1458,10 @@ void Simulation::Private::suspend()
 // Back in the plans from the reading found on site.
 void Simulation::Private::resume()
 {
-    QList<Meter *> candidates;
-    for (Meter &m : meters) {
-        if (m.state == u"暂停"_qs && !waiting.contains(m.number))
-            candidates << &m;
-    }
-    if (candidates.isEmpty())
+    Meter *picked = pickMeter([](const Meter &m) { return m.state == u"暂停"_qs; });
+    if (!picked)
         return;
-    Meter &m = *random.pick(candidates);
+    Meter &m = *picked;
     if (meterService(u"ywgl/resumesvc.so"_qs, u"F_暂停恢复"_qs, u"暂停恢复"_qs, m, m.physical)) {
         m.state = u"正常"_qs;
         m.rolled = m.physical;
@@ -1468,14 +1471,11 @@ void Simulation::Private::resume()
 // Closed for good: never billed again; its open bills and balance stay.
 void Simulation::Private::closeAccount()
 {
-    QList<Meter *> candidates;
-    for (Meter &m : meters) {
-        if (m.state != u"销户"_qs && !waiting.contains(m.number) && m.physical >= m.rolled)
-            candidates << &m;
-    }
-    if (candidates.isEmpty())
+    Meter *picked =
+        pickMeter([](const Meter &m) { return m.state != u"销户"_qs && m.physical >= m.rolled; });
+    if (!picked)
         return;
-    Meter &m = *random.pick(candidates);
+    Meter &m = *picked;
     if (meterService(u"ywgl/closuremgr.so"_qs, u"F_销户营业"_qs, u"用户销户"_qs, m, m.physical))
         m.state = u"销户"_qs;
 }
@@ -1547,15 +1547,15 @@ void Simulation::Private::swapMeter()
 {
     const QStringList openBills = rows(checker(), u"select distinct 水表编号 from K_欠费用户 "
                                                   "where 收费与否='未收'"_qs);
-    QList<Meter *> candidates;
-    for (Meter &m : meters) {
-        if (m.state == u"正常"_qs && !waiting.contains(m.number) && m.physical >= m.rolled
-            && (settings.kinds.swapWithOpenBills || !openBills.contains(m.number)))
-            candidates << &m;
-    }
-    if (candidates.isEmpty() || stock.isEmpty())
+    if (stock.isEmpty())
         return;
-    Meter &m = *random.pick(candidates);
+    Meter *picked = pickMeter([&](const Meter &m) {
+        return m.state == u"正常"_qs && m.physical >= m.rolled
+            && (settings.kinds.swapWithOpenBills || !openBills.contains(m.number));
+    });
+    if (!picked)
+        return;
+    Meter &m = *picked;
     const auto [fitted, first] = stock.takeFirst();
     const QString table = u"F_故障营业"_qs;
     QPointer<QWidget> page = open(u"ywgl/faultdesk.so"_qs);
