@@ -4,15 +4,16 @@
 // the books are checked from the database with a connection of their own: no cent or
 // ton may appear, vanish or be counted twice.
 //
-// Seeded and reproducible. A failure prints its seed and the steps that led to it.
-//   WATER_SIM_SEED=<n>     run that seed alone (to replay a failure)
-//   WATER_SIM_SEEDS=<n>    run n seeds (a soak; CI runs a few), from WATER_SIM_FIRST_SEED
+// Each case number gives the same run again. A failure prints its case number and the
+// steps that led to it.
+//   WATER_SIM_CASE=<n>     run that case alone (to replay a failure)
+//   WATER_SIM_CASES=<n>    run n cases (a soak; CI runs a few), from WATER_SIM_FIRST_CASE
 //                          (default 1), so a soak can be split over several processes
-//   WATER_SIM_MONTHS=<n>   months per seed (default 4, starting in October, so one
+//   WATER_SIM_MONTHS=<n>   months per case (default 4, starting in October, so one
 //                          plan's bills are collected across the year end)
 //   WATER_SIM_STEPS=<n>    steps per month besides the month's close (default 24)
 //   WATER_SIM_ENABLE / WATER_SIM_DISABLE = comma-separated step kinds (see Kinds)
-//   WATER_SIM_KEEP_GOING=1 report every failing seed, not only the first
+//   WATER_SIM_KEEP_GOING=1 report every failing case, not only the first
 
 #include "tests/simulation/simulation.h"
 
@@ -28,8 +29,8 @@ TEST(CycleSimulation, TheBooksBalanceUnderEveryInterleavingOfTheMonthsSteps)
 {
     const Settings settings = Settings::fromEnvironment();
     std::cout << settings.describe().toStdString() << std::endl;
-    for (const quint64 seed : settings.seeds) {
-        Simulation run(seed, settings);
+    for (const quint64 caseNumber : settings.cases) {
+        Simulation run(caseNumber, settings);
         const QString failure = run.run();
         if (!failure.isEmpty()) {
             ADD_FAILURE() << failure.toStdString();

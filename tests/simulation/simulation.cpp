@@ -45,9 +45,9 @@ using testsupport::scalar;
 
 namespace {
 
-// The seeds CI runs: enough to meet every step kind in several orders within about a
+// The cases CI runs: enough to meet every step kind in several orders within about a
 // minute of test time.
-constexpr int kCiSeeds = 4;
+constexpr int kCiCases = 4;
 
 struct KindName
 {
@@ -127,14 +127,14 @@ Settings Settings::fromEnvironment()
 {
     Settings settings;
     bool ok = false;
-    const quint64 one = qEnvironmentVariable("WATER_SIM_SEED").toULongLong(&ok);
+    const quint64 one = qEnvironmentVariable("WATER_SIM_CASE").toULongLong(&ok);
     if (ok) {
-        settings.seeds.push_back(one);
+        settings.cases.push_back(one);
     } else {
-        const int count = envNumber("WATER_SIM_SEEDS", kCiSeeds);
-        const int first = envNumber("WATER_SIM_FIRST_SEED", 1);
-        for (int seed = first; seed < first + count; ++seed)
-            settings.seeds.push_back(quint64(seed));
+        const int count = envNumber("WATER_SIM_CASES", kCiCases);
+        const int first = envNumber("WATER_SIM_FIRST_CASE", 1);
+        for (int number = first; number < first + count; ++number)
+            settings.cases.push_back(quint64(number));
     }
     settings.months = envNumber("WATER_SIM_MONTHS", settings.months);
     settings.steps = envNumber("WATER_SIM_STEPS", settings.steps);
@@ -154,9 +154,9 @@ Settings Settings::fromEnvironment()
 QString Settings::describe() const
 {
     const QStringList off = kinds.disabled();
-    return QStringLiteral("cycle simulation: %1 seed(s) from %2, %3 month(s), %4 steps a month%5")
-        .arg(seeds.size())
-        .arg(seeds.empty() ? 0 : seeds.front())
+    return QStringLiteral("cycle simulation: %1 case(s) from %2, %3 month(s), %4 steps a month%5")
+        .arg(cases.size())
+        .arg(cases.empty() ? 0 : cases.front())
         .arg(months)
         .arg(steps)
         .arg(off.isEmpty() ? QString() : QStringLiteral(", left out: ") + off.join(u','));
@@ -172,11 +172,11 @@ struct Failure : std::runtime_error
     explicit Failure(const QString &what) : std::runtime_error(what.toStdString()) {}
 };
 
-// splitmix64: the same steps for a seed on every platform and library.
+// splitmix64: the same steps for a case number on every platform and library.
 class Random
 {
 public:
-    explicit Random(quint64 seed) : m_state(seed) { m_state = next(); }
+    explicit Random(quint64 start) : m_state(start) { m_state = next(); }
     quint64 next()
     {
         quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
@@ -267,10 +267,11 @@ struct Receipt
 
 struct Simulation::Private
 {
-    Private(quint64 seed, const Settings &settings) : seed(seed), settings(settings), random(seed)
+    Private(quint64 caseNumber, const Settings &settings)
+        : caseNumber(caseNumber), settings(settings), random(caseNumber)
     {}
 
-    quint64 seed;
+    quint64 caseNumber;
     Settings settings;
     Random random;
     testsupport::ProgramFolder folder;
@@ -503,8 +504,8 @@ struct Simulation::Private
     void step(const std::function<void()> &action);
 };
 
-Simulation::Simulation(quint64 seed, const Settings &settings)
-    : d(std::make_unique<Private>(seed, settings))
+Simulation::Simulation(quint64 caseNumber, const Settings &settings)
+    : d(std::make_unique<Private>(caseNumber, settings))
 {}
 
 Simulation::~Simulation()
@@ -1946,14 +1947,14 @@ QString Simulation::run()
         QStringList counts;
         for (auto it = tally.cbegin(); it != tally.cend(); ++it)
             counts << u"%1 %2"_qs.arg(it.key()).arg(it.value());
-        std::cout << "seed " << d->seed << " balanced: " << counts.join(u", "_qs).toStdString()
+        std::cout << "case " << d->caseNumber << " balanced: " << counts.join(u", "_qs).toStdString()
                   << std::endl;
         return {};
     } catch (const std::exception &error) {
         const qsizetype shown = std::min<qsizetype>(d->steps.size(), 60);
-        return QStringLiteral("seed %1 (replay with WATER_SIM_SEED=%1 WATER_SIM_MONTHS=%2%3): %4\n"
+        return QStringLiteral("case %1 (replay with WATER_SIM_CASE=%1 WATER_SIM_MONTHS=%2%3): %4\n"
                               "the last %5 of %6 steps:\n%7")
-            .arg(d->seed)
+            .arg(d->caseNumber)
             .arg(d->settings.months)
             .arg(d->settings.kinds.replay())
             .arg(QString::fromStdString(error.what()))

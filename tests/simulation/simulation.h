@@ -46,11 +46,11 @@ struct Kinds
 
 struct Settings
 {
-    std::vector<quint64> seeds;
+    std::vector<quint64> cases; // the case numbers to run
     int months = 4;
     int steps = 24;
     Kinds kinds;
-    bool keepGoing = false; // WATER_SIM_KEEP_GOING: report every failing seed, not the first
+    bool keepGoing = false; // WATER_SIM_KEEP_GOING: report every failing case, not the first
 
     static Settings fromEnvironment();
     QString describe() const;
@@ -59,12 +59,12 @@ struct Settings
 class Simulation
 {
 public:
-    Simulation(quint64 seed, const Settings &settings);
+    Simulation(quint64 caseNumber, const Settings &settings);
     ~Simulation();
     Simulation(const Simulation &) = delete;
     Simulation &operator=(const Simulation &) = delete;
 
-    // Runs every month; empty when the books balanced after every step, else the seed,
+    // Runs every month; empty when the books balanced after every step, else the case number,
     // what was wrong and the steps that led to it.
     QString run();
 
