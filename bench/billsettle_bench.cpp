@@ -4,6 +4,7 @@
 // by one, on the same server, with the ratio.
 // Run through bench/run-bench.sh, which starts a private durable server.
 
+#include "bench/benchtiming.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
@@ -20,18 +21,12 @@
 
 namespace {
 
+using bench::seconds;
+
 constexpr int kGroups = 500;
 
 using testsupport::exec;
 using testsupport::scalar;
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 void bare(db::Connection &connection, const QStringList &statements)
 {

@@ -10,6 +10,7 @@
 // (WATER_BENCH_ROUNDS, default 3). It exits non-zero when a step fails.
 // Run through bench/run-bench.sh, which starts a private durable server.
 
+#include "bench/benchtiming.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
@@ -42,23 +43,11 @@ QString groupLock(const Plan &plan, const QString &group);
 
 namespace {
 
+using bench::median;
+using bench::seconds;
+
 constexpr int kMetersPerGroup = 200;
 constexpr int kEarlierPlans = 10;
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // A connection of its own for the bare side and the filling of the books: no
 // statement limit and no read time-out, the way an administrator's client runs one

@@ -5,6 +5,7 @@
 // alternate; medians of rounds. WATER_BENCH_ROWS sets another row count.
 // Run through bench/run-bench.sh, which starts a private durable server.
 
+#include "bench/benchtiming.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
@@ -23,23 +24,12 @@
 
 namespace {
 
+using bench::median;
+using bench::seconds;
+
 constexpr int kRounds = 5;
 
 using testsupport::exec;
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
 
 // Bytes of the heap in use.
 double heapBytes()

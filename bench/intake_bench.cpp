@@ -4,6 +4,7 @@
 // bare INSERT ... SELECT of the same rows on the same server. Run through
 // bench/run-bench.sh, which starts a private durable server.
 
+#include "bench/benchtiming.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
@@ -19,15 +20,11 @@
 
 namespace {
 
+using bench::median;
+
 constexpr int kDelivery = 10000;
 constexpr int kStock = 100000;
 constexpr int kRounds = 7;
-
-double median(std::vector<double> times)
-{
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
 
 // Milliseconds of one run of work; undo then removes what it entered.
 double millis(const std::function<void()> &work, const std::function<void()> &undo)

@@ -4,6 +4,7 @@
 // with their ratio. Run through bench/run-bench.sh, which starts a private durable
 // server.
 
+#include "bench/benchtiming.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
@@ -28,20 +29,14 @@
 
 namespace {
 
+using bench::seconds;
+
 constexpr int kCustomers = 100000;
 constexpr int kGroups = 500;
 constexpr int kPlans = 10;
 constexpr int kRounds = 5;
 
 using testsupport::exec;
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // The median of kRounds runs, in milliseconds.
 double medianMs(const std::function<void()> &work)

@@ -3,6 +3,7 @@
 // sent as bare set-based statements on the same server, with the ratio.
 // Run through bench/run-bench.sh, which starts a private durable server.
 
+#include "bench/benchtiming.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
@@ -19,18 +20,12 @@
 
 namespace {
 
+using bench::seconds;
+
 constexpr int kMeters = 100000;
 constexpr int kGroups = 500;
 
 using testsupport::exec;
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // Statements one by one, outside any transaction, without log or checks.
 void bare(db::Connection &connection, const QStringList &statements)
