@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -1315,15 +1314,7 @@ void Simulation::Private::changeHolder()
 // Makes a page current at every level of tab controls above it.
 void Simulation::Private::showIn(QWidget *root, const char *name)
 {
-    QWidget *page = control<QWidget>(root, name);
-    QList<QWidget *> chain;
-    for (QWidget *w = page; w; w = w->parentWidget()) {
-        if (qobject_cast<QStackedWidget *>(w->parentWidget()))
-            chain.prepend(w);
-    }
-    for (QWidget *w : chain)
-        qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
-    testsupport::processEvents();
+    testsupport::showIn(control<QWidget>(root, name));
 }
 
 Meter *Simulation::Private::pickMeter(const std::function<bool(const Meter &)> &eligible)

@@ -10,9 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTabWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -356,6 +357,18 @@ void processEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+void showIn(QWidget *page)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = page; w; w = w->parentWidget()) {
+        if (qobject_cast<QStackedWidget *>(w->parentWidget()))
+            chain.prepend(w);
+    }
+    for (QWidget *w : chain)
+        qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
+    processEvents();
 }
 
 } // namespace testsupport

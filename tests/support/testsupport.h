@@ -195,6 +195,8 @@ private:
 
 // Lets deleteLater and queued work run.
 void processEvents();
+// Makes page current at every level of tab controls above it, top first.
+void showIn(QWidget *page);
 // Runs act once, as soon as the progress dialog of long work shows (long work keeps
 // the event loop running); fails the test when none shows within 10 seconds.
 void whileProgressShows(const std::function<void(QProgressDialog *)> &act);

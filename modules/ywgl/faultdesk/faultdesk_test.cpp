@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -67,18 +66,6 @@ protected:
     QStringList query(const QString &sql) { return rows(checker(), sql); }
     QString value(const QString &sql) { return scalar(checker(), sql); }
 
-    // Makes page current at every level of tab controls above it, top first.
-    static void showIn(QWidget *page)
-    {
-        QList<QWidget *> chain;
-        for (QWidget *w = page; w; w = w->parentWidget()) {
-            if (qobject_cast<QStackedWidget *>(w->parentWidget()))
-                chain.prepend(w);
-        }
-        for (QWidget *w : chain)
-            qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
-        processEvents();
-    }
     void show(const char *page) { showIn(control<QWidget>(page)); }
 
     void set(const char *name, const QString &text)

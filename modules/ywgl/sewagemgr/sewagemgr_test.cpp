@@ -14,7 +14,6 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -53,18 +52,6 @@ protected:
     db::MariaDbConnection &checker() { return m_database.checker(); }
     QStringList query(const QString &sql) { return rows(checker(), sql); }
 
-    // Makes page current at every level of tab controls above it, top first.
-    static void showIn(QWidget *page)
-    {
-        QList<QWidget *> chain;
-        for (QWidget *w = page; w; w = w->parentWidget()) {
-            if (qobject_cast<QStackedWidget *>(w->parentWidget()))
-                chain.prepend(w);
-        }
-        for (QWidget *w : chain)
-            qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())->setCurrentWidget(w);
-        processEvents();
-    }
     void show(const char *page) { showIn(control<QWidget>(page)); }
     void set(const char *name, const QString &text) { control(name)->setText(text); }
     QString text(const char *name) { return control(name)->text(); }
