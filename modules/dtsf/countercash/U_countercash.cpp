@@ -285,12 +285,13 @@ QList<int> TCountercashFrm::listedRows() const
 
 void TCountercashFrm::countToday()
 {
-    m_journal = billing::ensureJournal(*pQuery);
+    // The day and its journal from one reading of the clock that dates the receipts.
+    const QDate today = workstation::today();
+    const QString journal = billing::ensureJournal(*pQuery, today);
     LogAndOpen(OperatorName, *pQuery,
-               QStringLiteral("SELECT COUNT(*) AS Sfrs ,SUM(收款金额) AS Skje FROM ") + m_journal
+               QStringLiteral("SELECT COUNT(*) AS Sfrs ,SUM(收款金额) AS Skje FROM ") + journal
                    + QStringLiteral(" WHERE not(类型='作废') and 收费人 = ") + quoted(OperatorName)
-                   + QStringLiteral(" AND 收款时间 = ")
-                   + quoted(workstation::today().toString(kDateFormat)));
+                   + QStringLiteral(" AND 收款时间 = ") + quoted(today.toString(kDateFormat)));
     Edit_AE->setText(QStringLiteral("0"));
     Edit_AF->setText(QStringLiteral("0"));
     Edit_AG->setText(pQuery->isEmpty() ? QString() : pQuery->field(0).asString());
@@ -398,8 +399,12 @@ void TCountercashFrm::Bt_ACClick()
 
 void TCountercashFrm::Bt_ADClick()
 {
-    LogAndOpen(OperatorName, *pQuery, QStringLiteral("SELECT now() AS sj"));
-    Et_PrtTm->setText(pQuery->field(0).asString().left(10).replace(u'/', u'-'));
+    // The receipt's day, the journal it goes into and the cashier's count of the day
+    // come from the one workstation clock. Dated by the server's clock, a receipt taken
+    // at 23:59 on 31 December with the server already past midnight went into this
+    // year's journal dated next year, where no posting of either day finds it.
+    m_collectedOn = workstation::today();
+    Et_PrtTm->setText(m_collectedOn.toString(QStringLiteral("yyyy-MM-dd")));
     if (trimmedText(Edit_AE).toInt() == 0 || m_listedCount == 0) {
         showTip(QStringLiteral("请先查询除需要收费的用户！"));
         return;
@@ -459,7 +464,7 @@ bool TCountercashFrm::readyToCollect()
         return false;
     }
     // Made before the batch: creating a table inside it would commit half of it.
-    m_journal = billing::ensureJournal(*pQuery);
+    m_journal = billing::ensureJournal(*pQuery, m_collectedOn);
     return true;
 }
 
@@ -630,7 +635,7 @@ QString TCountercashFrm::postingStatement() const
         + guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"), listedBills())
         + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(rows.size()),
                               QStringLiteral("所收欠费已被其他工作站收取或已重新开票，本次收费没有入账！"));
-    const QString today = workstation::today().toString(kDateFormat);
+    const QString today = m_collectedOn.toString(kDateFormat);
     qint64 number = m_firstNumber;
     for (qsizetype i = 0; i < rows.size(); ++i, ++number) {
         const int row = rows.at(i);

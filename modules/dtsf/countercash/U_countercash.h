@@ -3,6 +3,7 @@
 #include "runtime/moduleform.h"
 #include "runtime/receipts/receiptnumber.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -112,7 +113,8 @@ private:
     void withholdReceipts(const QString &why);
 
     int m_listedCount = 0;
-    QString m_journal;          // the year's journal, made sure of before printing
+    QDate m_collectedOn;        // the workstation's day of this collection
+    QString m_journal;          // that day's journal, made sure of before printing
     QString m_loadedNumber;     // PJH as the page last read it
     QStringList m_billTables;   // per listed bill, its plan's bill table
     std::unique_ptr<receipts::ReceiptNumberClaim> m_claim;

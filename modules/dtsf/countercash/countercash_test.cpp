@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -412,6 +413,46 @@ TEST_F(CountercashTest, ANewYearWithoutItsJournalListsNothingAndCollectsIntoIt)
     EXPECT_EQ(scalar(checker(), u"select sum(收款金额) from "_qs + journal), u"20"_qs)
         << m_dialogs.lastMessage().toStdString();
     exec(checker(), u"drop table if exists "_qs + journal);
+}
+
+// The workstation reads 23:59:50 on 31 December while the server is already in the new
+// year. The receipt carries the workstation's day, sits in that year's journal, counts
+// for the cashier's day and is posted by 收费销账 on the day it carries.
+TEST_F(CountercashTest, AReceiptTakenAcrossTheYearEndIsDatedAndPostedByOneClock)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    workstation::setNow(QDateTime(QDate(2030, 12, 31), QTime(23, 59, 50)));
+    exec(conn(), u"SET timestamp=UNIX_TIMESTAMP('2031-01-01 00:00:20')"_qs);
+    const auto restore = qScopeGuard([this] {
+        workstation::setNow(QDateTime());
+        exec(conn(), u"SET timestamp=DEFAULT"_qs);
+    });
+    open();
+    search(u"100643/"_qs);
+    collect(u"20"_qs);
+    EXPECT_EQ(rows(checker(), u"select 备注,date_format(收款时间,'%Y-%m-%d') from SF_2030"_qs),
+              QStringList{u"M2|2030-12-31"_qs})
+        << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(scalar(checker(), u"select count(*) from information_schema.tables where "
+                                "table_schema=database() and table_name='SF_2031'"_qs),
+              u"0"_qs);
+    EXPECT_EQ(control("Edit_AG")->text() + u'/' + control("Edit_AH")->text(), u"1/20"_qs);
+    const receipts::PlacedText *date =
+        receipts::pagesFromVariant(m_dialogs.receiptJobs().value(0)).value(0).find(u"Dt_Kprq"_qs);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text, u"2030-12-31"_qs);
+
+    ModuleHost finance;
+    ASSERT_TRUE(finance.load(QStringLiteral("cwgl/chargewriteoff.so")));
+    QWidget *writeoff = finance.open(&conn(), QStringLiteral("admin"));
+    widget<QLineEdit>(writeoff, u"DtEdit_AA"_qs)->setText(u"2030/12/31"_qs);
+    auto *cashier = widget<QComboBox>(writeoff, u"CmbBox_AA"_qs);
+    cashier->setCurrentIndex(cashier->findText(u"admin"_qs));
+    widget<QPushButton>(writeoff, u"Bt_AA"_qs)->click();
+    widget<QPushButton>(writeoff, u"Bt_AB"_qs)->click();
+    processEvents();
+    EXPECT_EQ(rows(checker(), u"select 收款交接,销账人 from SF_2030"_qs),
+              QStringList{u"已入账|admin"_qs});
 }
 
 TEST_F(CountercashTest, ReceiptNumberBoxAndFile)
