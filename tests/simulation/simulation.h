@@ -24,8 +24,11 @@ struct Kinds
     bool unreadMeters = true;          // groups locked and plans submitted with meters unread
     // Work orders, at any moment (sewage between plans always):
     bool sewageInPlan = true; // 用户排污 while a plan is open (its archive waits)
-    bool suspension = true;   // 用户暂停 and 暂停恢复
-    bool closure = true;      // 用户销户
+    // 用户暂停 and 暂停恢复; 用户销户. The archive must move the account's reading to the
+    // survey reading the order charged up to: otherwise the next bill after a resumption
+    // (or the books of a closed account) count that water again.
+    bool suspension = false;
+    bool closure = false;
     bool reprint = true;      // 补打发票
     bool meterSwap = true;         // 故障换表
     bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
