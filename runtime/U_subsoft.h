@@ -77,6 +77,8 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
 
 // The log row's text: quotes turned into '|', cut to the 5000 characters of 备注.
 QString logText(const QString &statement);
+// The insert of the log row of statement by operatorName, as the logged runners send it.
+QString logRow(const QString &operatorName, const QString &statement);
 
 // --- Grids, export, messages ----------------------------------------------------
 

@@ -16,6 +16,17 @@ constexpr unsigned int kDeadlockErrno = 1213;
 // The statement limit, reached by a guarded batch while it waited for the rows it locks.
 constexpr unsigned int kStatementLimitErrno = 1969;
 
+// Sends sql on its own; a failure is passed over.
+void sendQuietly(db::Connection *connection, const QString &sql)
+{
+    db::Query query(connection);
+    query.sql() << sql;
+    try {
+        query.execSql();
+    } catch (const db::DbError &) {
+    }
+}
+
 } // namespace
 
 QString lockInto(const QString &variable, const QString &expression, const QString &fromWhere)
@@ -96,6 +107,64 @@ bool runGuardedPlain(db::Query &query, const QString &statement, bool open)
         else
             PlainExec(QString(), query, statement);
     });
+}
+
+HeldBatch::HeldBatch(const QString &operatorName, db::Query &query)
+    : m_operatorName(operatorName), m_query(query)
+{
+}
+
+HeldBatch::~HeldBatch()
+{
+    rollback();
+}
+
+void HeldBatch::run(const QString &statement)
+{
+    refuseUnencodable(statement);
+    m_statement = statement;
+    m_query.close();
+    m_query.sql().clear();
+    m_query.sql() << QStringLiteral("start transaction;") << logRow(m_operatorName, statement)
+                  << statement;
+    m_held = true;
+    try {
+        m_query.open();
+    } catch (const db::DbError &) {
+        rollback();
+        throw;
+    }
+}
+
+void HeldBatch::commit()
+{
+    db::Query query(m_query.connection());
+    // A session that was lost and opened anew holds no transaction: committing there
+    // would report as kept what the server has undone.
+    query.sql() << refuseUnless(QStringLiteral("@@in_transaction = 1"),
+                                QStringLiteral("事务已经中断，无法确认是否保存！"))
+                << QStringLiteral("commit");
+    try {
+        query.execSql();
+    } catch (const db::DbError &) {
+        rollback();
+        throw;
+    }
+    m_held = false;
+}
+
+void HeldBatch::rollback()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    // A lost session was undone by the server. Sending more would only connect anew and
+    // wait once more for a server that has gone.
+    db::Connection *connection = m_query.connection();
+    if (!connection || !connection->isOpen())
+        return;
+    sendQuietly(connection, QStringLiteral("rollback"));
+    sendQuietly(connection, logRow(m_operatorName, m_statement));
 }
 
 } // namespace guard

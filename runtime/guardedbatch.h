@@ -60,4 +60,38 @@ bool runShowingRefusals(const std::function<void()> &run);
 // statements leave no log row.
 bool runGuardedPlain(db::Query &query, const QString &statement, bool open = false);
 
+// A logged batch whose transaction stays open after it ran, the rows it locked still
+// locked, until commit() or rollback(): what it wrote is kept or undone after a step
+// outside the database, such as printing the receipts of what it posted. Another
+// workstation that needs those rows meanwhile waits no longer than its lock wait and
+// is told so. Nothing else may use the connection while the batch is held: the next
+// batch would end the transaction.
+class HeldBatch
+{
+public:
+    HeldBatch(const QString &operatorName, db::Query &query);
+    // Undoes a batch still held.
+    ~HeldBatch();
+    HeldBatch(const HeldBatch &) = delete;
+    HeldBatch &operator=(const HeldBatch &) = delete;
+
+    // Starts the transaction and runs statement, opened, with its log row; the result
+    // stays in the query. A failure (a refusal, a lock conflict, a lost server) is
+    // raised as db::DbError with the batch undone and its log row stored, as the
+    // runners do.
+    void run(const QString &statement);
+    // Keeps what the batch wrote. Raises db::DbError when the commit did not answer or
+    // the transaction was no longer open (its session was lost): whether the batch was
+    // kept is then not known to this connection.
+    void commit();
+    // Undoes the batch and stores its log row; never raises.
+    void rollback();
+
+private:
+    QString m_operatorName;
+    db::Query &m_query;
+    QString m_statement;
+    bool m_held = false;
+};
+
 } // namespace guard

@@ -10,12 +10,6 @@ namespace {
 
 constexpr qsizetype kLogTextLimit = 5000;
 
-QString logInsert(const QString &operatorName, const QString &statement)
-{
-    return QStringLiteral("insert into C_操作日志(用户名, 时间, 备注) values(") + quoted(operatorName)
-        + QStringLiteral(",now(),") + quoted(logText(statement)) + QStringLiteral(") ;");
-}
-
 // The statement without its trailing separators, so that ";commit" can follow it.
 QString bareStatement(const QString &statement)
 {
@@ -49,7 +43,7 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
     query.sql().clear();
     query.sql() << QStringLiteral("start transaction;");
     if (operatorName)
-        query.sql() << logInsert(*operatorName, statement);
+        query.sql() << logRow(*operatorName, statement);
     query.sql() << bareStatement(statement) << QStringLiteral(";commit");
     try {
         if (open)
@@ -68,7 +62,7 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
             throw;
         sendQuietly(query.connection(), QStringLiteral("rollback"));
         if (operatorName)
-            sendQuietly(query.connection(), logInsert(*operatorName, statement));
+            sendQuietly(query.connection(), logRow(*operatorName, statement));
         throw;
     }
 }
@@ -147,6 +141,12 @@ QString quotedName(const QString &name)
     return u'`' + text + u'`';
 }
 
+QString logRow(const QString &operatorName, const QString &statement)
+{
+    return QStringLiteral("insert into C_操作日志(用户名, 时间, 备注) values(") + quoted(operatorName)
+        + QStringLiteral(",now(),") + quoted(logText(statement)) + QStringLiteral(") ;");
+}
+
 QString logText(const QString &statement)
 {
     QString text = statement;
@@ -203,7 +203,7 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
             if (i == 0) {
                 query.sql() << QStringLiteral("start transaction;");
                 if (operatorName)
-                    query.sql() << logInsert(*operatorName, whole);
+                    query.sql() << logRow(*operatorName, whole);
             }
             query.sql() << bareStatement(parts[i]);
             if (last)
@@ -220,7 +220,7 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
             throw;
         sendQuietly(query.connection(), QStringLiteral("rollback"));
         if (operatorName)
-            sendQuietly(query.connection(), logInsert(*operatorName, whole));
+            sendQuietly(query.connection(), logRow(*operatorName, whole));
         throw;
     }
     if (onPart)

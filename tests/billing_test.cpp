@@ -64,6 +64,63 @@ TEST_F(GuardedBatchTest, NoRowFoundRefusesAndOtherFailuresAreRaised)
                  db::DbError);
 }
 
+// A held batch keeps its rows locked until it is kept or undone. A commit that finds
+// its session lost (the connection opened anew meanwhile) reports the failure instead
+// of answering as kept what the server undid.
+TEST_F(GuardedBatchTest, AHeldBatchIsKeptUndoneOrReportedLost)
+{
+    db::Connection &other = m_database.checker();
+    testsupport::exec(other, u"SET SESSION innodb_lock_wait_timeout=1"_qs);
+    const auto otherTakesTheRow = [&other] {
+        const QByteArray text = QByteArrayLiteral("select stage from w where id = 1 for update");
+        return other.execute(text.constData(), static_cast<unsigned long>(text.size()), nullptr,
+                             nullptr);
+    };
+    enum class End { Commit, Rollback, LoseTheSessionAndCommit };
+    struct Case
+    {
+        const char *name;
+        End end;
+        bool raised;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"kept", End::Commit, false, {u"1|缴费"_qs, u"2|x"_qs}},
+        {"undone", End::Rollback, false, {u"1|勘察"_qs}},
+        {"session lost", End::LoseTheSessionAndCommit, true, {u"1|勘察"_qs}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::exec(other, u"delete from w; insert into w values (1, '勘察')"_qs);
+        const int logged = scalar(other, u"select count(*) from C_操作日志"_qs).toInt();
+        bool raised = false;
+        {
+            guard::HeldBatch batch(QStringLiteral("甲"), m_query);
+            batch.run(advance(u"勘察"_qs, u"缴费"_qs) + QStringLiteral(";select 1"));
+            EXPECT_FALSE(otherTakesTheRow());
+            EXPECT_EQ(other.lastErrorCode(), 1205u);
+            try {
+                if (c.end == End::Rollback) {
+                    batch.rollback();
+                } else {
+                    if (c.end == End::LoseTheSessionAndCommit)
+                        m_database.connection().close();
+                    batch.commit();
+                }
+            } catch (const db::DbError &) {
+                raised = true;
+            }
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_EQ(rows(other, QStringLiteral("select id, stage from w order by id")), c.rows);
+        EXPECT_TRUE(otherTakesTheRow()) << other.lastError();
+        // The batch's log row stays, kept with it or stored after it was undone.
+        if (c.end != End::LoseTheSessionAndCommit) {
+            EXPECT_EQ(scalar(other, u"select count(*) from C_操作日志"_qs).toInt(), logged + 1);
+        }
+    }
+}
+
 TEST(JournalTest, AmountsAreWholeYuan)
 {
     struct Case

@@ -103,6 +103,19 @@ void handToResponder(const QList<ReceiptPage> &pages)
     }
 }
 
+// Reads the background picture into image; the reason when it cannot.
+QString readBackground(QImage &image)
+{
+    QImageReader reader(backgroundPath());
+    reader.setDecideFormatFromContent(true);
+    image = reader.read();
+    if (image.isNull()) {
+        return QStringLiteral("无法读取票据背景图片 %1：%2")
+            .arg(backgroundPath(), reader.errorString());
+    }
+    return {};
+}
+
 } // namespace
 
 const PlacedText *ReceiptPage::find(const QString &item) const
@@ -162,10 +175,18 @@ QList<ReceiptPage> composePages(const Layout &layout, const QList<ReceiptContent
     return pages;
 }
 
+QString printProblem(bool withBackground)
+{
+    // Without a layout every item would stand in the paper's corner, one on another.
+    if (!layoutSaved())
+        return noLayoutMessage();
+    QImage background;
+    return withBackground ? readBackground(background) : QString();
+}
+
 PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
                            const QList<ReceiptPage> &pages)
 {
-    // Without a layout every item would stand in the paper's corner, one on another.
     if (!layoutSaved())
         return {false, noLayoutMessage()};
     QImage background;
@@ -173,13 +194,8 @@ PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
         return page.drawsBackground;
     });
     if (needsBackground) {
-        QImageReader reader(backgroundPath());
-        reader.setDecideFormatFromContent(true);
-        background = reader.read();
-        if (background.isNull()) {
-            return {false, QStringLiteral("无法读取票据背景图片 %1：%2")
-                               .arg(backgroundPath(), reader.errorString())};
-        }
+        if (const QString problem = readBackground(background); !problem.isEmpty())
+            return {false, problem};
     }
     const bool printed = ui::print(title, mode, [&](QPrinter &printer, QPainter &painter) {
         paintPages(printer, painter, pages, background);

@@ -75,6 +75,11 @@ struct PrintOutcome
     QString problem;
 };
 
+// Why a job with or without the background picture cannot print: no layout was saved,
+// or the picture at backgroundPath() cannot be read. Empty when nothing stands in the
+// way but the printer itself.
+QString printProblem(bool withBackground);
+
 // Prints the pages as one job through ui::print. Nothing is printed while no layout
 // was saved, nor when a page draws its background and the picture at
 // backgroundPath() cannot be read.

@@ -7,7 +7,6 @@
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
-#include "runtime/servererrors.h"
 #include "runtime/moduleentry.h"
 #include "runtime/querypage.h"
 #include "runtime/receipts/amountwords.h"
@@ -426,15 +425,28 @@ void TCountercashFrm::Bt_ADClick()
     const std::optional<qint64> first = claimReceiptNumber();
     if (!first)
         return;
-    // The receipt number file stays locked until this collection ends, however it ends.
-    const auto release = qScopeGuard([this] { m_claim.reset(); });
+    // The receipt number file and the posted bills stay locked until this collection
+    // ends, however it ends; a posting not kept by then is undone.
+    const auto release = qScopeGuard([this] {
+        m_posting.reset();
+        m_claim.reset();
+    });
     m_firstNumber = *first;
+    if (!holdPosting())
+        return;
     ShowMessageBox(QStringLiteral("应找你余额【") + (*tendered - *due).toString()
                        + QStringLiteral("】元， 点击确定开始打印！"),
                    QStringLiteral("提示"), ui::MbOk);
     RvSystemAPrint();
-    if (m_printed)
+    if (m_printed) {
         RvSystemAAfterPrint();
+        return;
+    }
+    m_posting->rollback();
+    const QString notPrinted = QStringLiteral("票据没有打印，本次收费没有入账！");
+    showTip(m_printProblem.isEmpty()
+                ? QStringLiteral("打印机不可用或打印失败，") + notPrinted
+                : m_printProblem + u'\n' + notPrinted);
 }
 
 // --- checks before printing -------------------------------------------------------
@@ -454,15 +466,13 @@ bool TCountercashFrm::readyToCollect()
             return false;
         }
     }
-    if (!findBillTables())
-        return false;
-    const QString changed = changedBills();
-    if (!changed.isEmpty()) {
-        showTip(QStringLiteral("以下水表的欠费已被收取或已重新开票：%1，请重新查询后再收费！")
-                    .arg(changed));
-        Bt_AAClick();
+    if (const QString problem = receipts::printProblem(RadBox_AA->isChecked());
+        !problem.isEmpty()) {
+        showTip(problem);
         return false;
     }
+    if (!findBillTables())
+        return false;
     // Made before the batch: creating a table inside it would commit half of it.
     m_journal = billing::ensureJournal(*pQuery, m_collectedOn);
     return true;
@@ -582,35 +592,30 @@ void TCountercashFrm::RvSystemAPrint()
     const receipts::PrintOutcome outcome =
         receipts::printReceipts(QStringLiteral("坐收水费"), ui::PrintMode::Direct, pages);
     m_printed = outcome.printed;
-    if (!m_printed) {
-        QString text = QStringLiteral("票据没有打印（打印被取消或打印机不可用），本次收费没有入账！");
-        if (!outcome.problem.isEmpty())
-            text = outcome.problem + u'\n' + text;
-        showTip(text);
-    }
+    m_printProblem = outcome.problem;
 }
 
+// The receipts are printed: the posting is kept. A commit that does not answer (the
+// server died or the session was lost meanwhile) is settled by the journal itself.
 void TCountercashFrm::RvSystemAAfterPrint()
 {
-    const QList<int> rows = listedRows();
+    const qsizetype count = listedRows().size();
+    Posting posting = Posting::Kept;
     try {
-        LogAndOpen(OperatorName, *pQuery, postingStatement());
-    } catch (const db::DbError &error) {
-        if (guard::isRefusal(error)) {
-            const QString changed = changedBills();
-            withholdReceipts(QStringLiteral("以下水表的欠费已被其他工作站收取或已重新开票：%1。")
-                                 .arg(changed));
-        } else if (guard::isLockConflict(error)) {
-            withholdReceipts(guard::lockConflictMessage());
-        } else {
-            withholdReceipts(serverErrorMessage(error));
-        }
+        m_posting->commit();
+    } catch (const db::DbError &) {
+        posting = postingAfterLostCommit();
+    }
+    if (posting == Posting::Undone) {
+        withholdReceipts(QStringLiteral("打印票据时与服务器的连接中断，"));
         return;
     }
+    // The posting's own result, the empty bill list.
     FillGridFromDataSet(*pQuery, SGrid_A);
     m_listedCount = 0;
-    // The next number is stored before anything else can fail.
-    const qint64 next = m_firstNumber + rows.size();
+    // The next number is stored before anything else can fail, also when the posting is
+    // in doubt: a number that may have been used is never given again.
+    const qint64 next = m_firstNumber + count;
     Edit_AI->setText(QString::number(next));
     if (m_claim->store(next)) {
         m_loadedNumber = QString::number(next);
@@ -619,14 +624,81 @@ void TCountercashFrm::RvSystemAAfterPrint()
                     .arg(next));
     }
     Edit_AK->setText(QStringLiteral("0"));
+    if (posting == Posting::Unknown) {
+        showTip(QStringLiteral("打印票据时与服务器的连接中断，无法确认本次收费是否已经入账！请保留刚打印的"
+                               "票据和所收现金，连接恢复后在【收费明细】中查询：查到票据编号%1起的%2张"
+                               "收费记录即已入账，查不到请收回票据后重新收费。")
+                    .arg(m_firstNumber)
+                    .arg(count));
+        return;
+    }
     countToday();
+}
+
+// Posts every listed bill under its lock before the change is announced: whatever
+// would refuse the posting (a bill collected or re-billed elsewhere, a bill another
+// workstation is collecting, a lost server) refuses it now, while nothing is printed.
+// The posting stays open, its bills locked, until the receipts are printed.
+bool TCountercashFrm::holdPosting()
+{
+    m_posting = std::make_unique<guard::HeldBatch>(OperatorName, *pQuery);
+    try {
+        m_posting->run(postingStatement());
+        return true;
+    } catch (const db::DbError &error) {
+        if (guard::isRefusal(error)) {
+            showTip(QStringLiteral("以下水表的欠费已被收取或已重新开票：%1，请重新查询后再收费！")
+                        .arg(changedBills()));
+            Bt_AAClick();
+        } else if (guard::isLockConflict(error)) {
+            showTip(guard::lockConflictMessage());
+        } else {
+            throw;
+        }
+        return false;
+    }
+}
+
+// Whether the journal holds this collection's receipts, once the lost session's
+// transaction has ended: locking the listed bills waits for it, kept or undone, so the
+// answer is final. Unknown while the server cannot be reached.
+TCountercashFrm::Posting TCountercashFrm::postingAfterLostCommit()
+{
+    QStringList bills;
+    QStringList receiptRows;
+    qint64 number = m_firstNumber;
+    for (int row : listedRows()) {
+        const QString meter = quoted(cell(row, kMeter).trimmed());
+        const QString plan = quoted(cell(row, kPlan).trimmed());
+        bills << QStringLiteral("(水表编号=%1 and 抄表计划=%2)").arg(meter, plan);
+        receiptRows << QStringLiteral("(备注=%1 and 收费类型=%2 and 票据编号=%3)")
+                           .arg(meter, plan, quoted(QString::number(number++)));
+    }
+    // A query of its own: the posting's result stays for the bill list.
+    db::Query check(pQuery->connection());
+    try {
+        LogAndOpen(OperatorName, check,
+                   guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"),
+                                   QStringLiteral("K_欠费用户 where ") + bills.join(u" or "))
+                       + QStringLiteral("select count(*) from %1 where 收费人=%2 and 收费方式='坐收' "
+                                        "and (%3)")
+                             .arg(m_journal, quoted(OperatorName), receiptRows.join(u" or ")));
+        const qint64 found = check.field(0).asInteger();
+        if (found == bills.size())
+            return Posting::Kept;
+        if (found == 0)
+            return Posting::Undone;
+    } catch (const db::DbError &) {
+        // The server is still out of reach.
+    }
+    return Posting::Unknown;
 }
 
 // The whole posting in one batch: every listed bill locked and re-checked first (still
 // 未收 as listed), then per bill its journal row, its plan row and the removal of the
-// open bill; the batch ends with the empty bill list. The plan row takes the figures of
-// the open bill it collects: a late fee lives only on the open bill, and a reprint or
-// the next plan reads the plan row.
+// open bill; the batch ends with the empty bill list, and stays open until the receipts
+// are printed. The plan row takes the figures of the open bill it collects: a late fee
+// lives only on the open bill, and a reprint or the next plan reads the plan row.
 QString TCountercashFrm::postingStatement() const
 {
     const QList<int> rows = listedRows();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/guardedbatch.h"
 #include "runtime/moduleform.h"
 #include "runtime/receipts/receiptnumber.h"
 
@@ -100,7 +101,7 @@ private:
     void showDetails(int row);
     void showAmountDue();
 
-    // Before anything is printed: every check whose failure would leave printed
+    // Before the change is announced: every check whose failure would leave printed
     // receipts unposted, each with its own message; false when one fails.
     bool readyToCollect();
     bool findBillTables();
@@ -109,7 +110,10 @@ private:
     QString changedBills();
     std::optional<qint64> claimReceiptNumber();
     QString postingStatement() const;
-    // The posting was refused after the receipts were printed.
+    bool holdPosting();
+    enum class Posting { Kept, Undone, Unknown };
+    Posting postingAfterLostCommit();
+    // The posting was undone after the receipts were printed.
     void withholdReceipts(const QString &why);
 
     int m_listedCount = 0;
@@ -118,6 +122,8 @@ private:
     QString m_loadedNumber;     // PJH as the page last read it
     QStringList m_billTables;   // per listed bill, its plan's bill table
     std::unique_ptr<receipts::ReceiptNumberClaim> m_claim;
+    std::unique_ptr<guard::HeldBatch> m_posting; // open from the claim until printed
     qint64 m_firstNumber = 0;
     bool m_printed = false;
+    QString m_printProblem; // why the receipts did not print, when known
 };

@@ -7,6 +7,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/clock.h"
+#include "runtime/guardedbatch.h"
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
@@ -529,6 +530,9 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
         {"receipt numbers at their end",
          [this] { control("Edit_AI")->setText(u"999999999999999"_qs); }, true, u"100723/"_qs,
          u"下一张票据编号将超过15位数字"_qs},
+        {"background picture missing",
+         [this] { control<QCheckBox>("RadBox_AA")->setChecked(true); }, true, u"100723/"_qs,
+         u"无法读取票据背景图片"_qs},
         {"no layout saved",
          [this] { writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n")); }, true,
          u"100723/"_qs, u"还没有保存过票据格式，请先用票样设置设置并保存票据格式！"_qs},
@@ -545,6 +549,8 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
         collect(u"100000"_qs);
         EXPECT_NE(m_dialogs.lastMessage().indexOf(c.message), -1)
             << m_dialogs.lastMessage().toStdString();
+        // Refused before any change is announced, and for its own cause alone.
+        EXPECT_EQ(m_dialogs.messages().size(), 1) << m_dialogs.messageTexts().join(u'\n').toStdString();
         EXPECT_TRUE(m_dialogs.printJobs().isEmpty());
         EXPECT_EQ(journalCount(), u"0"_qs);
         EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
@@ -552,61 +558,137 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
     }
 }
 
-// The receipts are on paper when the posting finds that another workstation has
-// collected or re-billed a listed bill: nothing is posted and the cashier is told
-// which receipts to withhold. A print job that did not run posts nothing either.
-TEST_F(CountercashTest, NothingPostedWhenTheBillsChangedWhilePrintingOrNothingPrinted)
+// From the claim of the bills to the kept posting, a listed bill stays locked: another
+// workstation that re-bills or collects it while the change is announced or while the
+// receipts print waits its lock wait and is refused, and the posting stands as printed.
+TEST_F(CountercashTest, TheBillsStayClaimedFromTheChangeMessageUntilThePostingIsKept)
 {
     writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
+    exec(checker(), u"SET SESSION innodb_lock_wait_timeout=1"_qs);
+    search(u"100723/100643/"_qs);
+    QStringList refused;
+    const auto otherWorkstation = [this, &refused](const char16_t *sql) {
+        return [this, &refused, sql] {
+            const QByteArray text = QString::fromUtf16(sql).toUtf8();
+            if (!checker().execute(text.constData(), static_cast<unsigned long>(text.size()),
+                                   nullptr, nullptr))
+                refused << QString::number(checker().lastErrorCode());
+        };
+    };
+    m_dialogs.setMessageHook(otherWorkstation(
+        u"update K_欠费用户 set 滞纳金=1,本期金额=36,开票金额=36 where 水表编号='M1'"));
+    m_dialogs.setPrintHook(otherWorkstation(u"delete from K_欠费用户 where 水表编号='M2'"));
+    m_dialogs.clear();
+    collect(u"55"_qs);
+    m_dialogs.setPrintHook({});
+    EXPECT_EQ(refused, (QStringList{u"1205"_qs, u"1205"_qs}));
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"应找你余额【0】元， 点击确定开始打印！"_qs});
+    EXPECT_EQ(m_dialogs.printJobs().size(), 1);
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 备注,收款金额 from %1 order by 备注")
+                                  .arg(YearTableName())),
+              (QStringList{u"M1|35"_qs, u"M2|20"_qs}));
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 收费与否,开票金额 from %1 where 水表编号 in "
+                                             "('M1','M2') order by 水表编号")
+                                  .arg(m_tables.value(kPlanOne))),
+              (QStringList{u"已收|35"_qs, u"已收|20"_qs}));
+    EXPECT_FALSE(openBills().contains(u"M1/2024N01_2024N02"_qs));
+    EXPECT_FALSE(openBills().contains(u"M2/2024N01_2024N02"_qs));
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"1003"_qs);
+}
+
+// A bill that another workstation is collecting stops the collection before the change is
+// announced: nothing is printed or posted, and nothing stays locked.
+TEST_F(CountercashTest, ABillHeldByAnotherWorkstationIsRefusedBeforeTheChangeIsAnnounced)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    open();
+    exec(conn(), u"SET SESSION innodb_lock_wait_timeout=1"_qs);
+    exec(checker(), u"start transaction;"
+                    "select count(*) from K_欠费用户 where 水表编号='M2' for update"_qs);
+    search(u"100723/100643/"_qs);
+    m_dialogs.clear();
+    collect(u"55"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{guard::lockConflictMessage()});
+    EXPECT_TRUE(m_dialogs.printJobs().isEmpty());
+    EXPECT_EQ(journalCount(), u"0"_qs);
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
+    exec(checker(), u"rollback"_qs);
+
+    exec(checker(), u"SET SESSION innodb_lock_wait_timeout=1"_qs);
+    exec(checker(), u"update K_欠费用户 set 贴补说明='x' where 水表编号='M1'"_qs);
+    collect(u"55"_qs);
+    EXPECT_EQ(journalCount(), u"2"_qs) << m_dialogs.lastMessage().toStdString();
+}
+
+// A collection whose receipts did not print is undone; one whose session was lost while
+// they printed is settled by the journal: undone, the cashier withholds the receipts; in
+// doubt (the lost session's transaction not yet ended), the cashier is told to check,
+// and the receipt numbers that may have been used are not given again.
+TEST_F(CountercashTest, NothingPostedWhenTheReceiptsDidNotPrintOrTheSessionWasLost)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    open();
+    auto holder = testsupport::connect(m_database.name());
+    const auto postingsLogged = [this] {
+        return scalar(checker(), u"select count(*) from C_操作日志 where 备注 like "
+                                 "'%delete from K_欠费用户 where 水表编号=|M1|%'"_qs)
+            .toInt();
+    };
     struct Case
     {
         const char *name;
-        std::function<void()> whilePrinting;
-        QString printFile;
+        bool printed;
+        bool lockAfterwards; // another session takes the bill before the check
         QString message;
+        QString nextNumber;
     };
-    const QString pdf = m_folder.path() + QStringLiteral("/receipts.pdf");
     const Case cases[] = {
-        {"collected by another workstation",
-         [this] {
-             exec(checker(), QStringLiteral("insert into %1 (类型,备注,收款金额) values ('已收','M1',35);"
-                                            "delete from K_欠费用户 where 水表编号='M1'")
-                                 .arg(YearTableName()));
-         },
-         pdf, u"以下水表的欠费已被其他工作站收取或已重新开票：M1。"_qs},
-        {"re-billed",
-         [this] { exec(checker(), u"update K_欠费用户 set 开票金额=36 where 水表编号='M1'"_qs); },
-         pdf, u"以下水表的欠费已被其他工作站收取或已重新开票：M1。"_qs},
-        {"print cancelled", [] {}, QString(), u"票据没有打印"_qs},
+        {"print cancelled", false, false, u"打印机不可用或打印失败，票据没有打印，本次收费没有入账！"_qs,
+         u"1001"_qs},
+        {"session lost while printing", true, false,
+         u"打印票据时与服务器的连接中断，本次收费没有入账，请收回刚打印的票据"_qs, u"1001"_qs},
+        {"in doubt", true, true, u"无法确认本次收费是否已经入账！"_qs, u"1003"_qs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         search(u"100723/100643/"_qs);
-        m_dialogs.setPrintFile(c.printFile);
-        m_dialogs.setPrintHook(c.whilePrinting);
+        const QString session = scalar(conn(), u"select connection_id()"_qs);
+        m_dialogs.setPrintFile(c.printed ? m_folder.path() + QStringLiteral("/receipts.pdf")
+                                         : QString());
+        if (c.printed) {
+            m_dialogs.setPrintHook([&] {
+                exec(checker(), u"KILL "_qs + session);
+                if (c.lockAfterwards) {
+                    exec(*holder, u"start transaction;select count(*) from K_欠费用户 "
+                                  "where 水表编号='M1' for update"_qs);
+                }
+            });
+        }
+        const int logged = postingsLogged();
         m_dialogs.clear();
         collect(u"55"_qs);
         m_dialogs.setPrintHook({});
-        const QString shown = m_dialogs.lastMessage();
-        EXPECT_NE(shown.indexOf(c.message), -1) << shown.toStdString();
-        if (!c.printFile.isEmpty()) {
-            EXPECT_NE(shown.indexOf(u"请收回刚打印的票据"_qs), -1);
-        }
-        EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from %1 where 收费人='admin'")
-                                        .arg(YearTableName())),
-                  u"0"_qs);
-        EXPECT_TRUE(openBills().contains(u"M2/2024N01_2024N02"_qs));
+        exec(*holder, u"rollback"_qs);
+        EXPECT_NE(m_dialogs.lastMessage().indexOf(c.message), -1)
+            << m_dialogs.lastMessage().toStdString();
+        EXPECT_EQ(journalCount(), u"0"_qs);
+        EXPECT_EQ(openBills(), (QStringList{u"M1/2024N01_2024N02"_qs, u"M2/2024N01_2024N02"_qs,
+                                            u"M3/2024N01_2024N02"_qs, u"M4/2024N03_2024N04"_qs}));
         EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from %1 where 收费与否='已收'")
                                         .arg(m_tables.value(kPlanOne))),
                   u"0"_qs);
-        EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
-        EXPECT_EQ(control("Edit_AI")->text(), u"1001"_qs);
-        // Put M1 back as it was for the next case.
-        exec(conn(), u"delete from K_欠费用户 where 水表编号='M1'"_qs);
-        exec(conn(), u"insert into K_欠费用户 (用户编号,用户姓名,水表编号,所属总表,抄表计划,开票金额,"
-                     "累积欠费,收费与否) values ('100723','张三','M1','东区','2024N01_2024N02',35,0.4,"
-                     "'未收')"_qs);
+        EXPECT_EQ(receipts::storedReceiptNumber(), c.nextNumber);
+        // An attempt undone on a live session is in the operation log all the same.
+        if (!c.printed) {
+            EXPECT_EQ(postingsLogged(), logged + 1);
+        }
+        // Nothing stays locked.
+        exec(checker(), u"SET SESSION innodb_lock_wait_timeout=1"_qs);
+        exec(checker(), u"update K_欠费用户 set 贴补说明=null where 水表编号 in ('M1','M2')"_qs);
+        writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+        showPage("Sheet_B");
+        showPage("Sheet_A");
     }
 }
 
@@ -629,56 +711,30 @@ TEST_F(CountercashTest, PlanRowTakesTheFiguresOfTheOpenBillItCollects)
 }
 
 // Another workstation changed a listed bill without changing the amount to pay: a
-// corrected reading moves the remainder, a late fee re-applied moves fee and total.
-// Posting it as listed would carry a stale remainder, so nothing is collected, and the
-// list shows the bill as it now stands.
+// corrected reading moves the remainder. Posting it as listed would carry a stale
+// remainder, so nothing is collected, and the list shows the bill as it now stands.
+// (While the receipts print, the bill is locked: see the claim test above.)
 TEST_F(CountercashTest, RefusesABillWhoseFiguresChangedSinceTheList)
 {
     writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
-    struct Case
-    {
-        const char *name;
-        const char16_t *change;
-        bool whilePrinting;
-        const char16_t *message;
-    };
-    const Case cases[] = {
-        {"remainder, before printing", u"本期金额=20.3,累积欠费=0.3", false,
-         u"以下水表的欠费已被收取或已重新开票：M2"},
-        {"late fee and total, while printing", u"滞纳金=1,本期金额=21", true,
-         u"以下水表的欠费已被其他工作站收取或已重新开票：M2。"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        exec(conn(), u"update K_欠费用户 set 滞纳金=0,本期金额=20,开票金额=20,累积欠费=0 "
-                     "where 水表编号='M2'"_qs);
-        search(u"100643/"_qs);
-        const auto change = [this, &c] {
-            exec(checker(), u"update K_欠费用户 set %1 where 水表编号='M2'"_qs.arg(
-                                QString::fromUtf16(c.change)));
-        };
-        if (c.whilePrinting)
-            m_dialogs.setPrintHook(change);
-        else
-            change();
-        m_dialogs.clear();
-        collect(u"20"_qs);
-        m_dialogs.setPrintHook({});
-        EXPECT_NE(m_dialogs.lastMessage().indexOf(QString::fromUtf16(c.message)), -1)
-            << m_dialogs.lastMessage().toStdString();
-        EXPECT_EQ(m_dialogs.printJobs().size(), c.whilePrinting ? 1 : 0);
-        EXPECT_EQ(journalCount(), u"0"_qs);
-        EXPECT_TRUE(openBills().contains(u"M2/2024N01_2024N02"_qs));
-        EXPECT_EQ(scalar(checker(), QStringLiteral("select 收费与否 from %1 where 水表编号='M2'")
-                                        .arg(m_tables.value(kPlanOne))),
-                  u"未收"_qs);
-        QWidget *grid = control<QWidget>("SGrid_A");
-        EXPECT_EQ(cell(grid, 21, 1) + u'|' + cell(grid, 22, 1) + u'|' + cell(grid, 26, 1),
-                  rows(checker(), u"select 滞纳金,本期金额,累积欠费 from K_欠费用户 "
-                                  "where 水表编号='M2'"_qs)
-                      .value(0));
-    }
+    exec(conn(), u"update K_欠费用户 set 滞纳金=0,本期金额=20,开票金额=20,累积欠费=0 "
+                 "where 水表编号='M2'"_qs);
+    search(u"100643/"_qs);
+    exec(checker(), u"update K_欠费用户 set 本期金额=20.3,累积欠费=0.3 where 水表编号='M2'"_qs);
+    m_dialogs.clear();
+    collect(u"20"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              QStringList{u"以下水表的欠费已被收取或已重新开票：M2，请重新查询后再收费！"_qs});
+    EXPECT_TRUE(m_dialogs.printJobs().isEmpty());
+    EXPECT_EQ(journalCount(), u"0"_qs);
+    EXPECT_TRUE(openBills().contains(u"M2/2024N01_2024N02"_qs));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 收费与否 from %1 where 水表编号='M2'")
+                                    .arg(m_tables.value(kPlanOne))),
+              u"未收"_qs);
+    QWidget *grid = control<QWidget>("SGrid_A");
+    EXPECT_EQ(cell(grid, 21, 1) + u'|' + cell(grid, 22, 1) + u'|' + cell(grid, 26, 1),
+              u"0|20.3|0.3"_qs);
 }
 
 TEST_F(CountercashTest, CustomerLookupAndPowerNumberChange)
