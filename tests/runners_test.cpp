@@ -210,7 +210,7 @@ TEST_F(RunnersTest, TextTheCodePageCannotHoldIsRefusedBeforeSending)
         }
         EXPECT_THROW(quotedName(c.value), TextRefused);
     }
-    for (const QString held : {QStringLiteral("水表·中文（全角）—“引号”"), QStringLiteral("plain")})
+    for (const QString &held : {QStringLiteral("水表·中文（全角）—“引号”"), QStringLiteral("plain")})
         EXPECT_NO_THROW(quoted(held));
 
     // A batch that carries such text without quoted() is not sent by any runner: no

@@ -112,8 +112,9 @@ TEST_F(OpeningFeeTest,
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(run(c.arguments), c.code);
-    if (!c.message.isEmpty())
+    if (!c.message.isEmpty()) {
       EXPECT_EQ(m_err, c.message);
+    }
     EXPECT_FALSE(m_err.isEmpty());
     EXPECT_EQ(fees(), QStringList{QStringLiteral("100")});
   }

@@ -338,8 +338,9 @@ TEST_F(LoginTest, TheSetShownIsTheSetOpened)
         c.disturb(*login);
         processEvents();
 
-        if (!c.refusedFirst)
+        if (!c.refusedFirst) {
             EXPECT_EQ(login->c_sjk->currentText(), set->name());
+        }
         login->e_pswd->setText(kAdminPass);
         login->bt_dl->click();
         if (c.refusedFirst) {
