@@ -9,10 +9,12 @@ SERVER_DIR=$WATER_ROOT/var/server
 install_packages
 build_project
 
-if [ ! -f "$SERVER_DIR/my.cnf" ]; then
+# Creating the server starts it.
+if [ -f "$SERVER_DIR/my.cnf" ]; then
+    server_start "$SERVER_DIR"
+else
     server_init "$SERVER_DIR" yes
 fi
-server_start "$SERVER_DIR"
 say "Preparing the register database zls_ts_0 and the upgrade store varidaz_ar"
 server_bootstrap "$SERVER_DIR"
 

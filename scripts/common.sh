@@ -2,6 +2,12 @@
 # MariaDB server living in a folder of its own. Sourced, not run.
 
 WATER_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Debian keeps the server programs (mariadbd) in /usr/sbin, which is not on an
+# ordinary user's PATH.
+case ":$PATH:" in
+*:/usr/sbin:*) ;;
+*) PATH=$PATH:/usr/sbin ;;
+esac
 WATER_BUILD=${WATER_BUILD:-$WATER_ROOT/build}
 WATER_DIST=$WATER_BUILD/dist
 WATER_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libmariadb-dev mariadb-server \
@@ -14,6 +20,12 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# The one line that tells an administrator what to install when the scripts cannot.
+packages_hint() {
+    echo "Missing Debian packages; an administrator must install them, as root:" \
+        "apt-get update && apt-get install --no-install-recommends $*" >&2
+}
+
 install_packages() {
     local missing=()
     for package in $WATER_PACKAGES; do
@@ -24,11 +36,33 @@ install_packages() {
         say "Debian packages: all present"
         return
     fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        packages_hint "${missing[@]}"
+        return 1
+    fi
     say "Installing Debian packages: ${missing[*]}"
-    as_root apt-get update -qq
-    # The distribution's own server service is not wanted: the project runs its own.
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    if ! as_root apt-get update -qq \
+        || ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            --no-install-recommends "${missing[@]}"; then
+        [ "$(id -u)" -eq 0 ] || packages_hint "${missing[@]}"
+        return 1
+    fi
+    case " ${missing[*]} " in
+    *" mariadb-server "*) stop_distribution_server ;;
+    esac
+}
+
+# Debian starts its own server service when it installs mariadb-server. The scripts
+# run a private server instead, so the service they installed themselves is stopped
+# and kept from starting at boot; one that an administrator installed is left alone.
+stop_distribution_server() {
+    say "Stopping Debian's own MariaDB service, installed just now, and keeping it from starting at boot"
+    if [ -d /run/systemd/system ]; then
+        as_root systemctl disable --now mariadb.service >/dev/null 2>&1
+    else
+        as_root service mariadb stop >/dev/null 2>&1 \
+            && as_root update-rc.d mariadb disable >/dev/null 2>&1
+    fi || say "Debian's MariaDB service could not be stopped; it does not disturb the private server"
 }
 
 build_project() {
@@ -100,6 +134,8 @@ server_port() {
 }
 
 # server_init DIR DURABLE(yes|no): a new data folder with a generated root password.
+# A server whose creation fails is taken down again and its data removed (the logs
+# stay), so that it is never taken for a ready one and the next try starts afresh.
 server_init() {
     local dir=$1 durable=$2
     mkdir -p "$dir"
@@ -111,25 +147,39 @@ server_init() {
     done
     server_write_cnf "$dir" "$port" "$durable"
     say "Creating the database server in $dir (port $port)"
-    mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal \
-        --skip-test-db >"$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
-    : >"$dir/root.cnf"
-    chmod 600 "$dir/root.cnf"
-    printf '[client]\nsocket=%s\nuser=root\n' "$dir/mariadb.sock" >"$dir/root.cnf"
-    server_start "$dir"
+    if ! server_create "$dir"; then
+        server_stop "$dir"
+        rm -rf "$dir/data" "$dir/my.cnf" "$dir/root.cnf"
+        return 1
+    fi
+}
+
+# Every step is checked by hand: set -e does not hold in a function that is called
+# as a condition (server_init || …), and it would carry on into client errors.
+server_create() {
+    local dir=$1
+    if ! mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal \
+        --skip-test-db >"$dir/install.log" 2>&1; then
+        echo "The database server could not be created; its log: $dir/install.log" >&2
+        tail -n 20 "$dir/install.log" >&2
+        return 1
+    fi
+    : >"$dir/root.cnf" && chmod 600 "$dir/root.cnf" \
+        && printf '[client]\nsocket=%s\nuser=root\n' "$dir/mariadb.sock" >"$dir/root.cnf" \
+        || return 1
+    server_start "$dir" || return 1
     local root_password
     root_password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
     # Sent on standard input and kept in the owner-only root.cnf: never on a command
     # line, where any user of the machine could read it from the process list.
     printf "ALTER USER root@localhost IDENTIFIED BY '%s';\n" "$root_password" \
-        | server_client "$dir"
-    printf 'password=%s\n' "$root_password" >>"$dir/root.cnf"
+        | server_client "$dir" || return 1
+    printf 'password=%s\n' "$root_password" >>"$dir/root.cnf" || return 1
     unset root_password
     # Only root on the socket and the system's own login may reach this server.
     server_client "$dir" -N -e "SELECT CONCAT('DROP USER \`', User, '\`@\`', Host, '\`;')
         FROM mysql.user WHERE NOT (User='root' AND Host='localhost')
         AND User NOT IN ('mariadb.sys', 'mysql', 'PUBLIC')" | server_client "$dir"
-    return 0
 }
 
 server_start() {
@@ -138,19 +188,32 @@ server_start() {
         say "Database server already running ($dir)"
         return 0
     fi
-    local attempt
+    local attempt pid log_size
     for attempt in 1 2 3 4 5; do
         say "Starting the database server (port $(server_port "$dir"))"
-        mariadbd --defaults-file="$dir/my.cnf" >/dev/null 2>&1 &
-        for _ in $(seq 1 100); do
+        log_size=$(stat -c %s "$dir/mariadb.err" 2>/dev/null || echo 0)
+        # Its own output (a program that cannot be run, an option it refuses) is kept
+        # beside its log.
+        mariadbd --defaults-file="$dir/my.cnf" >"$dir/mariadbd.out" 2>&1 &
+        pid=$!
+        # A server recovering a large buffer pool may take a while; one that has
+        # stopped is not waited for.
+        for _ in $(seq 1 600); do
             if mariadb-admin --defaults-file="$dir/root.cnf" ping >/dev/null 2>&1 \
                 || mariadb-admin --socket="$dir/mariadb.sock" -uroot ping >/dev/null 2>&1; then
                 return 0
             fi
+            kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            break
+        fi
         # Another program took the port in the meantime: move to a free one.
-        if grep -q "Address already in use" "$dir/mariadb.err" 2>/dev/null; then
+        if tail -c +$((log_size + 1)) "$dir/mariadb.err" 2>/dev/null \
+            | grep -q "Address already in use"; then
             local port=$((20000 + RANDOM % 20000))
             sed -i "s/^port=.*/port=$port/" "$dir/my.cnf"
             continue
@@ -158,7 +221,8 @@ server_start() {
         break
     done
     echo "The database server did not start; its log: $dir/mariadb.err" >&2
-    tail -n 20 "$dir/mariadb.err" >&2 || true
+    [ -f "$dir/mariadb.err" ] && tail -n 20 "$dir/mariadb.err" >&2
+    [ -s "$dir/mariadbd.out" ] && tail -n 20 "$dir/mariadbd.out" >&2
     return 1
 }
 
