@@ -313,6 +313,62 @@ TEST_F(ReceiptPagesTest, OnePagePerBillPlacedByTheLayout)
     }
 }
 
+// The reprint's stamp keeps its usual place while no item is there; on a form whose
+// items start there it moves to where it covers none of them, on the paper when there
+// is room, else below them all.
+TEST_F(ReceiptPagesTest, TheReprintStampCoversNoItem)
+{
+    // Every item in rows of four, 150 px apart, rows 30 px apart, from (left, top).
+    const auto grid = [](int left, int top) {
+        QString content = QStringLiteral("[Prt_Py]\r\nX=0\r\nY=0\r\n");
+        for (int i = 0; i < layoutItems().size(); ++i) {
+            content += QStringLiteral("[%1]\r\nX=%2\r\nY=%3\r\n")
+                           .arg(layoutItems().at(i).name)
+                           .arg(left + i % 4 * 150)
+                           .arg(top + i / 4 * 30);
+        }
+        return content;
+    };
+    struct Case
+    {
+        const char *name;
+        QString layout;
+        bool usualPlace;
+        bool onPaper; // where the layout gives a paper size
+    };
+    const Case cases[] = {
+        {"nothing at the usual place", grid(19, 200), true, true},
+        {"items from the usual place on", grid(19, 19), false, true},
+        {"items from the corner, on A4",
+         grid(0, 0) + u"[Prt_Pjgg]\r\nW=210\r\nH=297\r\n"_qs, false, true},
+        {"no room on the paper", grid(0, 0) + u"[Prt_Pjgg]\r\nW=60\r\nH=40\r\n"_qs, false,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), c.layout);
+        const Layout layout = readLayout();
+        ReceiptContent receipt = billReceipt(
+            Reprint, [](const QString &column) { return billCell(column, u"35"_qs); },
+            u"收费员"_qs, u"2024/03/05"_qs);
+        receipt.stamp = u"补出发票，补打时间:2024/03/05 10:20:30"_qs;
+        const QList<ReceiptPage> pages = composePages(layout, {receipt}, false);
+        ASSERT_EQ(pages.size(), 1);
+        const QList<PlacedText> &texts = pages.first().texts;
+        ASSERT_EQ(texts.first().item, QString::fromLatin1(kStampItem));
+        const QRectF stamp = textArea(texts.first());
+        EXPECT_GT(stamp.width(), 2.0); // 27 characters of 10 points
+        EXPECT_EQ(texts.first().at == QPointF(kStampInches, kStampInches), c.usualPlace);
+        if (!layout.paperInches().isEmpty()) {
+            EXPECT_EQ(layout.paperInches().contains(stamp), c.onPaper);
+        }
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            EXPECT_FALSE(stamp.intersects(textArea(texts.at(i))))
+                << texts.at(i).item.toStdString();
+        }
+    }
+}
+
 TEST_F(ReceiptPagesTest, PrintsToTheResponderAndRefusesAMissingBackground)
 {
     const QString pdf = m_folder.path() + QStringLiteral("/receipts.pdf");

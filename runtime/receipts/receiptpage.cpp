@@ -3,6 +3,7 @@
 #include "runtime/receipts/amountwords.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
@@ -46,6 +47,17 @@ const char *const kDataOrder[] = {
 // Receipts are printed in this font whatever the printer's default.
 const QString kFontFamily = QStringLiteral("WenQuanYi Micro Hei");
 constexpr int kFontPoints = 10;
+// The resolution at which a text's extent is measured, about a printer's.
+constexpr int kMeasuringDpi = 1200;
+// The room the reprint's stamp keeps from every item.
+constexpr double kStampGapInches = 0.05;
+
+QFont receiptFont()
+{
+    QFont font(kFontFamily);
+    font.setPointSize(kFontPoints);
+    return font;
+}
 
 QString computedText(const QString &item, const AmountInWords &words, const QString &cashier,
                      const QString &date)
@@ -71,8 +83,7 @@ void paintPages(QPrinter &printer, QPainter &painter, const QList<ReceiptPage> &
                 const QImage &background)
 {
     const double dpi = printer.resolution();
-    QFont font(kFontFamily);
-    font.setPointSize(kFontPoints);
+    const QFont font = receiptFont();
     painter.setFont(font);
     const double ascent = QFontMetricsF(font, &printer).ascent();
     const auto device = [dpi](QPointF inches) { return inches * dpi; };
@@ -116,7 +127,61 @@ QString readBackground(QImage &image)
     return {};
 }
 
+// Where the stamp of a page stands: at its usual place when that covers no item,
+// otherwise at the first place, top to bottom and left to right, beside or below an
+// item, where it covers none and stays on the paper (when its size is known); below
+// every item when there is no such place.
+QPointF stampPlace(const QString &stamp, const QList<PlacedText> &texts, const QRectF &paper)
+{
+    QList<QRectF> taken;
+    QList<double> lefts{kStampInches};
+    QList<double> tops{kStampInches};
+    double lowest = kStampInches;
+    for (const PlacedText &text : texts) {
+        const QRectF area = textArea(text).adjusted(-kStampGapInches, -kStampGapInches,
+                                                    kStampGapInches, kStampGapInches);
+        taken << area;
+        lefts << std::max(0.0, area.right());
+        tops << std::max(0.0, area.bottom());
+        lowest = std::max(lowest, area.bottom());
+    }
+    const QSizeF size = textArea({QString(), stamp, QPointF()}).size();
+    const auto free = [&](const QPointF &at) {
+        const QRectF area(at, size);
+        return (paper.isEmpty() || paper.contains(area))
+            && std::none_of(taken.cbegin(), taken.cend(),
+                            [&area](const QRectF &item) { return item.intersects(area); });
+    };
+    const QPointF usual(kStampInches, kStampInches);
+    if (free(usual))
+        return usual;
+    std::sort(lefts.begin(), lefts.end());
+    std::sort(tops.begin(), tops.end());
+    for (double top : tops) {
+        for (double left : lefts) {
+            if (free(QPointF(left, top)))
+                return QPointF(left, top);
+        }
+    }
+    return QPointF(kStampInches, lowest);
+}
+
 } // namespace
+
+QRectF textArea(const PlacedText &text)
+{
+    // Measured on a device of a printer's resolution: a screen's hinting would differ.
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        const int dotsPerMetre = qRound(kMeasuringDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    const QFontMetricsF metrics(receiptFont(), &device);
+    return QRectF(text.at, QSizeF(metrics.horizontalAdvance(text.text), metrics.height())
+                               / kMeasuringDpi);
+}
 
 const PlacedText *ReceiptPage::find(const QString &item) const
 {
@@ -162,13 +227,14 @@ QList<ReceiptPage> composePages(const Layout &layout, const QList<ReceiptContent
         page.drawsBackground = withBackground;
         if (withBackground)
             page.background = layout.paperInches();
-        if (!receipt.stamp.isEmpty()) {
-            page.texts.append({QString::fromLatin1(kStampItem), receipt.stamp,
-                               QPointF(kStampInches, kStampInches)});
-        }
         for (const auto &[item, text] : receipt.items) {
             if (const std::optional<QPointF> at = layout.place(item))
                 page.texts.append({item, text, *at});
+        }
+        // The stamp is drawn first, where it covers no item.
+        if (!receipt.stamp.isEmpty()) {
+            page.texts.prepend({QString::fromLatin1(kStampItem), receipt.stamp,
+                                stampPlace(receipt.stamp, page.texts, layout.paperInches())});
         }
         pages.append(page);
     }

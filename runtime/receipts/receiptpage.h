@@ -27,7 +27,8 @@ namespace receipts {
 
 // The item name of the reprint's stamp, which is no layout item.
 inline constexpr char kStampItem[] = "Stamp";
-// Where the stamp stands, inches from the paper's top-left corner.
+// Where the stamp stands, inches from the paper's top-left corner, unless an item of the
+// page is there: then it moves to where it covers no item.
 inline constexpr double kStampInches = 0.2;
 
 struct PlacedText
@@ -37,6 +38,9 @@ struct PlacedText
     QPointF at; // inches from the paper's top-left corner to the text's top-left
     bool operator==(const PlacedText &) const = default;
 };
+
+// The area a placed text covers on paper, in inches, in the receipts' font.
+QRectF textArea(const PlacedText &text);
 
 struct ReceiptPage
 {

@@ -199,8 +199,14 @@ TEST_F(BillreprintTest, ReprintsEachListedBillWithTheStamp)
         const receipts::PlacedText *stamp = page.find(u"Stamp"_qs);
         ASSERT_TRUE(stamp);
         EXPECT_TRUE(stamp->text.startsWith(u"补出发票，补打时间:"_qs + today + u' '));
-        EXPECT_EQ(stamp->at, QPointF(0.2, 0.2));
         EXPECT_EQ(page.texts.first().item, u"Stamp"_qs);
+        // The items left at the offset stand where the stamp usually goes: it moves to
+        // where it covers none of them.
+        EXPECT_NE(stamp->at, QPointF(0.2, 0.2));
+        for (const receipts::PlacedText &text : page.texts.mid(1)) {
+            EXPECT_FALSE(receipts::textArea(*stamp).intersects(receipts::textArea(text)))
+                << text.item.toStdString();
+        }
         EXPECT_EQ(textAt(page, u"Dt_Sfr"), u"admin"_qs);
         EXPECT_EQ(textAt(page, u"Dt_Kprq"), today);
         EXPECT_EQ(textAt(page, u"Dt_J") + textAt(page, u"Dt_F"), u"00"_qs);
