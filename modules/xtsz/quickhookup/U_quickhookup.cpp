@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kPanelWidth = 760;
 const char kFieldsProperty[] = "entryFields";
+const QString kStockMeters =
+    QStringLiteral("SELECT 水表编号 FROM E_水表信息 WHERE 水表状态 = '正品' order by 水表编号");
 
 // What a save checks before anything is sent, so that the server never has to
 // refuse an entry half-way: the kinds and their normal forms.
@@ -215,9 +217,20 @@ void TQuickhookupFrm::fillLists()
          {CmbBox_BAD, CmbBox_CAA, CmbBox_DAB, CmbBox_EAA});
     LogAndOpen(OperatorName, *pQuery, QStringLiteral("select * from T_开户费用 "));
     Edit_CAD->setText(pQuery->isEmpty() ? QString() : pQuery->field(0).asString());
-    fill(QStringLiteral("SELECT 水表编号 FROM E_水表信息 WHERE 水表状态 = '正品' order by 水表编号"),
-         {CmbBox_DAA});
+    refillMeters();
     fill(QStringLiteral("SELECT * FROM E_水表型号 order by 水表型号"), {CmbBox_BAB});
+}
+
+// The stock changes with every save of this page and of other workstations: the list
+// is read again after each save or refusal, so it never offers a meter just installed.
+// A meter already chosen stays chosen while it is still in stock.
+void TQuickhookupFrm::refillMeters()
+{
+    const QString chosen = entry::text(CmbBox_DAA);
+    LogAndOpen(OperatorName, *pQuery, kStockMeters);
+    const QSignalBlocker quiet(CmbBox_DAA);
+    fillComboFromDataSet(*pQuery, CmbBox_DAA, pQuery->field(0).fieldName());
+    CmbBox_DAA->setCurrentIndex(chosen.isEmpty() ? -1 : CmbBox_DAA->findText(chosen));
 }
 
 void TQuickhookupFrm::showNumbers(qint64 customerNumber)
@@ -247,11 +260,14 @@ void TQuickhookupFrm::Bt_AAAClick()
     // The journal is made before the batch: a table definition would commit it half-way.
     const QString journal = billing::ensureJournal(*pQuery);
     // Refused inside the batch (number or meter taken meanwhile): nothing written.
-    if (!guard::runGuarded(OperatorName, *pQuery, saveStatement(*entries, journal), true))
+    if (!guard::runGuarded(OperatorName, *pQuery, saveStatement(*entries, journal), true)) {
+        refillMeters();
         return;
+    }
     const qint64 count = customernumbers::countFrom(*pQuery);
     showTip(QStringLiteral("客户信息已经成功保存！"));
     clearForNextCustomer();
+    refillMeters();
     showNumbers(customernumbers::proposeNumberFromCount(OperatorName, *pQuery, count));
 }
 
@@ -371,7 +387,7 @@ QString TQuickhookupFrm::saveStatement(const Entries &entries, const QString &jo
                               + QStringLiteral(" and 水表状态 = '正品'"))
         + guard::refuseUnless(
             QStringLiteral("@wh_meter_in_stock > 0"),
-            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新打开本页面后选择水表！"));
+            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新选择水表！"));
     return guards + orderStatements(entries) + receiptStatements(entries, journal)
         + accountStatements(entries) + archiveStatement(entries)
         + customernumbers::countStatement();
@@ -442,8 +458,7 @@ QString TQuickhookupFrm::archiveStatement(const Entries &entries) const
         + QStringLiteral(",传票状态='已归档' where 传票号=") + q(Edit_AA) + QStringLiteral(";\n");
 }
 
-// Every entry but the two numbers and the fee starts empty for the next customer;
-// the lists keep their items.
+// Every entry but the two numbers and the fee starts empty for the next customer.
 void TQuickhookupFrm::clearForNextCustomer()
 {
     for (QWidget *control : P_Bk->findChildren<QWidget *>()) {

@@ -92,6 +92,7 @@ private:
     QGroupBox *addBox(const QString &caption);
 
     void fillLists();
+    void refillMeters();
     void showNumbers(qint64 customerNumber);
     std::optional<Entries> checkedEntries();
     QString saveStatement(const Entries &entries, const QString &journal) const;

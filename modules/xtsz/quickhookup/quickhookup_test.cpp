@@ -199,7 +199,10 @@ TEST_F(QuickhookupTest, SaveWritesTheWholeInstallationAndPreparesTheNextCustomer
         EXPECT_TRUE(edit(name)->text().remove(u'/').trimmed().isEmpty()) << name;
     for (const char *name : {"CmbBox_AA", "CmbBox_BAA", "CmbBox_CAA", "CmbBox_DAA"})
         EXPECT_TRUE(box(name)->currentText().isEmpty()) << name;
-    EXPECT_EQ(box("CmbBox_DAA")->count(), 2) << "the lists are not read again";
+    // The meter just installed is no longer offered.
+    QComboBox *meters = box("CmbBox_DAA");
+    ASSERT_EQ(meters->count(), 1);
+    EXPECT_EQ(meters->itemText(0), QStringLiteral("SB002"));
 
     // The second customer leaves the whole numbers empty: they are stored as 0.
     fillCustomer(QStringLiteral("SB002"));
@@ -307,12 +310,20 @@ TEST_F(QuickhookupTest, MeterInstalledMeanwhileIsRefusedAndNothingIsWritten)
     const QStringList before = written();
     fillCustomer(QStringLiteral("SB001"));
     save();
-    ASSERT_EQ(responder.messages().size(), 1);
-    EXPECT_TRUE(responder.lastMessage().contains(QStringLiteral("不在库存中")))
-        << responder.lastMessage().toStdString();
+    EXPECT_EQ(responder.messageTexts(),
+              QStringList({"该水表已经不在库存中（可能已被其他工作站安装），请重新选择水表！"}));
     EXPECT_EQ(responder.messages().first().flags, 0) << "a plain message, not an error box";
     EXPECT_EQ(written(), before);
     EXPECT_EQ(edit("Edit_AC")->text(), QStringLiteral(" 王小二 ")) << "the page keeps its entries";
+    // The list is read again: the meter taken is gone, so another can be chosen at once.
+    QComboBox *meters = box("CmbBox_DAA");
+    ASSERT_EQ(meters->count(), 1);
+    EXPECT_EQ(meters->itemText(0), QStringLiteral("SB002"));
+    EXPECT_TRUE(meters->currentText().isEmpty());
+    set("CmbBox_DAA", QStringLiteral("SB002"));
+    responder.clear();
+    save();
+    EXPECT_EQ(responder.messageTexts(), QStringList({"客户信息已经成功保存！"}));
 }
 
 TEST_F(QuickhookupTest, NumberTakenMeanwhileIsRefusedAndTakenNumbersAreSkipped)
@@ -327,6 +338,8 @@ TEST_F(QuickhookupTest, NumberTakenMeanwhileIsRefusedAndTakenNumbersAreSkipped)
     EXPECT_EQ(responder.messageTexts(),
               QStringList({"该用户编号已经被使用，请关闭本页面后重新打开，以取得新的用户编号！"}));
     EXPECT_EQ(written(), before);
+    EXPECT_EQ(box("CmbBox_DAA")->currentText(), QStringLiteral("SB001"))
+        << "a meter still in stock stays chosen";
 
     // Orders deleted: the count falls behind the numbers held, which are skipped.
     exec(checker(), QStringLiteral("insert into F_报装申请 (传票号, 用户编号) values "
