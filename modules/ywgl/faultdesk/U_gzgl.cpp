@@ -294,6 +294,8 @@ void TGzglFrm::connectHandlers()
     bind(Edit_CAE, &QLineEdit::editingFinished, &TGzglFrm::Edit_CAEExit);
     bind(Edit_CAE, &QLineEdit::returnPressed, &TGzglFrm::Edit_CAEKeyPress);
     bind(Edit_CBE, &QLineEdit::editingFinished, &TGzglFrm::Edit_CBEExit);
+    bind(Edit_CAE, &QLineEdit::textEdited, [this] { showTotal(Edit_CAE, Edit_CAF); });
+    bind(Edit_CBE, &QLineEdit::textEdited, [this] { showTotal(Edit_CBE, Edit_CBF); });
     bind(Bt_CAB, &QPushButton::clicked, &TGzglFrm::Bt_CABClick);
     bind(Bt_CBA, &QPushButton::clicked, &TGzglFrm::Bt_CBAClick);
     bind(SGrid_D, &ui::StringGrid::cellClicked, &TGzglFrm::SGrid_DClick);
@@ -522,13 +524,22 @@ void TGzglFrm::SGrid_CClick()
                                    {9, DtEdit_CBA}});
 }
 
+// The total follows the fee key by key. While the fee holds no amount the payment would
+// take (no number, cents, below zero) the total stays empty rather than show a figure
+// nobody will be charged; an empty fee counts as 0, as the payment takes it.
+void TGzglFrm::showTotal(QLineEdit *fee, QLineEdit *total)
+{
+    QString sum;
+    if (!entry::problem({fee, Rule::WholeYuan, QStringLiteral("材料费用"), 18}))
+        sum = db::Decimal::parse(entry::numberOrZero(fee))->toString();
+    entry::setText(total, sum);
+}
+
 void TGzglFrm::takeFeeAsTotal(QLineEdit *fee, QLineEdit *total)
 {
     if (entry::text(fee).isEmpty())
         entry::setText(fee, QStringLiteral("0"));
-    // A fee that is no number leaves the total as it was; the commit names the fault.
-    if (const std::optional<db::Decimal> value = db::Decimal::parse(entry::text(fee)))
-        entry::setText(total, value->toString());
+    showTotal(fee, total);
 }
 
 void TGzglFrm::Edit_CAEExit()

@@ -178,7 +178,10 @@ private:
     void commitSurvey(bool correction);
     // The payment commit of the entry (to the construction) or of the correction.
     void commitPayment(bool correction);
-    // The total of a payment area when its fee box is left: the fee alone.
+    // The total of a payment area: the fee alone (the used volume is billed with the
+    // next plan), or empty while the fee is no amount the payment would take.
+    void showTotal(QLineEdit *fee, QLineEdit *total);
+    // The same when the fee box is left: an empty fee becomes "0".
     void takeFeeAsTotal(QLineEdit *fee, QLineEdit *total);
     // The archive's batch after the stage check: the order re-checked against the
     // picked row, and the reading account, the balance and both meters swapped.

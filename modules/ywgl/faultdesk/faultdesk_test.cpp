@@ -527,6 +527,55 @@ TEST_F(FaultdeskTest, ThePaymentTakesItsTotalFromTheFeeAndRefusesANegativeFee)
     EXPECT_EQ(journal().first().section(u'|', 6, 6), QStringLiteral("50"));
 }
 
+// The total shows what the payment will take as the fee is typed, in the entry and in
+// the correction, without the box being left; a fee the payment would refuse shows no
+// total at all.
+TEST_F(FaultdeskTest, TheTotalFollowsTheFeeKeyByKey)
+{
+    apply();
+    survey();
+    const struct
+    {
+        const char *keys; // typed after what the box holds; '<' is a backspace
+        const char *total;
+    } steps[] = {
+        {"5", "5"}, {"0", "50"},     {".", "50"}, {"5", ""},  {"<", "50"},
+        {"<<<", "0"}, {"-", ""},  {"3", ""},   {"<<x", ""}, {"<12", "12"},
+    };
+    const struct
+    {
+        const char *page;
+        const char *fee;
+        const char *total;
+    } areas[] = {{"Sheet_CA", "Edit_CAE", "Edit_CAF"}, {"Sheet_CB", "Edit_CBE", "Edit_CBF"}};
+    for (const auto &area : areas) {
+        SCOPED_TRACE(area.page);
+        if (area.page == std::string("Sheet_CB"))
+            pay(QStringLiteral("70"));
+        show(area.page);
+        clickRow("SGrid_C", 1);
+        QLineEdit *fee = control(area.fee);
+        fee->setFocus();
+        fee->selectAll();
+        QTest::keyClick(fee, Qt::Key_Delete);
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.keys);
+            for (const char key : std::string(step.keys)) {
+                if (key == '<')
+                    QTest::keyClick(fee, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(fee, QString(QChar::fromLatin1(key)));
+            }
+            EXPECT_EQ(text(area.total), QString::fromLatin1(step.total));
+        }
+    }
+    // What the box shows is what the correction takes.
+    set("CmbBox_CBG", QStringLiteral("收费员甲"));
+    click("Bt_CBA");
+    EXPECT_EQ(query(QStringLiteral("select 材料费用,合计费用 from F_故障营业")),
+              QStringList({"12|12"}));
+}
+
 TEST_F(FaultdeskTest, TheSheetAfterEachStageHoldsTheSectionsUpToIt)
 {
     QTemporaryDir folder;
