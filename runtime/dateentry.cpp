@@ -63,12 +63,20 @@ std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what)
     return date;
 }
 
-std::optional<QString> optionalDateValue(QLineEdit *edit, const QString &what)
+std::optional<QString> optionalDate(QLineEdit *edit, const QString &what)
 {
     if (!edit->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
-        return QStringLiteral("null");
+        return QString();
     const std::optional<QDate> date = checkedDate(edit, what);
     if (!date)
         return std::nullopt;
-    return quoted(shortDate(*date));
+    return shortDate(*date);
+}
+
+std::optional<QString> optionalDateValue(QLineEdit *edit, const QString &what)
+{
+    const std::optional<QString> date = optionalDate(edit, what);
+    if (!date)
+        return std::nullopt;
+    return date->isEmpty() ? QStringLiteral("null") : quoted(*date);
 }

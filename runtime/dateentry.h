@@ -27,9 +27,12 @@ std::optional<QDate> typedDate(const QString &text);
 // typedDate(), or the tip "请输入正确的<what>！" with the box focused and nullopt.
 std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what);
 
-// The value a statement stores for an optional date box: "null" when the box holds
-// no digit (the server refuses an empty text for a date), else the quoted date; or the
-// tip of checkedDate() with the box focused and nullopt when it holds no calendar date.
+// The date of an optional date box in the short date format, or an empty text when the
+// box holds no digit (no date); or the tip of checkedDate() with the box focused and
+// nullopt when it holds no calendar date.
+std::optional<QString> optionalDate(QLineEdit *edit, const QString &what);
+// The value a statement stores for an optional date box: optionalDate() quoted, or
+// "null" for no date (the server refuses an empty text for a date).
 std::optional<QString> optionalDateValue(QLineEdit *edit, const QString &what);
 
 // date in the short date format, as a statement sends it.

@@ -169,6 +169,12 @@ QString runningNumbers(int count)
         + QStringLiteral(") wh_s");
 }
 
+// A meter may come without a date: the server refuses an empty text for a date.
+QString dateOrNull(const QString &date)
+{
+    return date.isEmpty() ? QStringLiteral("null") : quoted(date);
+}
+
 } // namespace
 
 QString intakeStatement(const Delivery &delivery, const QString &operatorName)
@@ -195,8 +201,8 @@ QString intakeStatement(const Delivery &delivery, const QString &operatorName)
                                        quoted(delivery.initialReading),
                                        quoted(delivery.maximumReading),
                                        quoted(operatorName),
-                                       quoted(delivery.initialDate),
-                                       quoted(delivery.calibrationDate),
+                                       dateOrNull(delivery.initialDate),
+                                       dateOrNull(delivery.calibrationDate),
                                        quoted(kInStock),
                                        quoted(delivery.manufacturer)}
                                .join(u',');

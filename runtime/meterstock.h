@@ -74,8 +74,8 @@ struct Delivery
     QString model;
     QString initialReading;
     QString maximumReading;
-    QString initialDate;
-    QString calibrationDate;
+    QString initialDate;     // yyyy/MM/dd, or empty: stored as no date (NULL)
+    QString calibrationDate; // the same
     QString manufacturer;
 };
 

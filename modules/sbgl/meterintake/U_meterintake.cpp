@@ -290,6 +290,14 @@ void TMeterintakeFrm::Bt_AAClick()
         DtEdit_AB->setFocus();
         return;
     }
+    // A date left empty is stored as none, as 信息修改 stores it.
+    const std::optional<QString> initialDate = optionalDate(DtEdit_AA, QStringLiteral("初始日期"));
+    if (!initialDate)
+        return;
+    const std::optional<QString> calibrationDate =
+        optionalDate(DtEdit_AB, QStringLiteral("校验日期"));
+    if (!calibrationDate)
+        return;
 
     meterstock::Delivery delivery;
     delivery.prefix = trimmedText(Edit_AA);
@@ -299,8 +307,8 @@ void TMeterintakeFrm::Bt_AAClick()
     delivery.model = comboText(CmbBox_AA);
     delivery.initialReading = trimmedText(Edit_AB);
     delivery.maximumReading = trimmedText(Edit_AC);
-    delivery.initialDate = trimmedText(DtEdit_AA);
-    delivery.calibrationDate = trimmedText(DtEdit_AB);
+    delivery.initialDate = *initialDate;
+    delivery.calibrationDate = *calibrationDate;
     delivery.manufacturer = trimmedText(Edit_AF);
 
     QStringList refused;
@@ -437,6 +445,8 @@ void TMeterintakeFrm::Bt_BBClick()
     if (!guard::runGuarded(OperatorName, *pQuery, statement, true))
         return;
     FillGridFromDataSet(*pQuery, SGrid_A);
+    // The in-stock list of the first page shows the meter as it was.
+    listStock();
     clearEdits({Edit_BA, Edit_BB, Edit_BC, Edit_BD, Edit_BE});
     setComboText(CmbBox_BB, QString());
     showTip(QStringLiteral("水表已经成功修改水表信息！"));
@@ -483,9 +493,12 @@ void TMeterintakeFrm::Bt_CAClick()
                        ui::MbOkCancel)
         != ui::IdOk)
         return;
-    if (guard::runGuarded(OperatorName, *pQuery, meterstock::remove(number, state) + kNoMeterSelect,
-                          true))
-        FillGridFromDataSet(*pQuery, SGrid_C);
+    if (!guard::runGuarded(OperatorName, *pQuery,
+                           meterstock::remove(number, state) + kNoMeterSelect, true))
+        return;
+    FillGridFromDataSet(*pQuery, SGrid_C);
+    // A meter deleted from stock leaves the in-stock list of the first page.
+    listStock();
 }
 
 void TMeterintakeFrm::Bt_ABClick()

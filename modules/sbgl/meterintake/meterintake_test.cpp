@@ -352,6 +352,69 @@ TEST_F(MeterintakeTest, SearchesAndSavesThePickedMeterOnly)
         QStringList{QStringLiteral("该水表已经不存在（可能已被其他工作站删除），请重新查询！")});
 }
 
+// The in-stock list of the intake page shows what the other pages of the screen did.
+TEST_F(MeterintakeTest, TheStockListFollowsTheEditsAndDeletionsOfThisScreen)
+{
+    given({{"S1", "正品"}, {"S2", "正品"}});
+    m_host.tabs()->clear();
+    m_page = m_host.open(&m_database.connection(), QStringLiteral("admin"));
+    QTableView *stock = grid("SGrid_B");
+    ASSERT_EQ(gridRowCount(stock), 3);
+
+    showPage("Sheet_B");
+    combo("CmbBox_BA")->setCurrentText(QStringLiteral("水表编号"));
+    edit("Edit_BA")->setText(QStringLiteral("S1"));
+    click("Bt_BA");
+    clickRow("SGrid_A", 1);
+    combo("CmbBox_BB")->setEditText(QStringLiteral("LXS-20"));
+    click("Bt_BB");
+    // Ordered by model, the edited meter now comes last.
+    EXPECT_EQ(cell(stock, 1, 2) + u'|' + cell(stock, 2, 2), QStringLiteral("S1|LXS-20"));
+
+    showPage("Sheet_C");
+    combo("CmbBox_CA")->setCurrentText(QStringLiteral("水表编号"));
+    edit("Edit_CA")->setText(QStringLiteral("S2"));
+    click("Bt_CC");
+    clickRow("SGrid_C", 1);
+    m_dialogs.queueMessageAnswer(ui::IdOk);
+    click("Bt_CA");
+    ASSERT_TRUE(meters(QStringLiteral("水表编号='S2'")).isEmpty());
+    ASSERT_EQ(gridRowCount(stock), 2);
+    EXPECT_EQ(cell(stock, 1, 1), QStringLiteral("S1"));
+}
+
+TEST_F(MeterintakeTest, ADeliveryWithoutDatesIsTakenInWithNone)
+{
+    const struct
+    {
+        const char *initialDate;
+        const char *calibrationDate;
+        const char *message;
+        const char *stored; // 初始日期|校验日期 of the meter, none when refused
+    } cases[] = {
+        {"2024/03/01", "", "水表已经成功添加入库！本次入库1只。", "2024/03/01|"},
+        {"", "2030/03/01", "水表已经成功添加入库！本次入库1只。", "|2030/03/01"},
+        {"", "", "水表已经成功添加入库！本次入库1只。", "|"},
+        {"2024/03/01", "2031/02/30", "请输入正确的校验日期！", nullptr},
+        {"2024/13/01", "2030/03/01", "请输入正确的初始日期！", nullptr},
+    };
+    int suffix = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.initialDate) + " / " + c.calibrationDate);
+        const QString number = QStringLiteral("D%1").arg(suffix++);
+        fillDelivery(QStringLiteral("D"), number.mid(1), QStringLiteral("1"));
+        edit("DtEdit_AA")->setText(QString::fromUtf8(c.initialDate));
+        edit("DtEdit_AB")->setText(QString::fromUtf8(c.calibrationDate));
+        m_dialogs.clear();
+        click("Bt_AA");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(rows(m_database.checker(),
+                       QStringLiteral("select 初始日期,校验日期 from E_水表信息 where 水表编号='%1'")
+                           .arg(number)),
+                  c.stored ? QStringList{QString::fromUtf8(c.stored)} : QStringList());
+    }
+}
+
 TEST_F(MeterintakeTest, AMeterWithoutDatesIsSavedWithNone)
 {
     given({{"M1", "正品"}});
