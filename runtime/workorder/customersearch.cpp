@@ -68,6 +68,8 @@ SearchTab addSearchTab(QTabWidget *pages, const QString &caption)
     search->addWidget(new QLabel(QStringLiteral("查询值："), page.tab));
     search->addWidget(page.value = newEdit(page.tab, "Edit_AA"));
     search->addWidget(page.find = newButton(page.tab, "Bt_AA", QStringLiteral("查找")));
+    // Enter in the value box searches, as the button does.
+    QObject::connect(page.value, &QLineEdit::returnPressed, page.find, &QPushButton::click);
     search->addStretch();
     page.grid = named(new ui::StringGrid(page.tab), "SGrid_A");
     page.holder = new QWidget(page.tab);

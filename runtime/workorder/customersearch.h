@@ -41,7 +41,8 @@ QString emptySearchStatement(SearchScope scope);
 
 // The application tab of these orders, added to pages as Sheet_A with caption: the
 // search row ("查询条件：" CmbBox_AA listing searchColumns(), "查询值：" Edit_AA and Bt_AA
-// "查找") over the list SGrid_A, and below the list holder, for the request panel.
+// "查找", which Enter in Edit_AA presses too) over the list SGrid_A, and below the list
+// holder, for the request panel.
 struct SearchTab
 {
     QWidget *tab;

@@ -454,7 +454,9 @@ TEST_F(FaultdeskTest, EntriesAreCheckedBeforeAnythingIsWritten)
     click("Bt_AA");
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请输入你需要查询条件的值！"));
     set("Edit_AA", QStringLiteral("张三"));
-    click("Bt_AA");
+    // Enter in the value box searches, as 查找 does.
+    QTest::keyClick(control("Edit_AA"), Qt::Key_Return);
+    EXPECT_EQ(cell(control<QWidget>("SGrid_A"), 1, 1), QStringLiteral("100001"));
     EXPECT_EQ(gridRowCount(control<QWidget>("SGrid_A")), 2) << "the closed account is not listed";
     click("Bt_AB");
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("请选择申请水表故障的用户！"));

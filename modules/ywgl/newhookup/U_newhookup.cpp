@@ -357,6 +357,8 @@ void TNewhookupFrm::connectHandlers()
     bind(Bt_AAC, &QPushButton::clicked, &TNewhookupFrm::Bt_AACClick);
     bind(Bt_AAA, &QPushButton::clicked, &TNewhookupFrm::Bt_AAAClick);
     bind(Bu_ACC, &QPushButton::clicked, &TNewhookupFrm::Bu_ACCClick);
+    // Enter in the customer number searches, as the button does.
+    connect(Edit_ACB, &QLineEdit::returnPressed, Bu_ACC, &QPushButton::click);
     bind(Bt_ACB, &QPushButton::clicked, &TNewhookupFrm::Bt_ACBClick);
     bind(SGrid_A, &ui::StringGrid::cellClicked, &TNewhookupFrm::SGrid_AClick);
     bind(Bt_ABA, &QPushButton::clicked, &TNewhookupFrm::Bt_ABAClick);

@@ -195,7 +195,8 @@ TEST_F(NewhookupTest, AnExtraMeterTakesTheCustomerOfTheSearch)
     archive();
     show("Sheet_AC");
     set("Edit_ACB", QStringLiteral("100001"));
-    click("Bu_ACC");
+    // Enter in the number box searches, as 查询 does.
+    QTest::keyClick(control("Edit_ACB"), Qt::Key_Return);
     EXPECT_EQ(text("Edit_ACA"), QStringLiteral("ZB-100001-1"));
     EXPECT_EQ(text("Edit_ACC"), QStringLiteral("O'Brien 王"));
     EXPECT_TRUE(control("Edit_ACB")->isReadOnly()) << "the number found cannot be changed";

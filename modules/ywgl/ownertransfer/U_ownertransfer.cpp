@@ -111,6 +111,8 @@ void TOwnertransferFrm::createChangePanel()
 void TOwnertransferFrm::connectHandlers()
 {
     bind(Bt_A, &QPushButton::clicked, &TOwnertransferFrm::Bt_AClick);
+    // Enter in the value box searches, as the button does.
+    connect(Edit_A, &QLineEdit::returnPressed, Bt_A, &QPushButton::click);
     bind(SGrid_A, &ui::StringGrid::cellClicked, &TOwnertransferFrm::SGrid_AClick);
     bind(Bt_B, &QPushButton::clicked, &TOwnertransferFrm::Bt_BClick);
     bind(Bt_C, &QPushButton::clicked, &TOwnertransferFrm::Bt_CClick);

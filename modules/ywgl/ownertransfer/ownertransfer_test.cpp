@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,12 @@ TEST_F(OwnertransferTest, TheSearchListsOneRowPerOpenMeter)
     search(QStringLiteral("户主姓名"), QStringLiteral("  "));
     EXPECT_EQ(m_dialogs.messages().size(), 2);
     EXPECT_EQ(listed().size(), 3);
+
+    // Enter in the value box searches, as the button does.
+    control<QComboBox>("CmbBox_A")->setCurrentText(QStringLiteral("用户编号"));
+    set("Edit_A", QStringLiteral("100002"));
+    QTest::keyClick(control("Edit_A"), Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList({"100002"}));
 }
 
 TEST_F(OwnertransferTest, EachChangeWritesOneHistoryRowWithTheFormerNameOfTheCustomerRow)
