@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ TTicketlayoutFrm::TTicketlayoutFrm()
     createTopBar();
     createWorkArea();
     createItemBoxes();
+    fitWorkArea();
     connectHandlers();
 }
 
@@ -118,9 +120,14 @@ void TTicketlayoutFrm::createTopBar()
 void TTicketlayoutFrm::createWorkArea()
 {
     // The work area places its children itself: the receipt panel is centred in it and
-    // the item boxes stand wherever they were dragged.
-    Pan_B = named(new QWidget(this), "Pan_B");
-    auto *positionBar = new QWidget(Pan_B);
+    // the item boxes stand wherever they were dragged. It fills the tab and grows past it
+    // for a receipt the tab cannot hold, and then scrolls (fitWorkArea).
+    auto *scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    Pan_B = named(new QWidget(scroller), "Pan_B");
+    scroller->setWidget(Pan_B);
+    auto *positionBar = m_positionBar = new QWidget(Pan_B);
     auto *bar = new QHBoxLayout(positionBar);
     bar->setContentsMargins(4, 4, 4, 4);
     const auto addEdit = [&](const QString &caption, const char *name) {
@@ -147,7 +154,7 @@ void TTicketlayoutFrm::createWorkArea()
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Pan_A);
-    layout->addWidget(Pan_B, 1);
+    layout->addWidget(scroller, 1);
 }
 
 void TTicketlayoutFrm::createItemBoxes()
@@ -168,7 +175,28 @@ void TTicketlayoutFrm::createItemBoxes()
         ++index;
         box->installEventFilter(this);
         itemBoxes << box;
+        m_openingBlocks |= box->geometry();
     }
+}
+
+// A 200 mm receipt is 756 px long, more than the tab of a 1366 × 768 screen holds: the
+// centred receipt would cover the position bar and its top would lie out of reach. The
+// work area is kept large enough for the receipt centred below the position bar and
+// for the opening blocks of items; the scroll area shows the rest.
+void TTicketlayoutFrm::fitWorkArea()
+{
+    const int bar = m_positionBar->height();
+    const QSize room(
+        std::max(Pan_C->width() + 2 * kBlockLeft, m_openingBlocks.right() + 1 + kBlockLeft),
+        std::max(Pan_C->height() + 2 * bar, m_openingBlocks.bottom() + 1 + kBlockLeft));
+    Pan_B->setMinimumSize(room.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+}
+
+void TTicketlayoutFrm::resizeReceipt(const QSize &size)
+{
+    Pan_C->resize(size.expandedTo(QSize(0, 0)));
+    Img_A->setGeometry(Pan_C->contentsRect());
+    fitWorkArea();
 }
 
 void TTicketlayoutFrm::connectHandlers()
@@ -280,8 +308,7 @@ void TTicketlayoutFrm::Edit_AKeyUp()
     if (Edit_A->text().isEmpty())
         return;
     if (const std::optional<int> height = panelSide(Edit_A)) {
-        Pan_C->resize(Pan_C->width(), std::max(0, *height));
-        Img_A->setGeometry(Pan_C->contentsRect());
+        resizeReceipt(QSize(Pan_C->width(), *height));
         Pan_BResize();
     }
 }
@@ -291,8 +318,7 @@ void TTicketlayoutFrm::Edit_BKeyUp()
     if (Edit_B->text().isEmpty())
         return;
     if (const std::optional<int> width = panelSide(Edit_B)) {
-        Pan_C->resize(std::max(0, *width), Pan_C->height());
-        Img_A->setGeometry(Pan_C->contentsRect());
+        resizeReceipt(QSize(*width, Pan_C->height()));
         Pan_BResize();
     }
 }
@@ -397,9 +423,9 @@ void TTicketlayoutFrm::bsSkinButton4Click()
         }
     }
     showPicture(picture);
-    Pan_C->resize(std::max(0, millimetresToPixels(std::int64_t(layout.widthMm) * 10000)),
-                  std::max(0, millimetresToPixels(std::int64_t(layout.heightMm) * 10000)));
-    Img_A->setGeometry(Pan_C->contentsRect());
+    // A work area that grows for the receipt centres it anew before the items are placed.
+    resizeReceipt(QSize(millimetresToPixels(std::int64_t(layout.widthMm) * 10000),
+                        millimetresToPixels(std::int64_t(layout.heightMm) * 10000)));
     Edit_A->setText(QString::number(layout.heightMm));
     Edit_B->setText(QString::number(layout.widthMm));
     Edit_F->setText(QString::number(layout.offset.x));

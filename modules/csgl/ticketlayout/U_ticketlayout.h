@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
@@ -63,6 +64,10 @@ private:
     void createWorkArea();
     void createItemBoxes();
     void connectHandlers();
+    // Keeps the work area large enough for the receipt and the opening item blocks.
+    void fitWorkArea();
+    // The receipt panel and its picture at size (no side below 0); the work area fitted.
+    void resizeReceipt(const QSize &size);
     bool dragEvent(QLabel *box, QEvent *event);
     // The panel's side in px for a size typed in mm, or nullopt (after the message)
     // when the text is no number.
@@ -74,4 +79,6 @@ private:
     QPoint m_dragStart;   // global mouse position when the drag began
     QPoint m_boxStart;    // the box's place then
     QImage m_picture;     // the background shown; null when none
+    QWidget *m_positionBar = nullptr;
+    QRect m_openingBlocks; // where the item boxes stand at opening
 };

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -221,6 +223,42 @@ TEST_F(TicketlayoutTest, BackgroundPictureIsStoredAndLoaded)
     reopen();
     click("bsSkinButton2");
     EXPECT_EQ(QImage(receipts::backgroundPath()).size(), QSize(40, 20));
+}
+
+// A 200 mm receipt is longer than the tab of a 1366 × 768 screen: the work area scrolls,
+// and neither the position bar nor any part of the receipt is out of reach.
+TEST_F(TicketlayoutTest, ALongReceiptScrollsAndLeavesThePositionBarInSight)
+{
+    m_host.tabs()->resize(1366, 768);
+    processEvents();
+    type("Edit_A", u"200"_qs);
+    auto *panel = control<QFrame>("Pan_C");
+    QWidget *area = control<QWidget>("Pan_B");
+    ASSERT_EQ(panel->height(), 756);
+    EXPECT_EQ(receiptCorner(),
+              QPoint(area->width() / 2 - panel->width() / 2, area->height() / 2 - 378));
+    EXPECT_TRUE(area->rect().contains(panel->geometry())) << "the whole receipt can be reached";
+    const char *const positionBar[] = {"Edit_C", "Edit_D", "Edit_F", "Edit_G"};
+    for (const char *name : positionBar) {
+        QLineEdit *edit = control(name);
+        EXPECT_FALSE(panel->geometry().intersects(QRect(edit->mapTo(area, QPoint()), edit->size())))
+            << "the receipt covers " << name;
+    }
+
+    auto *scroller = m_page->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroller);
+    EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
+    for (const char *name : positionBar) {
+        QLineEdit *edit = control(name);
+        EXPECT_TRUE(scroller->viewport()->rect().contains(
+            QRect(edit->mapTo(scroller->viewport(), QPoint()), edit->size())))
+            << name << " is out of sight";
+    }
+    // The offset typed there is what the save writes.
+    type("Edit_G", u"-5"_qs);
+    click("bsSkinButton2");
+    EXPECT_EQ(receipts::readLayout().offset, (receipts::Position{0, -5}));
+    EXPECT_EQ(receipts::readLayout().heightMm, 200);
 }
 
 TEST_F(TicketlayoutTest, ResizeRecentresTheReceiptAndAnUnwritableFileIsReported)
