@@ -52,8 +52,11 @@ void Simulation::Private::createPlan(const QString &name, int startMonth, int en
     plan.months = model::planMonths(startMonth, endMonth);
     // Every account in service in the groups is billed, no other: not a suspended or
     // closed one, nor one that another plan still bills.
-    for (const Meter &m : std::as_const(meters)) {
-        if (m.state == kNormal && planGroups.contains(m.group) && !holder(m.number))
+    // Nor one whose suspension or closure has charged its water up to the survey.
+    for (Meter &m : meters) {
+        const WorkOrder *order = orderOn(m);
+        const bool surveyedOut = order && order->chargesWater() && order->stage != u"勘查"_qs;
+        if (m.state == kNormal && planGroups.contains(m.group) && !holder(m.number) && !surveyedOut)
             plan.bills.insert(m.number, model::planned(m.account(), plan.months, tariff));
     }
     plans << plan;
@@ -378,7 +381,7 @@ void Simulation::Private::betweenPlans()
 
 void Simulation::Private::randomStep()
 {
-    const int roll = random.between(1, 112);
+    const int roll = random.between(1, 130);
     const QList<PlanState *> open = openPlans();
     if (roll <= 45 && open.isEmpty())
         return;

@@ -47,6 +47,8 @@ const KindName kKindNames[] = {
     {"newInstallation", &Kinds::newInstallation},
     {"archiveAfterSubmission", &Kinds::archiveAfterSubmission},
     {"postingListChanged", &Kinds::postingListChanged},
+    {"swapSuspended", &Kinds::swapSuspended},
+    {"swapAcrossSubmission", &Kinds::swapAcrossSubmission},
 };
 
 int envNumber(const char *name, int fallback)
@@ -502,8 +504,6 @@ void Simulation::Private::expectArchive(const Meter &m, bool done, qsizetype sin
     if (!plan && !done)
         throw Failure(QStringLiteral("the archive of meter %1 was refused: %2")
                           .arg(m.number, dialogs.lastMessage()));
-    if (plan)
-        waiting.insert(m.number);
 }
 
 bool Simulation::Private::refused(qsizetype since, const QString &text) const

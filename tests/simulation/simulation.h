@@ -33,8 +33,15 @@ struct Kinds
     bool meterSwap = true;         // 故障换表
     bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
     bool newInstallation = true;   // 用户新装
-    // A sewage or swap archive that a plan refused, done after the plan's submission.
+    // A work-order archive that a plan refused, done after the plan's submission.
     bool archiveAfterSubmission = true;
+    // 故障换表 of a suspended account: the swap counts from the reading the suspension
+    // left on the account, so that needs the suspension's archive to move it.
+    bool swapSuspended = false;
+    // 故障换表 whose survey comes after a plan's submission moved the account's reading
+    // since the application: the survey counts 已用水量 (the start of the payment's
+    // total) from the reading at the application, water the plan billed.
+    bool swapAcrossSubmission = false;
     // A meter left unread while its account holds extra volume (a sewage order's): its
     // bill charges none of it, and the account keeps it for the next reading.
     bool unreadWithExtraVolume = true;

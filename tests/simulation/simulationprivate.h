@@ -122,6 +122,32 @@ struct PlanState
     QMap<QString, model::Bill> bills; // by meter number
 };
 
+// A work order under way, as the simulation applied for it and took it through its
+// stages; it leaves the list at its archive.
+struct WorkOrder
+{
+    enum class Kind { Sewage, Suspension, Closure, Resumption, Swap, Installation };
+    Kind kind = Kind::Sewage;
+    QString id;
+    QString customer, meter; // the account and its meter at the application
+    QString stage;           // the stage it is in: 勘查, 缴费, 施工 or 归档
+    qint64 applied = 0;      // the account's reading at the application
+    qint64 counted = 0;      // the account's reading when it was surveyed
+    qint64 survey = 0;       // the reading on site
+    qint64 start = 0, end = 0; // a discharge, charged or not
+    bool charged = false;
+    QString fitted; // the meter from stock, with its first reading
+    qint64 first = 0;
+    QString group;  // an installation's group and opening balance
+    Decimal opened;
+    bool waited = false; // its archive waited for a plan
+
+    QString title() const;
+    QString table() const;
+    // A suspension or closure: its survey charges the water up to the reading on site.
+    bool chargesWater() const;
+};
+
 // One bill row read back: from the plan's table or from K_欠费用户 (same columns).
 struct BillRow
 {
@@ -161,19 +187,8 @@ struct Simulation::Private
     QMap<QString, QString> masters; // group -> alias of its first-level master meter
     QList<Meter> meters;
     QList<PlanState> plans; // every plan made and not deleted, oldest first
-    QSet<QString> waiting;  // meters whose order waits for an archive a plan refused
     QList<std::pair<QString, qint64>> stock; // new meters in stock, with their first reading
-    // A sewage order or a swap whose archive a plan refused, as it was surveyed.
-    struct Waiting
-    {
-        bool swap = false;
-        QString meter, id;
-        qint64 base = 0, start = 0, end = 0; // sewage: base, start, end; swap: base, reading
-        bool charged = false;
-        QString fitted; // the swap's new meter, issued to the order
-        qint64 first = 0;
-    };
-    QList<Waiting> waitingOrders;
+    QList<WorkOrder> orders; // under way
     QMap<QString, QPointer<QWidget>> counters; // cashier -> 坐收水费 screen
     // cashier -> the bills its list showed (plan|meter -> the figures shown)
     QMap<QString, QMap<QString, QString>> holding;
@@ -265,21 +280,23 @@ struct Simulation::Private
     void reverseDeposit();
     void prepaidReceipts();
     void changeHolder();
-    // A random meter of those eligible that no work order holds waiting; nullptr when
+    void reprint();
+    // A random meter of those eligible that no work order is under way on; nullptr when
     // there is none.
     Meter *pickMeter(const std::function<bool(const Meter &)> &eligible);
-    void sewage();
-    bool meterService(const QString &library, const QString &table, const QString &title,
-                      Meter &m, qint64 reading, bool charged);
-    void suspend();
-    void resume();
-    void closeAccount();
-    void reprint();
-    void swapMeter();
-    void fitMeter(Meter &m, const QString &fitted, qint64 first);
-    void archiveWaiting();
-    void install();
+    WorkOrder *orderOn(const Meter &m);
+    Meter *accountOf(const WorkOrder &order);
+    QString stageOf(const WorkOrder &order);
     void workOrder();
+    void applyFor(WorkOrder::Kind kind);
+    void advanceOrder(qsizetype at);
+    void surveyOrder(WorkOrder &order);
+    void payOrder(WorkOrder &order);
+    void constructOrder(WorkOrder &order);
+    void archiveOrder(qsizetype at);
+    void fitMeter(Meter &m, const QString &fitted, qint64 first);
+    void applyForInstallation();
+    void advanceInstallation(qsizetype at);
     void betweenPlans();
     void closeMonth(PlanState &plan);
     void submit(PlanState &plan);
