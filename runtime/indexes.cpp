@@ -29,6 +29,10 @@ const Index kAccountSetIndexes[] = {
     // The submission rolls a plan's master readings into the register by alias: one
     // look-up per master instead of every pair of a city's masters.
     {QStringLiteral("D_总表信息"), {QStringLiteral("总表别名")}},
+    // A customer meter's suspension and closure orders, which other orders and the
+    // survey read under a lock: without an index the lock would take every order.
+    {QStringLiteral("F_暂停营业"), {QStringLiteral("水表编号")}},
+    {QStringLiteral("F_销户营业"), {QStringLiteral("水表编号")}},
 };
 
 const QRegularExpression &journalPattern()

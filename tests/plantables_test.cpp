@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace testsupport;
@@ -349,6 +352,91 @@ TEST_F(PlanTablesTest, AWorkOrderWaitsForAnUnsubmittedPlanHoldingItsMeter)
     exec(c, u"update J_抄表计划 set 计划状态='完成'"_qs);
     exec(c, u"insert into J_抄表计划(计划名称,计划状态) values ('2017N07_2017N07','录入示数')"_qs);
     EXPECT_TRUE(run(billing::unsubmittedPlans(kPlain, m_query), u"M1"_qs));
+}
+
+QStringList leftOut(const billing::PlanCreated &created)
+{
+    QStringList meters;
+    for (const billing::LeftOutMeter &m : created.leftOut)
+        meters << QStringList{m.meter, m.customer, m.plan, m.order}.join(u'|');
+    return meters;
+}
+
+// A meter moved to another group while a plan holds it, or whose water an order's fee
+// has taken, would be billed twice: the new plan leaves it out and says why.
+TEST_F(PlanTablesTest, ACustomerMeterStandsInOneUnsubmittedPlanAtMost)
+{
+    db::Connection &c = m_database.checker();
+    ASSERT_TRUE(makePlan(c, u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3));
+    exec(c, u"update G_抄表信息 set 所属总表='G2' where 用户编号 in ('U1','U3')"_qs);
+    // M2 again, on another customer: not the account the plan holds.
+    addAccounts(c, {{u"U9"_qs, u"M2"_qs, u"G2"_qs, u"居民"_qs},
+                    {u"U10"_qs, u"M10"_qs, u"G2"_qs, u"居民"_qs},
+                    {u"U11"_qs, u"M11"_qs, u"G2"_qs, u"居民"_qs}});
+    exec(c, u"insert into F_暂停营业(用户编号,水表编号,传票状态) values ('U5','M5','缴费'),"
+            "('U1','M1','施工'),('U11','M11','勘查'),('U9','M2','已归档')"_qs);
+    exec(c, u"insert into F_销户营业(用户编号,水表编号,传票状态) values ('U10','M10','归档'),"
+            "('U5','M11','缴费')"_qs);
+
+    billing::PlanRequest southern = request(u"2017N04_2017N04"_qs);
+    southern.groups = {u"G2"_qs};
+    const billing::PlanCreated created = billing::createPlan(kPlain, m_query, southern);
+    ASSERT_TRUE(created.plan) << created.refusal.toStdString();
+    EXPECT_EQ(leftOut(created), (QStringList{u"M1|U1|2017N03_2017N03|暂停"_qs, u"M10|U10||销户"_qs,
+                                             u"M3|U3|2017N03_2017N03|"_qs, u"M5|U5||暂停"_qs}));
+    EXPECT_EQ(rows(c, u"select 用户编号,水表编号 from CB_2017N04_2017N04_A order by 用户编号"_qs),
+              (QStringList{u"U11|M11"_qs, u"U9|M2"_qs}));
+    EXPECT_EQ(rows(c, u"select 用户编号 from CB_2017N03_2017N03_A order by 用户编号"_qs),
+              (QStringList{u"U1"_qs, u"U2"_qs, u"U3"_qs}))
+        << "the plan that holds them keeps its copies";
+}
+
+// A plan row that turns up unsubmitted only after the creation read the open plans, as
+// one made meanwhile on another workstation does, is not overlooked.
+TEST_F(PlanTablesTest, APlanMadeMeanwhileOnAnotherWorkstationIsNotOverlooked)
+{
+    db::Connection &c = m_database.checker();
+    ASSERT_TRUE(makePlan(c, u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3));
+    exec(c, u"update J_抄表计划 set 计划状态='完成'"_qs);
+    exec(c, u"update G_抄表信息 set 所属总表='G2' where 用户编号='U1'"_qs);
+    exec(c, u"start transaction"_qs);
+    exec(c, u"update J_抄表计划 set 计划状态='录入示数'"_qs);
+    std::thread otherWorkstation([&c] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        exec(c, u"commit"_qs);
+    });
+    billing::PlanRequest southern = request(u"2017N04_2017N04"_qs);
+    southern.groups = {u"G2"_qs};
+    const QStringList tablesBefore = tables();
+    const billing::PlanCreated refused = billing::createPlan(kPlain, m_query, southern);
+    otherWorkstation.join();
+    EXPECT_FALSE(refused.plan);
+    EXPECT_EQ(refused.refusal, billing::newPlanMessage());
+    EXPECT_EQ(tables(), tablesBefore);
+
+    const billing::PlanCreated created = billing::createPlan(kPlain, m_query, southern);
+    ASSERT_TRUE(created.plan) << created.refusal.toStdString();
+    EXPECT_EQ(leftOut(created), QStringList{u"M1|U1|2017N03_2017N03|"_qs});
+}
+
+TEST(PlanLeftOut, AHandfulIsListedAndTheRestCounted)
+{
+    QList<billing::LeftOutMeter> meters = {{u"M1"_qs, u"U1"_qs, u"2017N03_2017N03"_qs, u"暂停"_qs},
+                                           {u"M2"_qs, u"U2"_qs, {}, u"销户"_qs}};
+    EXPECT_EQ(billing::leftOutMessage(meters),
+              u"下列2块水表没有放进新的抄表计划:\n"
+              "水表[M1](用户编号U1)还在未提交的抄表计划[2017N03_2017N03]中,暂停传票已经勘查并计算了水费,还没有归档\n"
+              "水表[M2](用户编号U2)销户传票已经勘查并计算了水费,还没有归档\n"
+              "未提交计划中的水表在该计划提交后再进入新计划,已勘查计费的暂停、销户水表由传票收取水费。"_qs);
+    for (int i = 3; i <= 25; ++i)
+        meters << billing::LeftOutMeter{u"M%1"_qs.arg(i), u"U%1"_qs.arg(i),
+                                        u"2017N03_2017N03"_qs, {}};
+    const QStringList lines = billing::leftOutMessage(meters).split(u'\n');
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines.first(), u"下列25块水表没有放进新的抄表计划:"_qs);
+    EXPECT_EQ(lines[10], u"水表[M10](用户编号U10)还在未提交的抄表计划[2017N03_2017N03]中"_qs);
+    EXPECT_EQ(lines[11], u"……另有15块水表没有列出"_qs);
+    EXPECT_TRUE(billing::leftOutMessage({}).isEmpty());
 }
 
 // Readings and bills as entry and settlement would leave them.

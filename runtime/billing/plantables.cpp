@@ -11,6 +11,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <iterator>
 
 namespace billing {
@@ -303,10 +304,10 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query)
     return open;
 }
 
-QString planHoldsMeterMessage(const QString &planName)
+QString planHoldsMeterMessage(const QString &planName, const QString &step)
 {
-    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再归档！")
-        .arg(planName);
+    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再%2！")
+        .arg(planName, step);
 }
 
 QString newPlanMessage()
@@ -314,7 +315,8 @@ QString newPlanMessage()
     return QStringLiteral("刚刚生成了新的抄表计划,本次操作没有保存,请重试！");
 }
 
-QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held)
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
+                             const QString &step)
 {
     QStringList names = {QStringLiteral("''")};
     for (const QString &name : open.names)
@@ -330,9 +332,58 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held)
                               "%2)*(select count(*) from %3 a where %4);\n")
                    .arg(quoted(plan.name()), kUnsubmitted, plan.billTable(), held);
         sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"),
-                                   planHoldsMeterMessage(plan.name()));
+                                   planHoldsMeterMessage(plan.name(), step));
     }
     return sql;
+}
+
+// --- Orders whose fee has taken a meter's water ------------------------------------
+
+namespace {
+
+struct FeeTakingKind
+{
+    const char16_t *table;
+    const char16_t *word;
+};
+const FeeTakingKind kFeeTakingKinds[] = {{u"F_暂停营业", u"暂停"}, {u"F_销户营业", u"销户"}};
+// Surveyed (the fee computed) and not yet archived.
+const QString kFeeTakenStages = QStringLiteral("传票状态 in ('缴费','施工','归档')");
+
+} // namespace
+
+QString feeTakenOrders()
+{
+    QStringList selects;
+    for (const FeeTakingKind &kind : kFeeTakingKinds) {
+        selects << QStringLiteral("select 用户编号,水表编号,%1 传票 from %2 where %3")
+                       .arg(quoted(QString::fromUtf16(kind.word)), QString::fromUtf16(kind.table),
+                            kFeeTakenStages);
+    }
+    return selects.join(QStringLiteral(" union all "));
+}
+
+QString feeTakenMessage()
+{
+    return QStringLiteral("该水表的暂停或销户传票已经勘查并计算了水费,还没有归档,"
+                          "请在该传票归档后再办理！");
+}
+
+QString refuseWhileFeeTaken(const QString &customer, const QString &meter,
+                            const QString &exceptTable, const QString &exceptId)
+{
+    QString sql = QStringLiteral("set @wh_fee_taken = 0;\n");
+    for (const FeeTakingKind &kind : kFeeTakingKinds) {
+        const QString table = QString::fromUtf16(kind.table);
+        QString where = QStringLiteral("%1 where 用户编号=%2 and 水表编号=%3 and %4")
+                            .arg(table, customer, meter, kFeeTakenStages);
+        if (table == exceptTable)
+            where += QStringLiteral(" and 传票ID<>") + quoted(exceptId);
+        sql += guard::lockInto(QStringLiteral("@wh_fee_taken_here"), QStringLiteral("count(*)"),
+                               where)
+               + QStringLiteral("set @wh_fee_taken = @wh_fee_taken + @wh_fee_taken_here;\n");
+    }
+    return sql + guard::refuseUnless(QStringLiteral("@wh_fee_taken = 0"), feeTakenMessage());
 }
 
 // --- Definitions ----------------------------------------------------------------
@@ -578,7 +629,12 @@ QString planRowStatements(const Plan &plan, const PlanRequest &request,
     return sql;
 }
 
-// The bill rows of some of the plan's groups: one per reading account in 正常. Names,
+// The customer meters of the chosen groups that the creation leaves out, for the
+// session that creates the plan.
+const QString kLeftOut = QStringLiteral("wh_plan_left_out");
+
+// The bill rows of some of the plan's groups: one per reading account in 正常 that is
+// not left out (leftOutStart, heldByOpenPlans). Names,
 // orders and models come from one row each where a key repeats in H_用户信息 or
 // E_水表信息, so no account is billed twice; a copied empty number counts as 0 like the
 // column defaults. The lookups are grouped joins on the key (the server evaluates
@@ -603,9 +659,63 @@ QString billFill(const Plan &plan, const PlanRequest &request, const QStringList
                "(%5) group by 总表名称) d on d.总表名称=g.所属总表 "
                "left join (select 用水性质,水费单价 from B_用水性质 group by 用水性质) p "
                "on p.用水性质=g.用水性质 "
-               "where g.所属总表 in (%5) and g.抄表状态='正常';\n")
+               "where g.所属总表 in (%5) and g.抄表状态='正常' and not exists (select 1 from %6 t "
+               "where t.水表编号=g.水表编号 and t.用户编号=g.用户编号);\n")
         .arg(plan.billTable(), months, quoted(periodText(plan.name())), quoted(plan.name()),
-             groupList(groups));
+             groupList(groups), kLeftOut);
+}
+
+// The list is made afresh in the creation's transaction (a temporary table commits
+// nothing), first with the meters whose fee an order has taken, for all groups at once.
+// Those orders are read before the plan rows are locked: a survey that holds its order
+// and waits for the plan rows then finishes first, or waits for the plan and sees it.
+QString leftOutStart(const PlanRequest &request)
+{
+    return QStringLiteral("drop temporary table if exists %1;\n"
+                          "create temporary table %1 (水表编号 varchar(20),用户编号 varchar(16),"
+                          "计划名称 varchar(16),传票 varchar(4),key(水表编号)) ENGINE=InnoDB;\n"
+                          "insert into %1(水表编号,用户编号,传票) select g.水表编号,g.用户编号,o.传票 "
+                          "from (%2) o join G_抄表信息 g on g.用户编号=o.用户编号 and "
+                          "g.水表编号=o.水表编号 where g.所属总表 in (%3) and g.抄表状态='正常';\n")
+        .arg(kLeftOut, feeTakenOrders(), groupList(request.groups));
+}
+
+// After the plan rows are locked: a plan made since open was read would not be searched
+// for the meters it holds (heldByOpenPlans), so the creation is refused, to be tried
+// again.
+QString unseenPlansGuard(const Plan &plan, const UnsubmittedPlans &open)
+{
+    QStringList seen = {quoted(plan.name())};
+    for (const QString &name : open.names)
+        seen << quoted(name);
+    return guard::lockInto(QStringLiteral("@wh_unseen_plans"), QStringLiteral("count(*)"),
+                           QStringLiteral("J_抄表计划 where %1 and 计划名称 not in (%2)")
+                               .arg(kUnsubmitted, seen.join(u',')))
+           + guard::refuseUnless(QStringLiteral("@wh_unseen_plans = 0"), newPlanMessage());
+}
+
+// The accounts of groups that an unsubmitted plan holds (moved here since it was made),
+// one join per plan driven from the groups' accounts.
+QString heldByOpenPlans(const Plan &plan, const UnsubmittedPlans &open, const QStringList &groups)
+{
+    QString sql;
+    for (const Plan &other : open.plans) {
+        if (other.name() == plan.name())
+            continue;
+        sql += QStringLiteral("insert into %1(水表编号,用户编号,计划名称) select g.水表编号,g.用户编号,%2 "
+                              "from G_抄表信息 g join %3 a on a.水表编号=g.水表编号 and "
+                              "a.用户编号=g.用户编号 where g.所属总表 in (%4) and "
+                              "g.抄表状态='正常';\n")
+                   .arg(kLeftOut, quoted(other.name()), other.billTable(), groupList(groups));
+    }
+    return sql;
+}
+
+QString leftOutSelect()
+{
+    return QStringLiteral("select 水表编号,用户编号,max(计划名称),max(传票) from %1 "
+                          "group by 水表编号,用户编号 order by 水表编号,用户编号;\n")
+        .arg(kLeftOut);
 }
 
 // The master readings and the group summaries, after the bills.
@@ -646,7 +756,8 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
     QStringList categories;
     QStringList openPlans;
     if (auto refusal = checkRequest(run, query, request, &categories, &openPlans))
-        return {std::nullopt, *refusal};
+        return {std::nullopt, *refusal, {}};
+    const UnsubmittedPlans open = unsubmittedPlans(run, query);
 
     const Plan plan = PlanCreation::plan(request.name);
     QStringList made;
@@ -675,20 +786,49 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
         made << plan.masterTable();
         QStringList parts;
         for (const QStringList &groups : groupParts)
-            parts << billFill(plan, request, groups);
-        parts.first().prepend(planRowStatements(plan, request, openPlans));
-        parts << masterStatements(plan, request);
-        run.parts(query, parts, false, [&](int done) {
+            parts << heldByOpenPlans(plan, open, groups) + billFill(plan, request, groups);
+        parts.first().prepend(leftOutStart(request)
+                              + planRowStatements(plan, request, openPlans)
+                              + unseenPlansGuard(plan, open));
+        parts << masterStatements(plan, request) + leftOutSelect();
+        run.parts(query, parts, true, [&](int done) {
             if (onPart)
                 onPart(done, int(parts.size()));
         });
     } catch (const db::DbError &error) {
         dropMade();
         if (guard::isRefusal(error))
-            return {std::nullopt, error.message()};
+            return {std::nullopt, error.message(), {}};
         throw;
     }
-    return {plan, QString()};
+    PlanCreated created{plan, QString(), {}};
+    for (query.first(); !query.eof(); query.next()) {
+        created.leftOut << LeftOutMeter{query.field(0).asString(), query.field(1).asString(),
+                                        query.field(2).asString(), query.field(3).asString()};
+    }
+    return created;
+}
+
+QString leftOutMessage(const QList<LeftOutMeter> &meters)
+{
+    if (meters.isEmpty())
+        return {};
+    constexpr qsizetype kListed = 10;
+    QStringList lines = {QStringLiteral("下列%1块水表没有放进新的抄表计划:").arg(meters.size())};
+    for (qsizetype i = 0; i < std::min(meters.size(), kListed); ++i) {
+        const LeftOutMeter &meter = meters[i];
+        QStringList why;
+        if (!meter.plan.isEmpty())
+            why << QStringLiteral("还在未提交的抄表计划[%1]中").arg(meter.plan);
+        if (!meter.order.isEmpty())
+            why << QStringLiteral("%1传票已经勘查并计算了水费,还没有归档").arg(meter.order);
+        lines << QStringLiteral("水表[%1](用户编号%2)%3")
+                     .arg(meter.meter, meter.customer, why.join(u','));
+    }
+    if (meters.size() > kListed)
+        lines << QStringLiteral("……另有%1块水表没有列出").arg(meters.size() - kListed);
+    lines << QStringLiteral("未提交计划中的水表在该计划提交后再进入新计划,已勘查计费的暂停、销户水表由传票收取水费。");
+    return lines.join(u'\n');
 }
 
 // --- Deletion -------------------------------------------------------------------

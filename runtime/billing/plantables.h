@@ -138,9 +138,30 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query);
 // a bill row matching held (SQL over the bill table as alias a, every value quoted);
 // and refused when a plan was made since open was read. The plan rows stay locked to
 // the end of the batch, so no submission slips in between.
-QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held);
-QString planHoldsMeterMessage(const QString &planName);
+// step names what waits for the submission in the refusal (归档, 勘查).
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
+                             const QString &step = QStringLiteral("归档"));
+QString planHoldsMeterMessage(const QString &planName,
+                              const QString &step = QStringLiteral("归档"));
 QString newPlanMessage();
+
+// --- Orders whose fee has taken a meter's water ------------------------------------
+
+// A suspension (用户暂停) or closure (用户销户) order charges its final water fee at the
+// survey, from the reading the account holds up to the survey reading, and only its
+// archive moves the account's reading there. In between (stages 缴费, 施工, 归档) that
+// water is charged while the account does not show it: no plan may take the customer
+// meter, and no other order may count water from the account's reading.
+
+// A select of 用户编号, 水表编号 and 传票 (暂停 or 销户) of those orders, to join with.
+QString feeTakenOrders();
+// Guard statements for the head of a work order's batch on one customer meter
+// (customer, meter: quoted values or user variables): refused with feeTakenMessage()
+// while such an order, other than order exceptId of exceptTable (or any, when
+// exceptTable is empty), holds it. The orders read stay locked to the end of the batch.
+QString refuseWhileFeeTaken(const QString &customer, const QString &meter,
+                            const QString &exceptTable = {}, const QString &exceptId = {});
+QString feeTakenMessage();
 
 // --- Table definitions ----------------------------------------------------------
 
@@ -179,11 +200,23 @@ struct PlanRequest
     int endMonth = 0;
 };
 
+// A customer meter of the chosen groups that a new plan left out, and why: the
+// unsubmitted plan that holds it, and/or the kind of order (暂停, 销户) whose fee has
+// taken its water.
+struct LeftOutMeter
+{
+    QString meter;
+    QString customer;
+    QString plan;
+    QString order;
+};
+
 // The outcome of createPlan: the plan, or the message of why nothing was written.
 struct PlanCreated
 {
     std::optional<Plan> plan;
     QString refusal;
+    QList<LeftOutMeter> leftOut; // in meter order
 };
 
 // Creates a plan all or nothing. Everything is checked first (name, groups, date,
@@ -195,6 +228,10 @@ struct PlanCreated
 // one reading row per first-level master meter of the groups and one summary row
 // per group and keeper. On any failure only the tables this call made are dropped
 // and db::DbError is raised.
+// A customer meter stands in one unsubmitted plan at most: an account that another
+// such plan holds (moved to one of the groups since that plan was made) is left out,
+// and so is one whose fee an order has taken (feeTakenOrders); the result lists them.
+// A plan made meanwhile on another workstation refuses the creation (newPlanMessage).
 // The fill goes in parts of groups (partsOfGroups) inside that one transaction;
 // onPart(done, total) follows them.
 PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request,
@@ -213,6 +250,9 @@ QString noGroupsMessage();     // "请选择你要抄表的所属总表"
 // same found only inside the batch (a plan made meanwhile on another workstation).
 QString groupHeldMessage(const QString &group, const QString &planName);
 QString groupsTakenMessage();
+// What the operator is told of the meters a creation left out (a handful listed, the
+// rest counted); empty for none.
+QString leftOutMessage(const QList<LeftOutMeter> &meters);
 
 // --- Deleting a plan ------------------------------------------------------------
 

@@ -465,6 +465,8 @@ QStringList expectedIndexes(const QStringList &journals)
         QStringLiteral("e_预存水费|ix_水表编号|水表编号"),
         QStringLiteral("e_预存水费|ix_用户编号|用户编号"),
         QStringLiteral("e_预存流水|ix_用户编号|用户编号"),
+        QStringLiteral("f_暂停营业|ix_水表编号|水表编号"),
+        QStringLiteral("f_销户营业|ix_水表编号|水表编号"),
         QStringLiteral("g_抄表信息|ix_所属总表|所属总表"),
         QStringLiteral("g_抄表信息|ix_水表编号|水表编号"),
         QStringLiteral("g_抄表信息|ix_用户编号|用户编号"),
@@ -528,7 +530,7 @@ TEST(AccountSetSchema, MissingIndexesAreAddedAndPresentOnesKept)
     ASSERT_TRUE(secondaryIndexes(checker, database.name()).isEmpty());
 
     db::Query query(&database.connection());
-    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 20);
+    EXPECT_EQ(schema::ensureIndexes(query, database.name()), 22);
     QStringList expected = expectedIndexes({journal(), oldJournal});
     expected.removeAll(QStringLiteral("e_预存水费|ix_水表编号|水表编号"));
     expected.removeAll(QStringLiteral("e_预存水费|ix_用户编号|用户编号"));

@@ -265,6 +265,8 @@ void TReadplanFrm::Bt_ADClick()
         showTip(created.refusal);
         return;
     }
+    if (const QString leftOut = billing::leftOutMessage(created.leftOut); !leftOut.isEmpty())
+        showTip(leftOut);
     showTip(QStringLiteral("抄表计划已经成功生成!"));
     close();
 }

@@ -138,6 +138,29 @@ TEST_F(ReadplanTest, AllMovesEveryGroupAndAnExistingPlanIsRefused)
               QStringList{u"1"_qs});
 }
 
+// 客户修改 moved M1 from 北区 to 南区 while the plan of 北区 holds it: the plan of 南区
+// leaves it out and says so before its success.
+TEST_F(ReadplanTest, AMeterAnotherOpenPlanHoldsIsLeftOutAndNamed)
+{
+    db::Connection &c = m_database.checker();
+    ASSERT_TRUE(makePlan(c, u"2017N03_2017N03"_qs, {u"北区"_qs}, 3, 3));
+    exec(c, u"update G_抄表信息 set 所属总表='南区' where 水表编号='M1'"_qs);
+    pick("ListBox_AA", u"南区"_qs);
+    click("Bt_AB");
+    box("CmbBox_AA")->setCurrentText(u"04"_qs);
+    box("CmbBox_AB")->setCurrentText(u"04"_qs);
+    m_dialogs.clear();
+    click("Bt_AD");
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              (QStringList{u"下列1块水表没有放进新的抄表计划:\n"
+                           "水表[M1](用户编号U1)还在未提交的抄表计划[2017N03_2017N03]中\n"
+                           "未提交计划中的水表在该计划提交后再进入新计划,"
+                           "已勘查计费的暂停、销户水表由传票收取水费。"_qs,
+                           u"抄表计划已经成功生成!"_qs}));
+    const QString plan = u"%1N04_%1N04"_qs.arg(QDate::currentDate().year());
+    EXPECT_EQ(rows(c, u"select 水表编号 from CB_%1_A"_qs.arg(plan)), QStringList{u"M2"_qs});
+}
+
 TEST_F(ReadplanTest, DeletionPageRemovesOnlyPlansStillBeingRead)
 {
     db::Connection &c = m_database.checker();
