@@ -304,10 +304,10 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query)
     return open;
 }
 
-QString planHoldsMeterMessage(const QString &planName, const QString &step)
+QString planHoldsMeterMessage(const QString &planName)
 {
-    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再%2！")
-        .arg(planName, step);
+    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再归档！")
+        .arg(planName);
 }
 
 QString newPlanMessage()
@@ -315,8 +315,7 @@ QString newPlanMessage()
     return QStringLiteral("刚刚生成了新的抄表计划,本次操作没有保存,请重试！");
 }
 
-QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
-                             const QString &step)
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held)
 {
     QStringList names = {QStringLiteral("''")};
     for (const QString &name : open.names)
@@ -332,7 +331,7 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
                               "%2)*(select count(*) from %3 a where %4);\n")
                    .arg(quoted(plan.name()), kUnsubmitted, plan.billTable(), held);
         sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"),
-                                   planHoldsMeterMessage(plan.name(), step));
+                                   planHoldsMeterMessage(plan.name()));
     }
     return sql;
 }

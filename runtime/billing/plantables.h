@@ -138,11 +138,8 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query);
 // a bill row matching held (SQL over the bill table as alias a, every value quoted);
 // and refused when a plan was made since open was read. The plan rows stay locked to
 // the end of the batch, so no submission slips in between.
-// step names what waits for the submission in the refusal (归档, 勘查).
-QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
-                             const QString &step = QStringLiteral("归档"));
-QString planHoldsMeterMessage(const QString &planName,
-                              const QString &step = QStringLiteral("归档"));
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held);
+QString planHoldsMeterMessage(const QString &planName);
 QString newPlanMessage();
 
 // --- Orders whose fee has taken a meter's water ------------------------------------

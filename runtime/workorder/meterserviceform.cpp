@@ -83,6 +83,12 @@ QString MeterServiceForm::openOrderMessage()
     return QStringLiteral("该用户的这块水表已经有一张未归档的传票，不能重复申请！");
 }
 
+QString MeterServiceForm::heldReadingMovedMessage()
+{
+    return QStringLiteral("该水表账上的上次抄表示数在列表显示后已经改变（可能刚提交了抄表计划），"
+                          "你输入的水表示数小于它，本次没有保存，请按刷新后的水表底数重新输入！");
+}
+
 QString MeterServiceForm::meterElsewhereMessage()
 {
     return QStringLiteral("该水表已经不在用户手中（已入库、待装或待校），不能归档！");
@@ -314,11 +320,20 @@ QString MeterServiceForm::list(const QString &columns, const QString &stage) con
     return listStatement(*m_design.kind, columns, stage);
 }
 
-QString MeterServiceForm::surveyColumns() const
+QString MeterServiceForm::surveyColumns(const QString &stage) const
 {
-    return m_design.withBase
-               ? QStringLiteral("用户编号,申请户主,水表编号,水表底数,水表示数,勘查人员,勘查日期,传票ID")
-               : QStringLiteral("用户编号,申请户主,水表编号,水表示数,勘查人员,勘查日期,传票ID");
+    if (!m_design.withBase)
+        return QStringLiteral("用户编号,申请户主,水表编号,水表示数,勘查人员,勘查日期,传票ID");
+    // Before the survey the base is the reading the account holds now, which the fee
+    // will count from: a plan submitted since the application has moved it on.
+    const QString &table = m_design.kind->table;
+    const QString base =
+        stage == u"勘查"
+            ? QStringLiteral("coalesce((select max(水表示数) from G_抄表信息 where %1),水表底数) 水表底数")
+                  .arg(accountCondition(table + QStringLiteral(".用户编号"),
+                                        table + QStringLiteral(".水表编号")))
+            : QStringLiteral("水表底数");
+    return QStringLiteral("用户编号,申请户主,水表编号,%1,水表示数,勘查人员,勘查日期,传票ID").arg(base);
 }
 
 QString MeterServiceForm::paymentColumns() const
@@ -348,6 +363,20 @@ QString MeterServiceForm::accountCondition(const QString &customer, const QStrin
                               ? QStringLiteral("抄表状态='暂停'")
                               : QStringLiteral("抄表状态<>'销户'");
     return QStringLiteral("用户编号=%1 and 水表编号=%2 and %3").arg(customer, meter, state);
+}
+
+QString MeterServiceForm::lockAccount(const QString &account)
+{
+    return guard::lockInto(QStringLiteral("@wo_accounts"), QStringLiteral("count(*)"),
+                           QStringLiteral("G_抄表信息 where ") + account)
+           + guard::refuseUnless(QStringLiteral("@wo_accounts > 0"), accountGoneMessage());
+}
+
+QString MeterServiceForm::planHoldsOrderMeter(const QString &orderId) const
+{
+    return QStringLiteral("exists (select 1 from %1 b where b.%2 and b.用户编号=a.用户编号 "
+                          "and b.水表编号=a.水表编号)")
+        .arg(m_design.kind->table, byId(orderId));
 }
 
 // --- application ------------------------------------------------------------------------
@@ -386,9 +415,7 @@ void MeterServiceForm::Bt_ABClick()
     const OrderKind &kind = *m_design.kind;
     const QString account = accountCondition(quoted(customer), quoted(meter));
     QString batch =
-        guard::lockInto(QStringLiteral("@wo_accounts"), QStringLiteral("count(*)"),
-                        QStringLiteral("G_抄表信息 where ") + account)
-        + guard::refuseUnless(QStringLiteral("@wo_accounts > 0"), accountGoneMessage())
+        lockAccount(account)
         // Orders of another customer on a reused meter number do not count.
         + noOtherOpenOrderGuard(kind, QStringLiteral("水表编号"), meter,
                                 QStringLiteral("用户编号<>") + quoted(customer), openOrderMessage())
@@ -418,7 +445,7 @@ void MeterServiceForm::Bt_ABClick()
 
 void MeterServiceForm::Sheet_BAShow()
 {
-    showList(*this, SGrid_B, list(surveyColumns(), QStringLiteral("勘查")));
+    showList(*this, SGrid_B, list(surveyColumns(QStringLiteral("勘查")), QStringLiteral("勘查")));
     clearPick(Edit_BAA);
     entry::clear({Edit_BAA, Edit_BAB, Edit_BAC});
     if (Edit_BAE)
@@ -428,7 +455,7 @@ void MeterServiceForm::Sheet_BAShow()
 
 void MeterServiceForm::Sheet_BBShow()
 {
-    showList(*this, SGrid_B, list(surveyColumns(), QStringLiteral("缴费")));
+    showList(*this, SGrid_B, list(surveyColumns(QStringLiteral("缴费")), QStringLiteral("缴费")));
     clearPick(Edit_BBA);
     entry::clear({Edit_BBA, Edit_BBB, Edit_BBC});
     if (Edit_BBE)
@@ -452,6 +479,30 @@ void MeterServiceForm::SGrid_BClick()
     copyCells(SGrid_B, {{1, Edit_BBA}, {2, Edit_BBB}, {reading, Edit_BBC}});
     if (Edit_BBE)
         copyCells(SGrid_B, {{4, Edit_BBE}});
+}
+
+// The final charge counts from the reading the account holds now: a plan submitted
+// since the application has billed the water up to its reading. While a plan not yet
+// submitted holds the meter, or another order's fee has taken its water, that reading
+// is about to move: the survey waits. The reading locked becomes the order's base.
+QString MeterServiceForm::heldReadingStatements(const QString &orderId,
+                                                const QString &reading) const
+{
+    const OrderKind &kind = *m_design.kind;
+    const QString account = accountCondition(QStringLiteral("@wo_customer"),
+                                             QStringLiteral("@wo_meter"));
+    return billing::refuseWhilePlanHolds(
+               billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
+               planHoldsOrderMeter(orderId))
+           + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
+                 .arg(kind.table, byId(orderId))
+           + billing::refuseWhileFeeTaken(QStringLiteral("@wo_customer"),
+                                          QStringLiteral("@wo_meter"), kind.table, orderId)
+           + lockAccount(account)
+           + guard::lockInto(QStringLiteral("@wo_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+                             QStringLiteral("G_抄表信息 where ") + account)
+           + guard::refuseUnless(QStringLiteral("@wo_held <= ") + quoted(reading),
+                                 heldReadingMovedMessage());
 }
 
 void MeterServiceForm::commitSurvey(bool correction)
@@ -481,11 +532,16 @@ void MeterServiceForm::commitSurvey(bool correction)
         showTip(kBelowBase);
         return;
     }
-    QString changes = updateOrder(assignments({{u"水表示数", reading},
-                                               {u"勘查人员", entry::text(surveyor)},
-                                               {u"勘查日期", entry::dateOf(date)},
-                                               {u"传票状态", QStringLiteral("缴费")}}),
-                                  orderId);
+    QString setList = assignments({{u"水表示数", reading},
+                                   {u"勘查人员", entry::text(surveyor)},
+                                   {u"勘查日期", entry::dateOf(date)},
+                                   {u"传票状态", QStringLiteral("缴费")}});
+    QString changes;
+    if (m_design.withBase) {
+        changes = heldReadingStatements(orderId, reading);
+        setList += QStringLiteral(",水表底数=@wo_held");
+    }
+    changes += updateOrder(setList, orderId);
     if (m_design.withBase) {
         // The final charge: what was used since the last reading, at the category's
         // price; an order whose category has no price keeps the charge it had.
@@ -494,8 +550,8 @@ void MeterServiceForm::commitSurvey(bool correction)
                        .arg(m_design.kind->table, m_design.kind->amountColumn, byId(orderId));
     }
     const QString stage = correction ? QStringLiteral("缴费") : QStringLiteral("勘查");
-    commitStage(*this, *m_design.kind, orderId, stage, changes, list(surveyColumns(), stage),
-                SGrid_B);
+    commitStage(*this, *m_design.kind, orderId, stage, changes,
+                list(surveyColumns(stage), stage), SGrid_B);
     clearPick(first);
     entry::clear({first, holder, readingEdit});
     if (baseEdit && !correction)
@@ -698,13 +754,10 @@ void MeterServiceForm::bsSkinButton1Click()
     // A plan not yet submitted has billed the meter from the account as it was: its
     // submission would roll its reading over the archive's, and the water up to the
     // survey reading, charged by the order, would be billed by the plan again.
-    const QString heldByPlan =
-        QStringLiteral("exists (select 1 from %1 b where b.%2 and b.用户编号=a.用户编号 "
-                       "and b.水表编号=a.水表编号)")
-            .arg(kind.table, byId(orderId));
     QString changes =
         billing::refuseWhilePlanHolds(
-            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
+            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
+            planHoldsOrderMeter(orderId))
         + updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")},
                                  {u"归档备注", entry::text(Edit_EAC)},
                                  {u"归档日期", shortDate(workstation::today())}}),
@@ -713,18 +766,17 @@ void MeterServiceForm::bsSkinButton1Click()
         + QStringLiteral("select 用户编号,水表编号,水表示数 into @wo_customer,@wo_meter,@wo_reading "
                          "from %1 where %2;\n")
               .arg(kind.table, byId(orderId))
-        + guard::lockInto(QStringLiteral("@wo_accounts"), QStringLiteral("count(*)"),
-                          QStringLiteral("G_抄表信息 where ") + account)
-        + guard::refuseUnless(QStringLiteral("@wo_accounts > 0"), accountGoneMessage())
+        + lockAccount(account)
         + guard::lockInto(QStringLiteral("@wo_meter_elsewhere"), QStringLiteral("count(*)"),
                           QStringLiteral("E_水表信息 where 水表编号=@wo_meter and "
                                          "coalesce(水表状态,'') not in (%1)")
                               .arg(stateList(kHeldByCustomer)))
         + guard::refuseUnless(QStringLiteral("@wo_meter_elsewhere = 0"), meterElsewhereMessage());
-    QString accountChange = QStringLiteral("抄表状态=") + quoted(m_design.accountState);
-    if (!m_design.withBase) // back in service from the reading found on site
-        accountChange += QStringLiteral(",水表示数=@wo_reading");
-    changes += QStringLiteral("update G_抄表信息 set %1 where %2;\n").arg(accountChange, account)
+    // The account's last reading becomes the survey reading: a resumption goes back into
+    // service from it, and a suspension's or closure's fee has charged the water up to
+    // it, so nothing that counts from the account (a later meter swap) charges it again.
+    changes += QStringLiteral("update G_抄表信息 set 抄表状态=%1,水表示数=@wo_reading where %2;\n")
+                   .arg(quoted(m_design.accountState), account)
                + QStringLiteral("update E_水表信息 set 水表状态=%1 where 水表编号=@wo_meter;\n")
                      .arg(quoted(m_design.meterState));
     const bool done = commitStage(*this, kind, orderId, QStringLiteral("归档"), changes,

@@ -8,12 +8,13 @@
 //   the one picked (customer and meter come from the picked row, never typed; one open
 //   order per customer meter);
 // - the survey records the reading found on site; suspension and closure also compute
-//   the final water charge from the base reading the application took;
+//   the final water charge from the reading the account holds at the survey, which
+//   becomes the order's base (it waits while a plan not yet submitted bills the meter);
 // - the payment takes the charge (whole yuan) into the year's receipt journal;
 // - the construction records the field work;
 // - the archive changes the reading account of the order's customer and meter (never
 //   an account of another customer that holds the same meter number, and never a
-//   closed one) and the meter's state.
+//   closed one), its last reading becoming the survey reading, and the meter's state.
 //
 // Every commit goes through workorder::commitStage, so an order moved on by another
 // workstation is refused and nothing is paid or archived twice.
@@ -180,6 +181,7 @@ public:
     static QString accountGoneMessage();
     static QString openOrderMessage();
     static QString meterElsewhereMessage();
+    static QString heldReadingMovedMessage();
 
 private:
     void createApplicationTab();
@@ -190,7 +192,7 @@ private:
     void connectHandlers();
 
     QString list(const QString &columns, const QString &stage) const;
-    QString surveyColumns() const;
+    QString surveyColumns(const QString &stage) const;
     QString paymentColumns() const;
     QString archiveColumns() const;
     // "update <table> set <set> where 传票ID='<id>';"
@@ -198,6 +200,13 @@ private:
     // The reading accounts an order may change: its customer and meter, in the state
     // the module expects (not closed; suspended for a resumption).
     QString accountCondition(const QString &customer, const QString &meter) const;
+    // Locks the reading accounts of account (accountCondition) and refuses the batch
+    // with accountGoneMessage() when there are none.
+    static QString lockAccount(const QString &account);
+    // True (SQL over a plan's bill table as alias a) for the bill of the order's meter.
+    QString planHoldsOrderMeter(const QString &orderId) const;
+    // The survey's guards and its base: @wo_held, the reading the account holds.
+    QString heldReadingStatements(const QString &orderId, const QString &reading) const;
 
     void commitSurvey(bool correction);
     void commitPayment(bool correction);

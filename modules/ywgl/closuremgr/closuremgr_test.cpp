@@ -3,6 +3,8 @@
 
 #include "tests/support/meterservicefixture.h"
 
+#include "runtime/billing/plantables.h"
+
 #include <QDate>
 
 #include <gtest/gtest.h>
@@ -42,8 +44,9 @@ TEST_F(ClosuremgrTest, AClosedAccountLeavesThePlansAndItsMeterGoesToCalibration)
               QStringList({"100|104|10|已归档"}));
     EXPECT_EQ(journal(), QStringList({"已收|100001|张三|admin|10|" + kToday + "|坐收|现金|销户|销户"
                                       + id}));
-    EXPECT_EQ(accounts(), QStringList({"100000|M1|暂停|555", "100001|M1|销户|100",
-                                       "100001|M2|正常|40", "100002|M3|正常|7"}));
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|暂停|555", "100001|M1|销户|104",
+                                       "100001|M2|正常|40", "100002|M3|正常|7"}))
+        << "read up to where the fee charged it";
     EXPECT_EQ(meters(), QStringList({"M1|待校", "M2|在用", "M3|在用"}));
     EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
               QStringList({"100001|M2|40", "100002|M3|7"}));
@@ -68,10 +71,30 @@ TEST_F(ClosuremgrTest, AClosedAccountLeavesThePlansAndItsMeterGoesToCalibration)
     EXPECT_EQ(query(QStringLiteral("select 用户编号,水表底数,水表示数 from F_销户营业 order by 传票ID")),
               QStringList({"100001|100|104", "100003|3|5"}))
         << "the base is the later customer's reading";
-    EXPECT_EQ(accounts(), QStringList({"100000|M1|暂停|555", "100001|M1|销户|100",
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|暂停|555", "100001|M1|销户|104",
                                        "100001|M2|正常|40", "100002|M3|正常|7",
-                                       "100003|M1|销户|3"}));
+                                       "100003|M1|销户|5"}));
     EXPECT_EQ(journal().size(), 2);
+}
+
+// A suspension of the meter surveyed and not yet archived has charged its water up to
+// its survey reading: the closure's survey would charge it again, and waits.
+TEST_F(ClosuremgrTest, TheSurveyWaitsForAnotherOrderThatTookTheMetersFee)
+{
+    exec(checker(), QStringLiteral("insert into F_暂停营业 (用户编号,水表编号,水表底数,水表示数,传票状态) "
+                                   "values ('100001','M1',100,103,'施工')"));
+    apply();
+    survey(QStringLiteral("104"));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::feeTakenMessage());
+    EXPECT_EQ(value(QStringLiteral("select 传票状态 from F_销户营业")), QStringLiteral("勘查"));
+
+    // Archived, the suspension has moved the account's reading to where it charged.
+    exec(checker(), QStringLiteral("update F_暂停营业 set 传票状态='已归档'"));
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=103 where 用户编号='100001' "
+                                   "and 水表编号='M1'"));
+    survey(QStringLiteral("104"));
+    EXPECT_EQ(query(QStringLiteral("select 水表底数,水表示数,应缴水费,传票状态 from F_销户营业")),
+              QStringList{"103|104|2.5|缴费"});
 }
 
 TEST_F(ClosuremgrTest, ThePaymentCorrectionKeepsTheAmount)

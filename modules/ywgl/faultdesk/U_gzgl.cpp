@@ -820,6 +820,9 @@ QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) co
         + guard::refuseUnless(QStringLiteral("@fd_accounts > 0"),
                               QStringLiteral("该用户的这只水表已经销户或不在抄表信息中，"
                                              "不能换表归档！"))
+        // A suspension or closure surveyed and not yet archived has charged the water up
+        // to its survey reading, which the account shows only once it is archived.
+        + billing::refuseWhileFeeTaken(quoted(pick.customer), quoted(pick.brokenMeter))
         + guard::lockInto(QStringLiteral("@fd_suspended"), QStringLiteral("count(*)"),
                           account + QStringLiteral(" and 抄表状态='暂停'"))
         + meterstock::expectState(pick.newMeter, {meterstock::kIssued})

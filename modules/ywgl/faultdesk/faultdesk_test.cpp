@@ -7,6 +7,7 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -604,6 +605,39 @@ TEST_F(FaultdeskTest, TheSheetAfterEachStageHoldsTheSectionsUpToIt)
                 << headings[k];
     }
     EXPECT_EQ(m_dialogs.printJobs().size(), 5);
+}
+
+// A suspension's fee has charged the water up to its survey reading: the swap of the
+// suspended account counts only what the broken meter turned since, and waits while
+// the suspension is surveyed but not yet archived.
+TEST_F(FaultdeskTest, ASwapOfASuspendedAccountCountsFromTheSuspensionsSurvey)
+{
+    exec(checker(), QStringLiteral("insert into F_暂停营业 (用户编号,申请户主,水表编号,水表底数,水表示数,"
+                                   "用水性质,应缴水费,传票状态) values ('100001','张三','M000',100,106,"
+                                   "'居民',15,'归档')"));
+    orderAtArchive(QStringLiteral("N001")); // the broken meter read 112
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::feeTakenMessage());
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+
+    ModuleHost suspension;
+    ASSERT_TRUE(suspension.load(QStringLiteral("ywgl/suspendmgr.so")));
+    QWidget *form = suspension.open(&checker(), QStringLiteral("admin"));
+    showIn(widget<QWidget>(form, QStringLiteral("Sheet_EA")));
+    auto *grid = widget<QTableView>(form, QStringLiteral("SGrid_E"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 1)).center());
+    widget<QLineEdit>(form, QStringLiteral("Edit_EAC"))->setText(QStringLiteral("外出"));
+    widget<QPushButton>(form, QStringLiteral("bsSkinButton1"))->click();
+    processEvents();
+    ASSERT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
+
+    archive();
+    EXPECT_EQ(stage(), QStringLiteral("已归档"));
+    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|6|暂停|换表前用水30吨"))
+        << "112 - 106, not 112 - 100";
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|',坏表底数,已用水量) from F_故障营业")),
+              QStringLiteral("106|6"));
 }
 
 } // namespace

@@ -443,7 +443,14 @@ void TSewagemgrFrm::Bt_CAAClick()
     const QString changes =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
-        + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition) + rebase
+        + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)
+        // A suspension or closure surveyed and not yet archived has charged the water up
+        // to its survey reading, which the account shows only once it is archived.
+        + QStringLiteral("select 用户编号,水表编号 into @sw_customer,@sw_meter from F_排污营业 "
+                         "where %1;\n")
+              .arg(workorder::byId(orderId))
+        + billing::refuseWhileFeeTaken(QStringLiteral("@sw_customer"), QStringLiteral("@sw_meter"))
+        + rebase
         + QStringLiteral("update F_排污营业 set 归档备注=%1,归档日期=%2,传票状态='已归档' where %3;\n")
               .arg(quoted(Edit_CAC->text()), quoted(shortDate(workstation::today())),
                    workorder::byId(orderId))

@@ -78,32 +78,60 @@ TEST_F(SuspendmgrTest, ASuspendedMeterLeavesThePlansUntilResumed)
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"用户张三已经成功暂停！"}));
     EXPECT_EQ(query(QStringLiteral("select 传票状态,归档备注,归档日期 from F_暂停营业")),
               QStringList({"已归档|完成|" + kToday}));
-    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|暂停|100",
+    EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|暂停|112",
                                        "100001|M2|正常|40", "100002|M3|正常|7"}))
-        << "only the order's customer meter, and its last reading stays";
+        << "only the order's customer meter, read up to where the fee charged it";
     EXPECT_EQ(meters(), QStringList({"M1|暂停", "M2|在用", "M3|在用"}));
     EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
               QStringList({"100001|M2|40", "100002|M3|7"}));
 }
 
-TEST_F(SuspendmgrTest, TheArchiveWaitsForThePlanThatBillsTheMeter)
+// The plan reads 110 and is submitted before the survey reads 112: the fee is the 2 t
+// since, not the 12 t since the application. Once the fee is taken no plan bills the
+// meter again before the archive.
+TEST_F(SuspendmgrTest, TheFeeCountsFromTheReadingTheAccountHoldsAtTheSurvey)
 {
-    // The plan bills M1 from 100; the order charges 100 to 112 itself.
     ASSERT_EQ(planned(QStringLiteral("2017N01_2017N02")).size(), 3);
     apply();
     survey(QStringLiteral("112"));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N01_2017N02"_qs));
+    EXPECT_EQ(orderRow(), QStringLiteral("勘查||||"));
+
+    // Submitted on another workstation while this list still shows the base 100.
+    show("Sheet_BA");
+    clickRow("SGrid_B", 1);
+    EXPECT_EQ(text("Edit_BAE"), QStringLiteral("100"));
+    const QString account = QStringLiteral(" where 用户编号='100001' and 水表编号='M1'");
+    exec(checker(), QStringLiteral("update J_抄表计划 set 计划状态='完成'"));
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=110") + account);
+    set("Edit_BAC", QStringLiteral("105"));
+    click("Bt_BAB");
+    EXPECT_EQ(m_dialogs.lastMessage(), workorder::MeterServiceForm::heldReadingMovedMessage());
+    EXPECT_EQ(orderRow(), QStringLiteral("勘查||||"));
+    clickRow("SGrid_B", 1);
+    EXPECT_EQ(text("Edit_BAE"), QStringLiteral("110")) << "the refreshed list";
+
+    survey(QStringLiteral("112"));
+    EXPECT_EQ(query(QStringLiteral("select 水表底数,水表示数,应缴水费,传票状态 from F_暂停营业")),
+              QStringList{"110|112|5|缴费"})
+        << "(112 - 110) x 2.50";
+    EXPECT_EQ(planned(QStringLiteral("2017N03_2017N03")),
+              QStringList({"100001|M2|40", "100002|M3|7"}))
+        << "the fee has taken the meter's water";
+
     pay();
     construct();
-    const QStringList before = accounts();
+    // However a plan came to hold the meter, the archive waits for it.
+    exec(checker(), QStringLiteral("insert into CB_2017N03_2017N03_A (用户编号,水表编号) "
+                                   "values ('100001','M1')"));
     archive();
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N01_2017N02"_qs));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N03_2017N03"_qs));
     EXPECT_EQ(value(QStringLiteral("select 传票状态 from F_暂停营业")), QStringLiteral("归档"));
-    EXPECT_EQ(accounts(), before);
-
     exec(checker(), QStringLiteral("update J_抄表计划 set 计划状态='完成'"));
     archive();
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
-    EXPECT_EQ(accounts().value(1), QStringLiteral("100001|M1|暂停|100"));
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|',抄表状态,水表示数) from G_抄表信息") + account),
+              QStringLiteral("暂停|112"));
 }
 
 TEST_F(SuspendmgrTest, CorrectionsRewriteTheirStageAndTheJournalRow)
