@@ -55,7 +55,9 @@ QString probeStatement();
 // part-way is rolled back and leaves no change. The logged runners put the log row
 // into the same batch (one round trip); when the batch fails the log row is still
 // stored. Failures raise db::DbError with the server's text; a batch holding text
-// GBK cannot hold raises TextRefused and is not sent.
+// GBK cannot hold raises TextRefused and is not sent. A batch the server is slow to
+// answer shows the wait (progress::waitForServer), and every batch tells the status
+// bar whether the server answered (reportServerAnswered).
 
 void LogAndOpen(const QString &operatorName, db::Query &query, const QString &statement);
 void LogAndExec(const QString &operatorName, db::Query &query, const QString &statement);
@@ -90,7 +92,9 @@ void RefillGrid(db::Query &dataSet, ui::StringGrid *grid, bool withHeader);
 // through FillGridFromDataSet, as long work (progress::ListWork). A statement that
 // takes more than a moment shows the list's name in the progress dialog with the
 // window painted, a long list the rows filled of how many. False, with the operator
-// told, when the same list is being opened already; the query is then untouched.
+// told, when the same list is being opened already; the query is then untouched. When
+// the statement fails, the grid keeps its headings and one blank row before the failure
+// is raised: the rows of the search before are no answer to this one.
 bool OpenAndFillGrid(const QString &operatorName, db::Query &query, const QString &statement,
                      ui::StringGrid *grid);
 // Writes <path>.txt (GBK, CRLF, a comma after every cell of columns 1..) and says so.

@@ -1,5 +1,7 @@
 #include "runtime/U_subsoft.h"
 
+#include "runtime/progress.h"
+
 #include "platform/os/programfolder.h"
 #include "platform/os/secretstore.h"
 
@@ -101,7 +103,9 @@ bool ConnectDatabase(db::Connection *connection, const QString &database)
                               settings->login.toUtf8().constData(),
                               settings->password.toUtf8().constData(),
                               database.toUtf8().constData());
-    if (!connection->open())
+    bool opened = false;
+    progress::waitForServer([&] { opened = connection->open(); });
+    if (!opened)
         return false;
     // The secret does not stay in the clear once it is known to work.
     if (settings->passwordWasPlain)

@@ -104,7 +104,14 @@ bool OpenAndFillGrid(const QString &operatorName, db::Query &query, const QStrin
     progress::ListWork work(grid);
     if (!work.started())
         return false;
-    work.wait([&] { LogAndOpen(operatorName, query, statement); });
+    try {
+        LogAndOpen(operatorName, query, statement);
+    } catch (...) {
+        // The rows of the search before must not stand under the error as its answer.
+        grid->setRowCount(2);
+        grid->clearRow(1);
+        throw;
+    }
     FillGridFromDataSet(query, grid);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QStringList>
 #include <QTabWidget>
+#include <QThread>
 
 #include <chrono>
 #include <exception>
@@ -38,10 +39,17 @@ void setRunningWork(const QStringList &keys)
 
 thread_local Work *t_current = nullptr;
 
-// How long a statement may take before its dialog shows, and how many rows a list may
-// have before filling it shows figures.
+// How long a statement of long work, and a statement on its own, may take before its
+// dialog shows, and how many rows a list may have before filling it shows figures.
 constexpr std::chrono::milliseconds kQuietWait{300};
+constexpr std::chrono::milliseconds kQuietServerWait{500};
 constexpr int kQuietRows = 20000;
+
+bool onWindowThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return qobject_cast<const QApplication *>(app) && QThread::currentThread() == app->thread();
+}
 
 // The dialog stays until the work ends: closed early (Esc, the title bar), it would
 // let clicks reach the connection the work is still using.
@@ -75,6 +83,7 @@ Work::Work(const QString &key, const QString &what, int total, const QString &un
     , m_what(what)
     , m_unit(unit)
     , m_total(total)
+    , m_quietWait(kQuietWait)
 {
     QStringList running = runningWork();
     if (running.contains(key)) {
@@ -84,6 +93,7 @@ Work::Work(const QString &key, const QString &what, int total, const QString &un
     running << key;
     setRunningWork(running);
     m_started = true;
+    m_registered = true;
     m_outer = t_current;
     t_current = this;
     if (total > 0 || !unit.isEmpty())
@@ -93,6 +103,15 @@ Work::Work(const QString &key, const QString &what, int total, const QString &un
 Work::Work(const QString &key, const QString &what)
     : Work(key, what, 0, QString())
 {
+}
+
+Work::Work(const QString &what, std::chrono::milliseconds quietWait)
+    : m_what(what)
+    , m_started(true)
+    , m_quietWait(quietWait)
+{
+    m_outer = t_current;
+    t_current = this;
 }
 
 bool Work::ensureDialog()
@@ -128,6 +147,8 @@ Work::~Work()
         delete m_dialog;
     }
     t_current = m_outer;
+    if (!m_registered)
+        return;
     QStringList running = runningWork();
     running.removeOne(m_key);
     setRunningWork(running);
@@ -168,7 +189,7 @@ void Work::showRows(int done, int total)
 
 void Work::wait(const std::function<void()> &piece)
 {
-    if (!m_started || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (!m_started || !onWindowThread()) {
         piece();
         return;
     }
@@ -189,11 +210,14 @@ void Work::wait(const std::function<void()> &piece)
     });
     // Most statements answer at once: no dialog flashes up for them, and the window
     // takes no events meanwhile, as with any other statement.
-    if (m_dialog || done.wait_for(kQuietWait) != std::future_status::ready) {
+    if (m_dialog || done.wait_for(m_quietWait) != std::future_status::ready) {
         if (!m_dialog)
             showText(m_what + QStringLiteral("……请稍候"), 0, 0);
-        if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             loop.exec();
+            QApplication::restoreOverrideCursor();
+        }
     }
     worker.join();
     if (failure)
@@ -223,6 +247,20 @@ QString listCaption(const QWidget *widget)
         }
     }
     return {};
+}
+
+void waitForServer(const std::function<void()> &send)
+{
+    if (!onWindowThread()) {
+        send();
+        return;
+    }
+    if (Work *work = Work::current()) {
+        work->wait(send);
+        return;
+    }
+    Work wait(QStringLiteral("等待数据库服务器响应"), kQuietServerWait);
+    wait.wait(send);
 }
 
 bool busy()

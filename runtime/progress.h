@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QProgressDialog;
@@ -41,10 +42,10 @@ public:
     // Shows rows done of total put into a list (a short list shows nothing).
     void showRows(int done, int total);
     // Runs piece, which may wait long for the server, and raises here what piece
-    // raised. When piece takes more than a moment, the dialog shows and the window
-    // stays painted until it ends. piece runs on a thread of its own: it may
-    // send statements on the connection (which nothing else uses meanwhile, the
-    // dialog being modal) but must not touch widgets or show messages.
+    // raised. When piece takes more than a moment, the dialog shows, the cursor turns
+    // busy and the window stays painted until it ends. piece runs on a thread of its
+    // own: it may send statements on the connection (which nothing else uses
+    // meanwhile, the dialog being modal) but must not touch widgets or show messages.
     void wait(const std::function<void()> &piece);
 
     // The Work the current thread is inside (the innermost), or nullptr: the grid's
@@ -52,6 +53,10 @@ public:
     static Work *current();
 
 private:
+    friend void waitForServer(const std::function<void()> &send);
+    // The wait for one statement: not registered as work, quiet for longer.
+    explicit Work(const QString &what, std::chrono::milliseconds quietWait);
+
     bool ensureDialog();
     void showText(const QString &text, int done, int total);
 
@@ -60,6 +65,8 @@ private:
     QString m_unit;
     int m_total = 0;
     bool m_started = false;
+    bool m_registered = false;
+    std::chrono::milliseconds m_quietWait;
     QProgressDialog *m_dialog = nullptr;
     Work *m_outer = nullptr;
 };
@@ -74,6 +81,14 @@ public:
 
 // The caption of the group box or the page of pages that holds widget; empty when none.
 QString listCaption(const QWidget *widget);
+
+// Runs send, one batch of a runner that waits for the server. On the window's thread a
+// batch the server has not answered within half a second shows the wait: the busy
+// cursor and the dialog "等待数据库服务器响应……请稍候" (inside long work, that work's
+// own dialog), the window painted and taking no clicks until the batch ends. A server
+// that has stopped answering is thus seen at once, not only when the time-out ends
+// the action. Off the window's thread, or without windows, send simply runs.
+void waitForServer(const std::function<void()> &send);
 
 // Some long work is running (a part is on its way, the dialog is up).
 bool busy();

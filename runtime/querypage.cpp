@@ -149,7 +149,13 @@ void emptyRows(ui::StringGrid *grid)
 void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid)
 {
-    LogAndOpen(operatorName, query, statement);
+    try {
+        LogAndOpen(operatorName, query, statement);
+    } catch (...) {
+        // The rows shown before must not stand under the error as its answer.
+        emptyRows(grid);
+        throw;
+    }
     FillGridFromDataSet(query, grid);
 }
 

@@ -87,7 +87,8 @@ void emptyRows(ui::StringGrid *grid);
 
 // Runs statement through LogAndOpen and fills grid from its result: for the look-ups
 // of one customer, meter or plan. A list that may hold every customer opens through
-// OpenAndFillGrid instead, as long work.
+// OpenAndFillGrid instead, as long work. A failed statement leaves the grid as
+// emptyRows() does, then raises.
 void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid);
 

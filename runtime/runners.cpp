@@ -1,5 +1,8 @@
 #include "runtime/U_subsoft.h"
 
+#include "runtime/progress.h"
+#include "runtime/servererrors.h"
+
 #include "platform/db/dberror.h"
 #include "platform/text/gbk.h"
 
@@ -33,6 +36,42 @@ bool sessionAlive(const db::Connection *connection)
     return connection && connection->isOpen();
 }
 
+// Sends the query's batch, opened or executed, with the wait shown when the server is
+// slow to answer, and tells the status bar whether it answered. After a failure the
+// transaction is rolled back and, for a logged run, the log row of logged stored on its
+// own; then the failure is raised.
+void sendBatch(db::Query &query, bool open, const std::optional<QString> &operatorName,
+               const QString &logged)
+{
+    try {
+        progress::waitForServer([&] {
+            try {
+                if (open)
+                    query.open();
+                else
+                    query.execSql();
+            } catch (const db::DbError &error) {
+                // Code 0 is the client's own complaint (no result set) about a batch
+                // that ran to its end and committed: nothing to undo, the log row is
+                // stored. A lost or hung session was dropped by the driver, and the
+                // server undoes what it left open: sending more would only connect
+                // anew and wait once more for a server that has gone, so the caller
+                // gets the driver's message now.
+                if (error.code() != 0 && sessionAlive(query.connection())) {
+                    sendQuietly(query.connection(), QStringLiteral("rollback"));
+                    if (operatorName)
+                        sendQuietly(query.connection(), logRow(*operatorName, logged));
+                }
+                throw;
+            }
+        });
+    } catch (const db::DbError &error) {
+        reportServerAnswered(error);
+        throw;
+    }
+    reportServerAnswered(true);
+}
+
 // One batch: [log row,] statement, inside a transaction. On failure the transaction
 // is rolled back and, for a logged run, the log row is stored on its own.
 void runAtomic(db::Query &query, const QString &statement, bool open,
@@ -45,26 +84,7 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
     if (operatorName)
         query.sql() << logRow(*operatorName, statement);
     query.sql() << bareStatement(statement) << QStringLiteral(";commit");
-    try {
-        if (open)
-            query.open();
-        else
-            query.execSql();
-    } catch (const db::DbError &error) {
-        // Code 0 is the client's own complaint (no result set) about a batch that
-        // ran to its end and committed: nothing to undo, the log row is stored.
-        if (error.code() == 0)
-            throw;
-        // A lost or hung session was dropped by the driver, and the server undoes
-        // what it left open. Sending more would only connect anew and wait once more
-        // for a server that has gone, so the caller gets the driver's message now.
-        if (!sessionAlive(query.connection()))
-            throw;
-        sendQuietly(query.connection(), QStringLiteral("rollback"));
-        if (operatorName)
-            sendQuietly(query.connection(), logRow(*operatorName, statement));
-        throw;
-    }
+    sendBatch(query, open, operatorName, statement);
 }
 
 // The first character of text that GBK cannot hold (a whole surrogate pair), or an
@@ -195,33 +215,22 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
     for (const QString &part : parts)
         refuseUnencodable(part);
     const QString whole = parts.join(u'\n');
-    try {
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            const bool last = i + 1 == parts.size();
-            query.close();
-            query.sql().clear();
-            if (i == 0) {
-                query.sql() << QStringLiteral("start transaction;");
-                if (operatorName)
-                    query.sql() << logRow(*operatorName, whole);
-            }
-            query.sql() << bareStatement(parts[i]);
-            if (last)
-                query.sql() << QStringLiteral(";commit");
-            if (last && openLast)
-                query.open();
-            else
-                query.execSql();
-            if (onPart && !last)
-                onPart(int(i) + 1);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        query.close();
+        query.sql().clear();
+        if (i == 0) {
+            query.sql() << QStringLiteral("start transaction;");
+            if (operatorName)
+                query.sql() << logRow(*operatorName, whole);
         }
-    } catch (const db::DbError &error) {
-        if (error.code() == 0 || !sessionAlive(query.connection()))
-            throw;
-        sendQuietly(query.connection(), QStringLiteral("rollback"));
-        if (operatorName)
-            sendQuietly(query.connection(), logRow(*operatorName, whole));
-        throw;
+        query.sql() << bareStatement(parts[i]);
+        if (last)
+            query.sql() << QStringLiteral(";commit");
+        sendBatch(query, last && openLast, operatorName, whole);
+        // The progress display touches widgets: on the window's thread, between parts.
+        if (onPart && !last)
+            onPart(int(i) + 1);
     }
     if (onPart)
         onPart(int(parts.size()));

@@ -2,7 +2,10 @@
 
 #include "runtime/guardedbatch.h"
 
+#include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
 
@@ -143,4 +146,72 @@ QString serverErrorMessage(const db::DbError &error)
         return QStringLiteral("数据库操作失败，%1，请稍后重试或联系系统管理员。\n服务器信息：%2")
             .arg(kNothingSaved, text);
     }
+}
+
+namespace {
+
+// The application's property naming the watcher, and the watcher's property holding
+// the last report.
+constexpr char kWatcherProperty[] = "waterServerState";
+constexpr char kAnsweredProperty[] = "answered";
+
+// Told of a change through the property change event, which every copy of the runtime
+// raises by setting the property: no copy depends on another's classes.
+class ServerStateWatcher : public QObject
+{
+public:
+    ServerStateWatcher(QObject *owner, std::function<void(bool)> changed)
+        : QObject(owner), m_changed(std::move(changed))
+    {
+        qApp->setProperty(kWatcherProperty, QVariant::fromValue<QObject *>(this));
+    }
+    ~ServerStateWatcher() override
+    {
+        if (qApp->property(kWatcherProperty).value<QObject *>() == this)
+            qApp->setProperty(kWatcherProperty, QVariant());
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName()
+                == kAnsweredProperty)
+            m_changed(property(kAnsweredProperty).toBool());
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
+
+} // namespace
+
+void reportServerAnswered(bool answered)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A batch sent from a worker thread (long work) is reported on the window's thread.
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [answered] { reportServerAnswered(answered); }, Qt::QueuedConnection);
+        return;
+    }
+    QObject *watcher = app->property(kWatcherProperty).value<QObject *>();
+    if (!watcher)
+        return;
+    const QVariant last = watcher->property(kAnsweredProperty);
+    if (!last.isValid() || last.toBool() != answered)
+        watcher->setProperty(kAnsweredProperty, answered);
+}
+
+void reportServerAnswered(const db::DbError &error)
+{
+    reportServerAnswered(!isConnectionLost(error));
+}
+
+void followServerState(QObject *owner, const std::function<void(bool)> &changed)
+{
+    new ServerStateWatcher(owner, changed);
 }

@@ -9,6 +9,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // The session is gone: the server stopped or restarted, the network dropped, the
 // session was killed, or the server stayed silent past the connector's time-out.
 // The next statement connects anew.
@@ -19,3 +23,16 @@ bool isConnectionLost(const db::DbError &error);
 // and come back unchanged; an error without a translation keeps the server's text
 // behind a Chinese first line.
 QString serverErrorMessage(const db::DbError &error);
+
+// --- Whether the server answers ------------------------------------------------------
+
+// Tells the program's watcher (followServerState), when it has one, whether the server
+// answered a batch: false after a lost connection, true after any answer, a refusal
+// included. The runners report every batch. Each module carries its own copy of the
+// runtime; all of them reach the one watcher through the application object.
+void reportServerAnswered(bool answered);
+// The same for a batch that raised error.
+void reportServerAnswered(const db::DbError &error);
+// The watcher of the program, held by owner (the main window): changed(answered) runs
+// on the window's thread each time the server goes from answering to lost or back.
+void followServerState(QObject *owner, const std::function<void(bool)> &changed);

@@ -1,8 +1,11 @@
 // A server that stops or stops answering, on a private server of the test's own (the
 // shared test server must stay up for the other test programs): the action fails
 // within the configured time-out, in Chinese, saying that nothing was saved, and
-// the connection is used again once the server is back.
+// the connection is used again once the server is back. The wait shows at once, and
+// the main window's status bar says whether the server answers.
 #include "tests/support/testsupport.h"
+
+#include "waterhub/Main.h"
 
 #include "runtime/U_subsoft.h"
 #include "runtime/progress.h"
@@ -11,13 +14,16 @@
 #include "platform/db/dberror.h"
 #include "platform/db/mariadbconnection.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +236,54 @@ TEST_F(LostServerTest, AServerThatStopsAnsweringHoldsAnActionNoLongerThanTheTime
 
     m_server.resume();
     EXPECT_EQ(answer(), QStringLiteral("2"));
+}
+
+// A single action (a reading, a collection: one batch, no long work) on a server that
+// stops answering shows the busy cursor and the waiting dialog within a second, not
+// only when the time-out ends it; the status bar says the connection is lost, and
+// that the server answers again with the next action that gets an answer.
+TEST_F(LostServerTest, ASingleActionShowsItsWaitAndTheStatusBarFollows)
+{
+    testsupport::ProgramFolder folder;
+    RunSql(*m_query, QStringLiteral("create database if not exists zls_ts_0"), false);
+    writeServerSettings(folder.settingsPath(QStringLiteral("dlinfo.dt")), m_server.host(),
+                        QStringLiteral("tester"), QString());
+    TMainFrm mainFrm;
+    ASSERT_EQ(mainFrm.startState(), QStringLiteral("CONNETED"));
+    const QString fine = QStringLiteral("连接服务器正常");
+    const QString lost = QStringLiteral("网络连接已断");
+    EXPECT_EQ(answer(), QStringLiteral("2"));
+    EXPECT_EQ(mainFrm.p_connet->text(), fine);
+
+    m_server.pause();
+    QElapsedTimer sinceStart;
+    qint64 shownAfter = -1;
+    QString label;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(widget);
+            if (dialog && dialog->isVisible() && cursor && cursor->shape() == Qt::WaitCursor) {
+                shownAfter = sinceStart.elapsed();
+                label = dialog->labelText();
+                poll.stop();
+            }
+        }
+    });
+    poll.start();
+    sinceStart.start();
+    lostAfter([&] { answer(); });
+    EXPECT_GE(shownAfter, 0) << "no wait showed";
+    EXPECT_LE(shownAfter, 1000);
+    EXPECT_EQ(label, QStringLiteral("等待数据库服务器响应……请稍候"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(mainFrm.p_connet->text(), lost);
+
+    m_server.resume();
+    EXPECT_EQ(answer(), QStringLiteral("2"));
+    EXPECT_EQ(mainFrm.p_connet->text(), fine);
 }
 
 // A stopped server (the connection refused) fails an action at once; started again,

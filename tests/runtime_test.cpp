@@ -6,11 +6,13 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/clock.h"
 #include "runtime/formhelpers.h"
+#include "runtime/moduleform.h"
 #include "runtime/progress.h"
 #include "runtime/qttranslations.h"
 #include "runtime/querypage.h"
 #include "runtime/reportgrid.h"
 
+#include "platform/db/dberror.h"
 #include "platform/os/secretstore.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialogs.h"
@@ -318,6 +320,12 @@ TEST(Messages, CaptionsAreTheSystems)
     testsupport::DialogResponder dialogs;
     ShowMessageBox(QStringLiteral("请选择申请水表故障的用户！"), QString(), ui::MbOk);
     EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("泺芫自来水管理系统"));
+    // The error box of a failing handler too, a lost server included.
+    ModuleForm::guarded([] {
+        throw db::DbError(QStringLiteral("Lost connection to server during query"), 2013);
+    });
+    EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("泺芫自来水管理系统"));
+    EXPECT_TRUE(dialogs.messages().last().flags & ui::MbIconError);
 
     ui::StringGrid grid;
     querypage::exportGrid(&grid, QStringLiteral("All files (*.xls)"), QString(), true);

@@ -6,6 +6,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/moduleform.h"
 #include "runtime/rightslist.h"
+#include "runtime/servererrors.h"
 
 #include "platform/os/programfolder.h"
 #include "platform/text/gbk.h"
@@ -153,6 +154,11 @@ void TMainFrm::buildStatusBar()
 void TMainFrm::connectSignals()
 {
     connect(tJclj, &QTimer::timeout, this, &TMainFrm::tJcljTimer);
+    // Every statement of the program and of its modules tells whether the server
+    // answered: a lost connection shows here at once, not only at the next probe.
+    followServerState(this, [this](bool answered) {
+        p_connet->setText(answered ? kConnectionFine : kConnectionLost);
+    });
 }
 
 void TMainFrm::FormCreate()

@@ -72,7 +72,9 @@ int messageBox(const QString &text, const QString &givenCaption, int flags)
 
 void showErrorBox(const QString &text)
 {
-    messageBox(text, QApplication::applicationName(), MbOk | MbIconError);
+    // The system's name, as on every other box: the program's file name (waterhub,
+    // sysrenew) says nothing to an operator.
+    messageBox(text, QString(), MbOk | MbIconError);
 }
 
 std::optional<QString> inputBox(const QString &caption, const QString &prompt,

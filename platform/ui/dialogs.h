@@ -28,6 +28,7 @@ enum MessageResult { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 int messageBox(const QString &text, const QString &caption, int flags);
 // The system's own name: the title of the main window.
 QString systemCaption();
+// An error box: the text, systemCaption(), an OK button.
 void showErrorBox(const QString &text);
 std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                 const QString &value);

@@ -9,7 +9,6 @@
 #include "platform/ui/dialogs.h"
 #include "runtime/U_subsoft.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -30,15 +29,15 @@
 
 namespace {
 
-// The plain message box of the program: its title as caption, an OK button.
+// The plain message box of the program: the system's name as caption, an OK button.
 void showMessage(const QString &text)
 {
-    ui::messageBox(text, QApplication::applicationName(), ui::MbOk);
+    ui::messageBox(text, QString(), ui::MbOk);
 }
 
 int askYesNo(const QString &text)
 {
-    return ui::messageBox(text, QApplication::applicationName(), ui::MbYesNo);
+    return ui::messageBox(text, QString(), ui::MbYesNo);
 }
 
 [[noreturn]] void fail(const QString &message)

@@ -99,6 +99,7 @@ TEST_F(FileposterTest, LoginSaysWhetherTheStoreWasReached)
         QTest::mouseClick(widget<QPushButton>(&form, "Button1"), Qt::LeftButton);
         ASSERT_EQ(responder.messages().size(), 1);
         EXPECT_EQ(responder.lastMessage(), c.message);
+        EXPECT_EQ(responder.messages().last().caption, ui::systemCaption());
     }
 }
 

@@ -423,6 +423,7 @@ TEST_F(SysrenewTest, StopsWithAnErrorOnABrokenListOrAFailingSelect)
         ASSERT_EQ(responder.messages().size(), 1);
         EXPECT_TRUE(responder.lastMessage().contains(c.messagePart))
             << responder.lastMessage().toStdString();
+        EXPECT_EQ(responder.messages().last().caption, ui::systemCaption());
         EXPECT_FALSE(QFileInfo::exists(at("after.dat")));
     }
     // The lines before the broken one were installed.

@@ -100,6 +100,9 @@ void TCustfileviewFrm::Bt_AAClick()
         showTip(noColumnMessage());
         return;
     }
+    // The file of the customer picked before goes first: a failed search must not leave
+    // it beside the list it no longer belongs to.
+    emptyDetails();
     OpenAndFillGrid(OperatorName, *pQuery,
                     QStringLiteral("select H_用户信息.用户编号,G_抄表信息.水表编号,")
                         + qualified(QStringLiteral("H_用户信息"), kCustomerColumns.mid(2))
@@ -107,7 +110,6 @@ void TCustfileviewFrm::Bt_AAClick()
                                          "H_用户信息.用户编号=G_抄表信息.用户编号 and H_用户信息.")
                         + column + QStringLiteral(" like ") + containsPattern(trimmedText(Edit_AA)),
                     SGrid);
-    emptyDetails();
 }
 
 void TCustfileviewFrm::CmbBox_AAChange()

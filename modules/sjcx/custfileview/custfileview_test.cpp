@@ -161,6 +161,31 @@ TEST_F(CustfileviewTest, AMissingJournalStopsTheFileWithoutShowingTheCustomerBef
         EXPECT_EQ(column(name, 1), QStringList{}) << name;
 }
 
+// A search that fails (here the server drops the session) leaves neither the list nor
+// the file of the search before under the error box: they would pass for its answer.
+TEST_F(CustfileviewTest, AFailedSearchLeavesNoRowsOfTheSearchBefore)
+{
+    search(QStringLiteral("用户编号"), QStringLiteral("C00"));
+    clickRow("SGrid", rowOf(QStringLiteral("M001")));
+    ASSERT_EQ(column("SGrid_A", 1).size(), 1);
+    const QString session =
+        scalar(m_database.connection(), QStringLiteral("select connection_id()"));
+    exec(m_database.checker(), QStringLiteral("kill ") + session);
+
+    m_dialogs.clear();
+    search(QStringLiteral("用户编号"), QStringLiteral("C001"));
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(QStringLiteral("连接已经断开")))
+        << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(column("SGrid", 1), QStringList{});
+    EXPECT_EQ(cell(grid("SGrid"), 2, 0), QStringLiteral("水表编号")) << "the headings stay";
+    for (const char *name : kDetailGrids)
+        EXPECT_EQ(column(name, 1), QStringList{}) << name;
+
+    search(QStringLiteral("用户编号"), QStringLiteral("C001"));
+    EXPECT_EQ(column("SGrid", 2), QStringList{QStringLiteral("M001")}) << "connected anew";
+}
+
 TEST_F(CustfileviewTest, AClickOnTheBlankListRowShowsEmptyFiles)
 {
     clickRow("SGrid", 1);
