@@ -3,11 +3,13 @@
 // within the configured time-out, in Chinese, saying that nothing was saved, and
 // the connection is used again once the server is back. The wait shows at once, and
 // the main window's status bar says whether the server answers.
+#include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
 
 #include "waterhub/Main.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/plantables.h"
 #include "runtime/progress.h"
 #include "runtime/servererrors.h"
 
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -67,7 +70,9 @@ public:
         cnf.write(QStringLiteral("[mariadbd]\nuser=%1\ndatadir=%2/data\nsocket=%2/mariadb.sock\n"
                                  "pid-file=%2/mariadb.pid\nlog-error=%2/mariadb.err\nport=%3\n"
                                  "bind-address=127.0.0.1\nskip-name-resolve\nskip-log-bin\n"
-                                 "skip-grant-tables\ninnodb_buffer_pool_size=16M\ninnodb_log_file_size=8M\n")
+                                 "skip-grant-tables\ninnodb_buffer_pool_size=16M\ninnodb_log_file_size=8M\n"
+                                 "lower_case_table_names=1\ncharacter-set-server=gbk\n"
+                                 "collation-server=gbk_chinese_ci\n")
                       .arg(QString::fromLocal8Bit(user->pw_name), m_dir.path())
                       .arg(m_port)
                       .toLocal8Bit());
@@ -296,6 +301,59 @@ TEST_F(LostServerTest, AStoppedServerFailsAnActionAtOnceAndIsUsedWhenBack)
 
     m_server.start();
     EXPECT_EQ(answer(), QStringLiteral("2"));
+}
+
+// A plan creation cut off by a server that stops answering once the plan's tables are
+// made fails within the time-out, trying no clean-up on the dead connection; with the
+// server back, the next creation of the plan removes what was left and makes it.
+TEST_F(LostServerTest, APlanCreationCutOffFailsWithinTheTimeOutAndBlocksNothing)
+{
+    using namespace testsupport;
+    RunSql(*m_query, QStringLiteral("create database zls_lost"), false);
+    const auto onBooks = [&] {
+        auto connection = std::make_unique<db::MariaDbConnection>();
+        connection->setParameters(m_server.host().toUtf8().constData(), "tester", "", "zls_lost");
+        EXPECT_TRUE(connection->open());
+        return connection;
+    };
+    const auto books = onBooks();
+    buildAccountSet(*books, QStringLiteral("zls_lost"));
+    addCategories(*books, {{u"居民"_qs, u"2"_qs, u"0"_qs, u"0"_qs}});
+    addMasters(*books, {{u"北区"_qs, u"B1"_qs, u"王工"_qs}});
+    addAccounts(*books, {{u"U1"_qs, u"M1"_qs, u"北区"_qs, u"居民"_qs},
+                         {u"U2"_qs, u"M2"_qs, u"北区"_qs, u"居民"_qs}});
+    exec(*books, u"insert into J_抄表计划(计划名称,计划状态) values('2016N01_2016N01','完成')"_qs);
+    // Another session holds every plan row: the creation waits there, its tables made.
+    const auto blocker = onBooks();
+    exec(*blocker, u"start transaction"_qs);
+    exec(*blocker, u"select * from J_抄表计划 for update"_qs);
+    std::thread pausing([&] {
+        const auto watcher = onBooks();
+        const QString made = u"select count(*) from information_schema.tables where "
+                             "table_schema='zls_lost' and table_name like 'cb%'"_qs;
+        for (int i = 0; i < 400 && scalar(*watcher, made) != u"3"_qs; ++i)
+            QThread::msleep(10);
+        m_server.pause();
+    });
+    m_connection->close();
+    m_connection->setParameters(m_server.host().toUtf8().constData(), "tester", "", "zls_lost");
+    billing::PlanRequest request;
+    request.name = u"2017N03_2017N03"_qs;
+    request.readingDate = u"2017/03/20"_qs;
+    request.groups = {u"北区"_qs};
+    request.startMonth = request.endMonth = 3;
+    const billing::Runner plain{QString(), false};
+    const double failed = lostAfter([&] { billing::createPlan(plain, *m_query, request); });
+    pausing.join();
+    EXPECT_LE(failed, kTimeout + 2.0);
+
+    // The server restarted: the session of the creation is gone, its tables are not.
+    m_server.resume();
+    m_server.stop();
+    m_server.start();
+    const billing::PlanCreated created = billing::createPlan(plain, *m_query, request);
+    ASSERT_TRUE(created.plan) << created.refusal.toStdString();
+    EXPECT_EQ(scalar(*onBooks(), u"select count(*) from CB_2017N03_2017N03_A"_qs), u"2"_qs);
 }
 
 } // namespace

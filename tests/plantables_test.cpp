@@ -5,13 +5,19 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/billformula.h"
+#include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
 
 #include "platform/db/dberror.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -203,17 +209,92 @@ TEST_F(PlanTablesTest, RefusalsWriteNothing)
         EXPECT_EQ(planRows(), plansBefore);
     }
 
-    // A table left behind by an earlier failure is not taken over (nor dropped).
-    exec(m_database.checker(), u"create table CB_2016N11_2017N02_C (x int)"_qs);
-    const QStringList withLeftover = tables();
-    EXPECT_FALSE(billing::createPlan(kPlain, m_query, request()).refusal.isEmpty());
-    EXPECT_EQ(tables(), withLeftover);
-    EXPECT_EQ(planRows(), plansBefore);
-
     // Once the open plan is submitted its groups may be read again.
     exec(m_database.checker(), u"update J_抄表计划 set 计划状态='完成'"_qs);
     heldGroup.name = u"2017N04_2017N04"_qs;
     EXPECT_TRUE(billing::createPlan(kPlain, m_query, heldGroup).plan);
+}
+
+// A creation cut off after its tables were made (a lost server, a killed program)
+// leaves them without a plan row: the next creation of the plan removes them and goes
+// on. Nothing is started for a creation refused before it starts.
+TEST_F(PlanTablesTest, TablesLeftByACreationCutOffGiveWayToTheNext)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"create table CB_2016N11_2017N02_A (x int)"_qs);
+    exec(c, u"create table CB_2016N11_2017N02_C (x int)"_qs);
+    int started = 0;
+    const auto start = [&] { return ++started > 0; };
+    const billing::PlanCreated created =
+        billing::createPlan(kPlain, m_query, request(), {}, start);
+    ASSERT_TRUE(created.plan) << created.refusal.toStdString();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(scalar(c, u"select count(*) from CB_2016N11_2017N02_A"_qs), u"5"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from information_schema.columns where "
+                        "table_schema=database() and table_name='cb_2016n11_2017n02_c'"_qs),
+              u"10"_qs);
+
+    // The plan's own tables are never taken for leftovers, and a refusal starts nothing.
+    const billing::PlanCreated again =
+        billing::createPlan(kPlain, m_query, request(), {}, start);
+    EXPECT_EQ(again.refusal, billing::planExistsMessage());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(scalar(c, u"select count(*) from CB_2016N11_2017N02_A"_qs), u"5"_qs);
+
+    // Abandoned when asked (the same work already running): nothing written.
+    billing::PlanRequest other = request(u"2017N05_2017N05"_qs);
+    other.groups = {u"G3"_qs};
+    const billing::PlanCreated abandoned =
+        billing::createPlan(kPlain, m_query, other, {}, [] { return false; });
+    EXPECT_FALSE(abandoned.plan);
+    EXPECT_TRUE(abandoned.refusal.isEmpty());
+    EXPECT_EQ(tables().size(), 3);
+}
+
+// Two workstations make one plan at one moment. The second is told that the plan
+// exists, and the first one's tables, which no committed plan row names yet, stay.
+TEST_F(PlanTablesTest, ASecondCreationOfOnePlanAtOneMomentFindsItExists)
+{
+    db::Connection &c = m_database.checker();
+    // Every plan row held by another session holds the first creation at its plan row.
+    ASSERT_TRUE(makePlan(c, u"2016N01_2016N01"_qs, {u"G3"_qs}, 1, 1));
+    exec(c, u"update J_抄表计划 set 计划状态='完成'"_qs);
+    const auto blocker = connect(m_database.name());
+    exec(*blocker, u"start transaction"_qs);
+    exec(*blocker, u"select * from J_抄表计划 for update"_qs);
+
+    const auto workstation = connect(m_database.name());
+    billing::PlanCreated first;
+    QString failure;
+    std::thread making([&] {
+        db::Query query(workstation.get());
+        try {
+            first = billing::createPlan(kPlain, query, request());
+        } catch (const db::DbError &error) {
+            failure = error.message();
+        }
+    });
+    const QStringList itsTables = {u"cb_2016n01_2016n01_a"_qs, u"cb_2016n01_2016n01_b"_qs,
+                                   u"cb_2016n01_2016n01_c"_qs, u"cb_2016n11_2017n02_a"_qs,
+                                   u"cb_2016n11_2017n02_b"_qs, u"cb_2016n11_2017n02_c"_qs};
+    QElapsedTimer waited;
+    waited.start();
+    while (tables() != itsTables && waited.elapsed() < 4000)
+        QThread::msleep(10);
+    billing::PlanCreated second;
+    try {
+        second = billing::createPlan(kPlain, m_query, request());
+    } catch (const db::DbError &error) {
+        second.refusal = error.message();
+    }
+    const QStringList tablesMeanwhile = tables();
+    exec(*blocker, u"rollback"_qs);
+    making.join();
+
+    EXPECT_EQ(second.refusal, billing::planExistsMessage());
+    EXPECT_EQ(tablesMeanwhile, itsTables);
+    ASSERT_TRUE(first.plan) << failure.toStdString() << first.refusal.toStdString();
+    EXPECT_EQ(scalar(c, u"select count(*) from CB_2016N11_2017N02_A"_qs), u"5"_qs);
 }
 
 TEST_F(PlanTablesTest, ACategoryNamedLikeAFixedSummaryColumnIsRefused)
@@ -311,13 +392,14 @@ TEST_F(PlanTablesTest, DeletionOnlyWhileReadingAndWithoutOpenBills)
     exec(c, u"insert into K_欠费用户(用户编号,水表编号,抄表计划,收费与否) "
             "values('U1','M1','2017N03_2017N03','未收')"_qs);
     EXPECT_FALSE(kPlain.guarded(m_query, deletion));
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::deletionRefusedMessage());
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planBilledMessage());
     EXPECT_EQ(tables().size(), 3);
     EXPECT_FALSE(planRows().isEmpty());
 
     exec(c, u"delete from K_欠费用户"_qs);
     exec(c, u"update J_抄表计划 set 计划状态='完成'"_qs);
     EXPECT_FALSE(kPlain.guarded(m_query, deletion));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::deletionRefusedMessage());
     EXPECT_EQ(tables().size(), 3);
 
     // A table already gone does not stop the rest.
@@ -326,6 +408,102 @@ TEST_F(PlanTablesTest, DeletionOnlyWhileReadingAndWithoutOpenBills)
     EXPECT_TRUE(kPlain.guarded(m_query, deletion));
     EXPECT_TRUE(tables().isEmpty());
     EXPECT_TRUE(planRows().isEmpty());
+}
+
+// Once a bill of the plan has been issued, collected or paid from the prepaid balance,
+// deleting the plan would let its water be billed again: refused, whichever way the
+// bill left the plan. Bills made and collected as the billing and counter modules do.
+TEST_F(PlanTablesTest, DeletionRefusedOnceABillHasLeftThePlan)
+{
+    db::Connection &c = m_database.checker();
+    const QString journal = billing::ensureJournal(m_query);
+    exec(c, u"update G_抄表信息 set 收费模式='用水量*用水单价'"_qs);
+    const auto read = [&](const billing::Plan &plan) {
+        exec(c, u"update %1 set 本期示数=上期示数+10,抄表水量=10,抄表水费=25"_qs.arg(
+                    plan.billTable()));
+    };
+    const auto settle = [&](const billing::Plan &plan) {
+        exec(c, u"update J_抄表计划 set 加锁总表='G1&' where 计划名称='%1'"_qs.arg(plan.name()));
+        ASSERT_TRUE(kPlain.guarded(
+            m_query, billing::planSettlement(plan, journal, u"2017/05/20"_qs), true));
+    };
+    // The counter's posting: the bill row marked paid, the open bill gone.
+    const auto collectAll = [&](const billing::Plan &plan) {
+        exec(c, u"update %1 a join K_欠费用户 k on k.水表编号=a.水表编号 and k.抄表计划='%2' "
+                "and k.收费与否='未收' set a.收费人员='收费员',a.票据状态='已打印',"
+                "a.收费与否='已收',a.收费方式='坐收',a.票据编号=1001"_qs.arg(plan.billTable(),
+                                                                       plan.name()));
+        exec(c, u"delete from K_欠费用户 where 抄表计划='%1'"_qs.arg(plan.name()));
+    };
+    struct Case
+    {
+        const char *label;
+        std::function<void(const billing::Plan &)> billing;
+        QString refusal; // empty: deleted
+    };
+    const Case cases[] = {
+        {"nothing billed", [](const billing::Plan &) {}, {}},
+        {"readings typed, not billed", read, {}},
+        {"settled, every bill still open",
+         [&](const billing::Plan &p) {
+             read(p);
+             settle(p);
+         },
+         billing::planBilledMessage()},
+        {"settled, every bill collected at the counter",
+         [&](const billing::Plan &p) {
+             read(p);
+             settle(p);
+             collectAll(p);
+         },
+         billing::planBilledMessage()},
+        {"one meter re-billed by a correction",
+         [&](const billing::Plan &p) {
+             const auto seen = billing::receiptsSeen(kPlain, m_query, p, u"M1"_qs);
+             ASSERT_TRUE(kPlain.guarded(
+                 m_query, billing::meterRebilling(p, u"M1"_qs, billing::Reading::Current, 1008,
+                                                  seen, journal, u"2017/05/20"_qs)));
+         },
+         billing::planBilledMessage()},
+        {"settled, every total below 0: no bill",
+         [&](const billing::Plan &p) {
+             exec(c, u"update %1 set 上期欠费=-100"_qs.arg(p.billTable()));
+             settle(p);
+         },
+         {}},
+        {"paid from the prepaid balance, the rest collected at the counter",
+         [&](const billing::Plan &p) {
+             exec(c, u"insert into E_预存水费(用户编号,水表编号,预存金额) values('U1','M1',10)"_qs);
+             read(p);
+             settle(p);
+             collectAll(p);
+         },
+         billing::planBilledMessage()},
+        {"submitted",
+         [&](const billing::Plan &p) {
+             exec(c, u"update J_抄表计划 set 计划状态='完成' where 计划名称='%1'"_qs.arg(p.name()));
+         },
+         billing::deletionRefusedMessage()},
+    };
+    int month = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        ++month;
+        const QString name = billing::planName(2017, month, month);
+        const auto plan = makePlan(c, name, {u"G1"_qs}, month, month);
+        ASSERT_TRUE(plan);
+        k.billing(*plan);
+        m_dialogs.clear();
+        const bool deleted = billing::deletePlan(kPlain, m_query, *plan, {});
+        EXPECT_EQ(deleted, k.refusal.isEmpty());
+        EXPECT_EQ(m_dialogs.lastMessage(), k.refusal);
+        const QString planTables =
+            u"select count(*) from information_schema.tables where table_schema=database() "
+            "and table_name in ('cb_%1_a','cb_%1_b','cb_%1_c')"_qs.arg(name.toLower());
+        EXPECT_EQ(scalar(c, planTables), deleted ? u"0"_qs : u"3"_qs);
+        EXPECT_EQ(scalar(c, u"select count(*) from J_抄表计划 where 计划名称='%1'"_qs.arg(name)),
+                  deleted ? u"0"_qs : u"1"_qs);
+    }
 }
 
 TEST_F(PlanTablesTest, AWorkOrderWaitsForAnUnsubmittedPlanHoldingItsMeter)

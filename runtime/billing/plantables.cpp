@@ -1,8 +1,10 @@
 #include "runtime/billing/plantables.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
 #include "runtime/indexes.h"
+#include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
 
@@ -128,6 +130,60 @@ QString groupList(const QStringList &groups)
         literals << quoted(group);
     return literals.join(u',');
 }
+
+// The session that ran query is gone (the server stopped or stopped answering, the
+// network dropped): the server undoes what it left open, and every further statement
+// would only connect anew and wait once more for a server that has gone.
+bool sessionLost(const db::Query &query, const db::DbError &error)
+{
+    return isConnectionLost(error) || !query.connection() || !query.connection()->isOpen();
+}
+
+// Creating and deleting a plan hold a lock on its name for the whole server session:
+// it outlasts the transactions of the creation's steps, and the server drops it with
+// the session when the connection is lost. So tables of a plan name that has no plan
+// row, found while holding the lock, are leftovers of a creation cut off, never those
+// of a creation running on another workstation (its plan row is committed only with
+// its fill), and a deletion never drops the tables of a creation that follows it.
+class PlanNameLock
+{
+public:
+    // Waits up to waitSeconds for the lock (0: not at all).
+    PlanNameLock(const Runner &run, db::Query &query, const QString &planName, int waitSeconds)
+        : m_run(run)
+        , m_query(query.connection())
+        , m_name(QStringLiteral("left(concat(%1,'@',database()),64)").arg(quoted(planName)))
+    {
+        m_run.open(m_query,
+                   QStringLiteral("select get_lock(%1,%2)").arg(m_name).arg(waitSeconds));
+        m_held = m_query.field(0).asInteger() == 1;
+    }
+    ~PlanNameLock()
+    {
+        // A lost session took the lock with it.
+        if (!m_held || !m_query.connection() || !m_query.connection()->isOpen())
+            return;
+        try {
+            m_run.exec(m_query, QStringLiteral("do release_lock(%1)").arg(m_name));
+        } catch (const db::DbError &) {
+            // Released with the session at the latest.
+        }
+    }
+    PlanNameLock(const PlanNameLock &) = delete;
+    PlanNameLock &operator=(const PlanNameLock &) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    const Runner &m_run;
+    db::Query m_query;
+    QString m_name;
+    bool m_held = false;
+};
+
+// A deletion waits this long (seconds) for a creation of its plan's name, which finds
+// the plan there and gives up at once.
+constexpr int kNameLockWait = 5;
 
 // Per group of D_总表信息 the averaged quotas of the pay computation.
 const QString kGroupQuotas = QStringLiteral(
@@ -527,10 +583,8 @@ std::optional<QString> groupNameProblem(const QString &group)
 
 namespace {
 
-// What createPlan checks before anything is written; the refusal or nothing.
-std::optional<QString> checkRequest(const Runner &run, db::Query &query,
-                                    const PlanRequest &request, QStringList *categories,
-                                    QStringList *openPlans)
+// What createPlan checks of the request itself, before it asks the server anything.
+std::optional<QString> checkRequestText(const PlanRequest &request)
 {
     if (!isPlanName(request.name))
         return QStringLiteral("抄表计划名称[%1]不符合计划命名规则!").arg(request.name);
@@ -542,6 +596,16 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
     }
     if (!QDate::fromString(request.readingDate, QStringLiteral("yyyy/MM/dd")).isValid())
         return QStringLiteral("抄表日期[%1]不是有效的日期!").arg(request.readingDate);
+    return std::nullopt;
+}
+
+// What createPlan checks on the server, holding the plan's name lock, before anything
+// is written; the refusal or nothing. leftovers tells whether tables of the plan are
+// there without its plan row.
+std::optional<QString> checkRequest(const Runner &run, db::Query &query,
+                                    const PlanRequest &request, QStringList *categories,
+                                    QStringList *openPlans, bool *leftovers)
+{
     run.open(query, QStringLiteral("select (select count(*) from J_抄表计划 where 计划名称=%1) 计划数,"
                                    "%2 表数,(select character_maximum_length from "
                                    "information_schema.columns where table_schema=database() "
@@ -549,8 +613,7 @@ std::optional<QString> checkRequest(const Runner &run, db::Query &query,
                         .arg(quoted(request.name), tableCount(request.name)));
     if (query.field(0).asInteger() > 0)
         return planExistsMessage();
-    if (query.field(1).asInteger() > 0)
-        return QStringLiteral("数据库中还留有该计划的数据表,请先清理后再生成计划!");
+    *leftovers = query.field(1).asInteger() > 0;
     // 抄表范围 holds every group followed by ";"; the server would refuse a longer list
     // only after the tables were made.
     const qint64 rangeWidth = query.field(2).asInteger();
@@ -750,13 +813,24 @@ public:
 };
 
 PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request,
-                       const std::function<void(int, int)> &onPart)
+                       const std::function<void(int, int)> &onPart,
+                       const std::function<bool()> &onStart)
 {
+    if (auto refusal = checkRequestText(request))
+        return {std::nullopt, *refusal, {}};
+    // Held by another workstation making (or deleting) this very plan just now: for the
+    // loser of two creations at one moment the plan exists.
+    const PlanNameLock lock(run, query, request.name, 0);
+    if (!lock.held())
+        return {std::nullopt, planExistsMessage(), {}};
     QStringList categories;
     QStringList openPlans;
-    if (auto refusal = checkRequest(run, query, request, &categories, &openPlans))
+    bool leftovers = false;
+    if (auto refusal = checkRequest(run, query, request, &categories, &openPlans, &leftovers))
         return {std::nullopt, *refusal, {}};
     const UnsubmittedPlans open = unsubmittedPlans(run, query);
+    if (onStart && !onStart())
+        return {};
 
     const Plan plan = PlanCreation::plan(request.name);
     QStringList made;
@@ -764,12 +838,21 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
         for (const QString &table : made) {
             try {
                 run.exec(query, QStringLiteral("DROP TABLE IF EXISTS ") + table);
-            } catch (const db::DbError &) {
-                // The first failure is the one reported.
+            } catch (const db::DbError &error) {
+                // The first failure is the one reported. Without a session the next
+                // creation of the plan removes them.
+                if (sessionLost(query, error))
+                    return;
             }
         }
     };
     try {
+        // Left by a creation that was cut off (a lost server, a killed program): no
+        // plan row names them, and the lock keeps every other creation of the plan out.
+        if (leftovers) {
+            run.exec(query, QStringLiteral("DROP TABLE IF EXISTS %1,%2,%3")
+                                .arg(plan.billTable(), plan.summaryTable(), plan.masterTable()));
+        }
         const QList<QStringList> groupParts = partsOfGroups(
             run, query,
             QStringLiteral("select 所属总表,count(*) from G_抄表信息 where 所属总表 in (%1) "
@@ -795,7 +878,8 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
                 onPart(done, int(parts.size()));
         });
     } catch (const db::DbError &error) {
-        dropMade();
+        if (!sessionLost(query, error))
+            dropMade();
         if (guard::isRefusal(error))
             return {std::nullopt, error.message(), {}};
         throw;
@@ -834,24 +918,54 @@ QString leftOutMessage(const QList<LeftOutMeter> &meters)
 
 QString deletionRefusedMessage()
 {
-    return QStringLiteral("该计划已经不在录入示数状态或者还有欠费账单,不能删除!");
+    return QStringLiteral("该计划已经不在录入示数状态,不能删除,请刷新列表!");
+}
+
+QString planBilledMessage()
+{
+    return QStringLiteral("该计划已经有账单开票、收费或者用预存抵扣,删除后这些水量会被重复收费,不能删除!");
 }
 
 QString planDeletion(const Plan &plan)
 {
     const QString name = quoted(plan.name());
-    return guard::resetVariable(QStringLiteral("@wh_state"))
-           + guard::lockInto(QStringLiteral("@wh_state"), QStringLiteral("max(计划状态)"),
-                             QStringLiteral("J_抄表计划 where 计划名称=") + name)
-           + guard::lockInto(QStringLiteral("@wh_bills"), QStringLiteral("count(*)"),
-                             QStringLiteral("K_欠费用户 where 抄表计划=") + name)
-           + guard::refuseUnless(QStringLiteral("@wh_state = ")
-                                     + quoted(QString::fromUtf16(kStateReading))
-                                     + QStringLiteral(" and @wh_bills = 0"),
-                                 deletionRefusedMessage())
-           + QStringLiteral("delete from J_抄表计划 where 计划名称=%1;\n").arg(name)
+    QString sql = guard::resetVariable(QStringLiteral("@wh_state"))
+                  + guard::lockInto(QStringLiteral("@wh_state"), QStringLiteral("max(计划状态)"),
+                                    QStringLiteral("J_抄表计划 where 计划名称=") + name)
+                  + guard::refuseUnless(QStringLiteral("@wh_state = ")
+                                            + quoted(QString::fromUtf16(kStateReading)),
+                                        deletionRefusedMessage());
+    // A bill issued, collected or paid from the balance has left the plan: its open bill
+    // (未收, or 已收 from the balance) names the plan, or, once the counter took the open
+    // bill away, the bill row keeps the marks. Deleting the plan then would bill the
+    // same water again. The locks hold off a settlement, a correction or a collection
+    // until the batch ends.
+    sql += guard::lockInto(QStringLiteral("@wh_bills"), QStringLiteral("count(*)"),
+                           QStringLiteral("K_欠费用户 where 抄表计划=") + name);
+    if (plan.hasBillTable()) {
+        sql += guard::lockInto(
+            QStringLiteral("@wh_billed"), QStringLiteral("count(*)"),
+            plan.billTable()
+                + QStringLiteral(" a where coalesce(a.收费与否,'') not in ('','不出票') "
+                                 "or coalesce(a.扣除预存,0)<>0 or coalesce(a.票据编号,0)<>0"));
+    } else {
+        sql += QStringLiteral("set @wh_billed = 0;\n");
+    }
+    sql += guard::refuseUnless(QStringLiteral("@wh_bills = 0 and @wh_billed = 0"),
+                               planBilledMessage());
+    return sql + QStringLiteral("delete from J_抄表计划 where 计划名称=%1;\n").arg(name)
            + QStringLiteral("DROP TABLE IF EXISTS %1,%2,%3;\n")
                  .arg(plan.billTable(), plan.summaryTable(), plan.masterTable());
+}
+
+bool deletePlan(const Runner &run, db::Query &query, const Plan &plan, const QString &then)
+{
+    const PlanNameLock lock(run, query, plan.name(), kNameLockWait);
+    if (!lock.held()) {
+        showTip(guard::lockConflictMessage());
+        return false;
+    }
+    return run.guarded(query, planDeletion(plan) + then, !then.isEmpty());
 }
 
 // --- Summaries ------------------------------------------------------------------

@@ -217,22 +217,29 @@ struct PlanCreated
 };
 
 // Creates a plan all or nothing. Everything is checked first (name, groups, date,
-// that neither the plan row nor its tables exist, that no plan still open reads one of
-// the groups, the category columns), refusals
-// coming back as a message with nothing written. Then the three tables are made (a
-// table definition commits at once), and the plan row and the fill go in one
+// that the plan row does not exist, that no plan still open reads one of the groups,
+// the category columns), refusals coming back as a message with nothing written; a
+// creation of the same name running on another workstation meanwhile gives
+// planExistsMessage(). Then onStart, when given, is asked whether to go on (false
+// gives no plan and no refusal, nothing written). Tables of the plan that no plan row
+// names are leftovers of a creation cut off and are dropped. Then the three tables are
+// made (a table definition commits at once), and the plan row and the fill go in one
 // transaction: one bill row per reading account of the groups in 抄表状态 "正常",
 // one reading row per first-level master meter of the groups and one summary row
 // per group and keeper. On any failure only the tables this call made are dropped
-// and db::DbError is raised.
+// (none once the connection is lost: the next creation removes them) and
+// db::DbError is raised.
 // A customer meter stands in one unsubmitted plan at most: an account that another
 // such plan holds (moved to one of the groups since that plan was made) is left out,
 // and so is one whose fee an order has taken (feeTakenOrders); the result lists them.
 // A plan made meanwhile on another workstation refuses the creation (newPlanMessage).
+// The whole creation holds a lock on the plan's name for the session, so that two
+// workstations never make, remove or drop the tables of one plan name at once.
 // The fill goes in parts of groups (partsOfGroups) inside that one transaction;
 // onPart(done, total) follows them.
 PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &request,
-                       const std::function<void(int, int)> &onPart = {});
+                       const std::function<void(int, int)> &onPart = {},
+                       const std::function<bool()> &onStart = {});
 
 // A plan keeps its groups in one text, each followed by ";" (抄表范围), and reading
 // entry splits it there: a group name holding ";" would come back as two groups. The
@@ -254,11 +261,19 @@ QString leftOutMessage(const QList<LeftOutMeter> &meters);
 // --- Deleting a plan ------------------------------------------------------------
 
 // One batch that deletes the plan row and drops its tables, guarded on the server:
-// refused (the batch rolls back) unless the row is still in 录入示数 and no open
-// bill of K_欠费用户 names the plan. Missing tables are no error. Run it through
-// guard::runGuarded or catch the refusal; a statement may follow it in the batch.
+// refused (the batch rolls back) with deletionRefusedMessage() unless the row is still
+// in 录入示数, and with planBilledMessage() once a bill of the plan has been issued,
+// collected or paid from the prepaid balance: an open bill of K_欠费用户 names the plan,
+// or a bill row of it has 收费与否 (other than 不出票), 扣除预存 or 票据编号 set. The
+// bill rows and open bills stay locked to the end. Missing tables are no error. A
+// statement may follow it in the batch.
 QString planDeletion(const Plan &plan);
+// Runs planDeletion followed by then (a select, opened when given) through
+// Runner::guarded, holding the plan's name lock (see createPlan): false, with the
+// refusal or lock conflict shown, when nothing was deleted.
+bool deletePlan(const Runner &run, db::Query &query, const Plan &plan, const QString &then);
 QString deletionRefusedMessage();
+QString planBilledMessage();
 
 // --- Summary statements (submission, the operating and the revenue report) -------
 

@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString kAllPlans = QStringLiteral(
@@ -172,6 +174,13 @@ bool TReadplanFrm::eventFilter(QObject *watched, QEvent *event)
 
 void TReadplanFrm::openModule()
 {
+    fillGroupLists();
+    PageControl->setCurrentWidget(Sheet_A);
+    centreInParent(Pan_AA);
+}
+
+void TReadplanFrm::fillGroupLists()
+{
     ListBox_AA->clear();
     ListBox_AB->clear();
     PlainOpen(OperatorName, *pQuery, kGroups);
@@ -181,8 +190,6 @@ void TReadplanFrm::openModule()
         ListBox_AA->addItem(pQuery->eof() ? QString() : pQuery->field(0).asString());
         pQuery->next();
     } while (!pQuery->eof());
-    PageControl->setCurrentWidget(Sheet_A);
-    centreInParent(Pan_AA);
 }
 
 void TReadplanFrm::refill(const QString &statement, ui::StringGrid *grid)
@@ -254,15 +261,21 @@ void TReadplanFrm::Bt_ADClick()
         request.groups << listText(ListBox_AB, row).trimmed();
     request.startMonth = CmbBox_AA->currentText().trimmed().toInt();
     request.endMonth = CmbBox_AB->currentText().trimmed().toInt();
-    const QString what = QStringLiteral("生成抄表计划[%1]").arg(request.name);
-    progress::Work work(QStringLiteral("生成抄表计划"), what, 0, QStringLiteral("步"));
-    if (!work.started())
-        return;
+    // The dialog comes once the checks have passed: a refusal stands alone.
+    std::optional<progress::Work> work;
     const billing::PlanCreated created = billing::createPlan(
         billing::Runner{OperatorName, false}, *pQuery, request,
-        [&](int done, int total) { work.advance(done, total); });
+        [&](int done, int total) { work->advance(done, total); },
+        [&] {
+            work.emplace(QStringLiteral("生成抄表计划"),
+                         QStringLiteral("生成抄表计划[%1]").arg(request.name), 0,
+                         QStringLiteral("步"));
+            return work->started();
+        });
+    work.reset();
     if (!created.plan) {
-        showTip(created.refusal);
+        if (!created.refusal.isEmpty())
+            showTip(created.refusal);
         return;
     }
     if (const QString leftOut = billing::leftOutMessage(created.leftOut); !leftOut.isEmpty())
@@ -317,11 +330,13 @@ void TReadplanFrm::Bt_BAClick()
         refill(kAllPlans, SGrid_A);
         return;
     }
-    if (!run.guarded(*pQuery, billing::planDeletion(*plan) + kAllPlans, true)) {
+    if (!billing::deletePlan(run, *pQuery, *plan, kAllPlans)) {
         refill(kAllPlans, SGrid_A);
         return;
     }
     FillGridFromDataSet(*pQuery, SGrid_A);
+    // The plan's groups may be chosen for a new plan again.
+    fillGroupLists();
     showTip(QStringLiteral("计划[") + name + QStringLiteral("]和此计划有关的信息成功删除！"));
 }
 
@@ -386,6 +401,8 @@ void TReadplanFrm::Bt_CAClick()
         return;
     }
     FillGridFromDataSet(*pQuery, SGrid_B);
+    // The plan's groups may be chosen for a new plan again.
+    fillGroupLists();
     showTip(QStringLiteral("计划[") + name + QStringLiteral("]提交成功,该计划完全终结！"));
     Edit_CA->clear();
 }

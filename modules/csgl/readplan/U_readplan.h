@@ -71,6 +71,8 @@ private:
     void createDeletePage();
     void createSubmitPage();
     void connectHandlers();
+    // Both group lists as at opening: every group to choose from, none chosen.
+    void fillGroupLists();
     // Builds the plan name once both months are chosen.
     void buildPlanName();
     // Runs statement (ending with a plan list select) and shows the plans in grid.

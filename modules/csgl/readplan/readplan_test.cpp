@@ -5,6 +5,7 @@
 #include "runtime/billing/plantables.h"
 #include "runtime/clock.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
@@ -189,7 +190,7 @@ TEST_F(ReadplanTest, DeletionPageRemovesOnlyPlansStillBeingRead)
     exec(c, u"insert into K_欠费用户(用户编号,抄表计划,收费与否) values('U2','2017N03_2017N03','未收')"_qs);
     clickRow("SGrid_A", 3);
     click("Bt_BA");
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::deletionRefusedMessage());
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planBilledMessage());
     EXPECT_FALSE(planState(u"2017N03_2017N03"_qs).isNull());
 
     clickRow("SGrid_A", 2);
@@ -249,6 +250,76 @@ TEST_F(ReadplanTest, SubmissionPageWaitsForMasterReadingsAndSubmitsOnce)
                            u"M3|300|"_qs}));
     EXPECT_EQ(rows(c, u"select 总表别名,抄表示数 from D_总表信息 order by 总表别名"_qs),
               (QStringList{u"B1|30"_qs, u"D1|30"_qs, u"N1|25"_qs}));
+}
+
+// The screen's own submission and deletion free groups for a new plan: the creation
+// page offers every group again. A creation refused before it starts shows its
+// refusal alone, with no progress dialog behind it.
+TEST_F(ReadplanTest, SubmissionAndDeletionOfferTheGroupsAgain)
+{
+    db::Connection &c = m_database.checker();
+    ASSERT_TRUE(makePlan(c, u"2017N03_2017N03"_qs, {u"北区"_qs}, 3, 3));
+    ASSERT_TRUE(makePlan(c, u"2017N04_2017N04"_qs, {u"南区"_qs}, 4, 4));
+    exec(c, u"update CB_2017N03_2017N03_C set 本期示数=上期示数+5,供水总量=5"_qs);
+    const QStringList allGroups = {u"北区"_qs, u"东区"_qs, u"南区"_qs};
+    // 单选, then 全选 twice: both lists empty, as the screen keeps them.
+    pick("ListBox_AA", u"北区"_qs);
+    click("Bt_AB");
+    click("Bt_AA");
+    click("Bt_AA");
+    ASSERT_TRUE(entries("ListBox_AA").isEmpty() && entries("ListBox_AB").isEmpty());
+
+    showPage("Sheet_C");
+    clickRow("SGrid_B", gridRowOf("SGrid_B", u"2017N03_2017N03"_qs));
+    click("Bt_CA");
+    ASSERT_EQ(planState(u"2017N03_2017N03"_qs), u"完成"_qs);
+    showPage("Sheet_A");
+    EXPECT_EQ(entries("ListBox_AA"), allGroups);
+    EXPECT_TRUE(entries("ListBox_AB").isEmpty());
+
+    click("Bt_AA");
+    showPage("Sheet_B");
+    clickRow("SGrid_A", gridRowOf("SGrid_A", u"2017N04_2017N04"_qs));
+    click("Bt_BA");
+    ASSERT_TRUE(planState(u"2017N04_2017N04"_qs).isNull());
+    showPage("Sheet_A");
+    EXPECT_EQ(entries("ListBox_AA"), allGroups);
+    EXPECT_TRUE(entries("ListBox_AB").isEmpty());
+
+    const auto progressShown = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"ProgressDlg"_qs && widget->isVisible())
+                return true;
+        }
+        return false;
+    };
+    struct Case
+    {
+        const char *label;
+        QString group; // chosen for the plan; empty: none
+        QString refusal;
+    };
+    ASSERT_TRUE(makePlan(c, u"2017N05_2017N05"_qs, {u"东区"_qs}, 5, 5));
+    const Case cases[] = {
+        {"no group chosen", QString(), billing::noGroupsMessage()},
+        {"a group another open plan reads", u"东区"_qs,
+         billing::groupHeldMessage(u"东区"_qs, u"2017N05_2017N05"_qs)},
+    };
+    box("CmbBox_AA")->setCurrentText(u"06"_qs);
+    box("CmbBox_AB")->setCurrentText(u"06"_qs);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        if (!k.group.isEmpty()) {
+            pick("ListBox_AA", k.group);
+            click("Bt_AB");
+        }
+        bool dialogBehind = true;
+        m_dialogs.setMessageHook([&] { dialogBehind = progressShown(); });
+        m_dialogs.clear();
+        click("Bt_AD");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{k.refusal});
+        EXPECT_FALSE(dialogBehind);
+    }
 }
 
 // The module carries its own copy of the runtime: the workstation clock set by the
