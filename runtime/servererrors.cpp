@@ -22,6 +22,7 @@ enum : unsigned int {
     kDeadlock = 1213,
     kNotPermitted = 1227,
     kOutOfRangeColumn = 1264,
+    kDataTruncated = 1265,
     kTruncatedValue = 1292,
     kDivisionByZero = 1365,
     kIncorrectValue = 1366,
@@ -122,6 +123,7 @@ QString serverErrorMessage(const db::DbError &error)
             .arg(shown(columnOf(text), QStringLiteral("数据")), kNothingSaved);
     case kIncorrectValue:
     case kTruncatedValue:
+    case kDataTruncated:
         return QStringLiteral("输入的内容不符合%1的格式（数字、日期），%2，请改正后重试！")
             .arg(shown(columnOf(text), QStringLiteral("数据")), kNothingSaved);
     case kColumnCannotBeNull:

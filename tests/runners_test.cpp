@@ -372,6 +372,8 @@ TEST_F(RunnersTest, RefusalsOfTheServerAreSaidInChinese)
          QStringLiteral("“id”")},
         {"not a date", QStringLiteral("insert into k values (3, 'x', '2024/13/45')"), 1292,
          QStringLiteral("“day”")},
+        {"a date as an amount", QStringLiteral("update t set amount = '2024/01/01'"), 1265,
+         QStringLiteral("“amount”")},
         {"table gone", QStringLiteral("update cb_2024n01_2024n02_c set id = 1"), 1146,
          QStringLiteral("“cb_2024n01_2024n02_c”")},
         {"duplicate", QStringLiteral("insert into k(id, note) values (2, 'b'), (1, 'c')"), 1062, QString()},
