@@ -21,13 +21,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +79,51 @@ TEST(QtTranslations, StandardButtonsReadInChinese)
     }
     for (QTranslator *translator : qApp->findChildren<QTranslator *>())
         QCoreApplication::removeTranslator(translator);
+}
+
+// The export's save dialog shows its list in Chinese as well: a folder's type and the
+// dates read as the program's locale writes them, not "Folder" and "18 Dec 2024".
+TEST(QtTranslations, TheSaveDialogListsTypesAndDatesInChinese)
+{
+    ASSERT_TRUE(installQtTranslations());
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("导出")));
+    const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("导出"))).lastModified();
+    QString type;
+    QString date;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        const auto *list = dialog ? dialog->findChild<QTreeView *>() : nullptr;
+        if (!list)
+            return;
+        const QAbstractItemModel *shown = list->model();
+        for (int row = 0; row < shown->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex name = shown->index(row, 0, list->rootIndex());
+            if (name.data().toString() == QStringLiteral("导出")) {
+                type = name.siblingAtColumn(2).data().toString();
+                date = name.siblingAtColumn(3).data().toString();
+            }
+        }
+        if (!type.isEmpty() || waited.elapsed() > 5000) {
+            poll.stop();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    ui::StringGrid grid;
+    querypage::exportGrid(&grid, QStringLiteral("All files (*.xls)"),
+                          folder.filePath(QStringLiteral("列表")), true);
+
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    EXPECT_EQ(date, chinese.toString(modified, QLocale::ShortFormat));
+    for (QTranslator *translator : qApp->findChildren<QTranslator *>())
+        QCoreApplication::removeTranslator(translator);
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(YearTableName, FollowsTheCalendarYear)

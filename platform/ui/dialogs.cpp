@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -24,6 +27,25 @@ QWidget *dialogParent()
 {
     return QApplication::activeWindow();
 }
+
+// Qt's own file dialog writes the dates of its list in the workstation's system locale
+// (the C locale of most: "18 Dec 2024 04:29") whatever the program's; these are
+// written in the program's locale, Chinese (QLocale(), installQtTranslations).
+class ProgramLocaleDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        constexpr int kDateColumn = 3;
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn)
+            return QLocale().toString(files->lastModified(mapToSource(index)),
+                                      QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 } // namespace
 
@@ -108,9 +130,18 @@ static QString askFileName(const QString &kind, const QString &caption, const QS
                                   Q_ARG(QString, filter));
         return result;
     }
-    if (kind == QLatin1String("open"))
-        return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
-    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter);
+    // Qt's own dialog on every desktop, so that its texts come from Qt's translation
+    // and its dates from the program's locale.
+    QFileDialog dialog(dialogParent(), caption, folder, filter);
+    dialog.setObjectName(QStringLiteral("FileDlg"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramLocaleDates(&dialog));
+    const bool open = kind == QLatin1String("open");
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString openFileName(const QString &caption, const QString &folder, const QString &filter)
