@@ -273,15 +273,22 @@ void Simulation::Private::checkBooks()
                    {u"F_销户营业", u"销户", u"应缴水费"}, {u"F_故障营业", u"故障", u"合计费用"},
                    {u"F_报装申请", u"新装", u"预收费用"}};
     for (const auto &order : kOrders) {
+        // An installation made in one step (简化新装) names its receipt by its voucher
+        // number instead.
+        const QString voucher =
+            order.kind == QStringView(u"新装") ? u"ifnull(传票号,'')"_qs : u"''"_qs;
         for (const QString &line :
-             rows(checker(), u"select 传票ID,ifnull(%1,0) from %2 where 传票状态 in "
+             rows(checker(), u"select 传票ID,ifnull(%1,0),%3 from %2 where 传票状态 in "
                              "('施工','归档','已归档')"_qs.arg(QString::fromUtf16(order.amount),
-                                                           QString::fromUtf16(order.table)))) {
-            const QString remark = QString::fromUtf16(order.kind) + line.section(u'|', 0, 0);
+                                                           QString::fromUtf16(order.table), voucher))) {
+            const QStringList f = line.split(u'|');
+            QString remark = QString::fromUtf16(order.kind) + f.value(0);
+            if (!orderReceipts.contains(remark) && !f.value(2).isEmpty())
+                remark = QString::fromUtf16(order.kind) + f.value(2);
             const QList<Decimal> paid = orderReceipts.value(remark);
-            if (paid.size() != 1 || paid.first() != money(line.section(u'|', 1)))
+            if (paid.size() != 1 || paid.first() != money(f.value(1)))
                 problems << QStringLiteral("order %1 shows %2 paid, its receipts say %3")
-                                .arg(remark, line.section(u'|', 1),
+                                .arg(remark, f.value(1),
                                      paid.isEmpty() ? u"nothing"_qs : paid.first().toString()
                                          + (paid.size() > 1 ? u" and more"_qs : QString()));
         }

@@ -31,7 +31,7 @@ QString shownFigures(const model::Bill &bill)
 // A cashier's counter stays open all day. A list may be held (listed, not yet
 // collected) while other steps run; it is collected as it stands at a later step, and
 // only if every bill it shows is still open as shown.
-void Simulation::Private::collect(const QString &cashier)
+void Simulation::Private::collect(const QString &cashier, const QString &chosen)
 {
     QPointer<QWidget> &page = counters[cashier];
     if (!page) {
@@ -50,20 +50,21 @@ void Simulation::Private::collect(const QString &cashier)
         }
         return shown;
     };
-    const bool held = holding.contains(cashier);
+    const bool held = chosen.isEmpty() && holding.contains(cashier);
     QMap<QString, QString> listed = holding.take(cashier);
     if (!held || !settings.kinds.heldListChanged) {
         const QStringList customers = openCustomers();
         const QString customer =
-            held ? control(page, "Edit_AA")->text()
-                 : (customers.isEmpty() ? QString() : random.pick(customers));
+            !chosen.isEmpty() ? chosen
+            : held            ? control(page, "Edit_AA")->text()
+                              : (customers.isEmpty() ? QString() : random.pick(customers));
         if (customer.isEmpty())
             return;
         control<QRadioButton>(page, "RadBox_AB")->setChecked(true);
         control(page, "Edit_AA")->setText(customer);
         click(page, "Bt_AA");
         listed = openBillsOf(customer);
-        if (!held && settings.kinds.heldListChanged && random.chance(30)) {
+        if (!held && chosen.isEmpty() && settings.kinds.heldListChanged && random.chance(30)) {
             holding.insert(cashier, listed);
             note(QStringLiteral("坐收水费 %1: list %2 and hold it (due %3)")
                      .arg(cashier, customer, control(page, "Edit_AF")->text()));
@@ -213,7 +214,10 @@ void Simulation::Private::reprint()
     if (collected.isEmpty())
         return;
     const QString chosen = random.pick(collected);
-    const QString group = random.pick(groups);
+    const PlanState *plan = planNamed(chosen);
+    if (!plan)
+        return;
+    const QString group = random.pick(plan->groups);
     QPointer<QWidget> page = open(u"cwgl/billreprint.so"_qs);
     for (const auto &[box, text] : {std::pair{"CmbBox_A", chosen}, std::pair{"CmbBox_B", group}}) {
         auto *list = control<QComboBox>(page, box);

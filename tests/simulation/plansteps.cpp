@@ -347,6 +347,11 @@ void Simulation::Private::closeMonth(PlanState &plan)
     }
     step([&] { readMasters(*planNamed(name)); });
     step([&] { settle(*planNamed(name)); });
+    // A deletion asked for once the bills are made out: refused.
+    if (settings.kinds.deleteCollectedPlan && random.chance(30))
+        deleteCollected(name);
+    else if (settings.kinds.planDeletion && random.chance(15))
+        step([&] { deletePlan(planNamed(name)); });
     // Corrections after the lock, of bills open and collected, before the submission.
     for (int s = random.between(0, 3); s > 0; --s) {
         step([&] { correctReading(*planNamed(name)); });
@@ -365,8 +370,10 @@ void Simulation::Private::betweenPlans()
         setClock(clock.addSecs(random.between(3600, 36 * 3600)));
         const int roll = random.between(1, 100);
         step([&] {
-            if (roll <= 30)
+            if (roll <= 20)
                 workOrder();
+            else if (roll <= 30)
+                planLife();
             else if (roll <= 55)
                 collect(random.chance(50) ? kCashierA : kCashierB);
             else if (roll <= 75)
@@ -381,7 +388,7 @@ void Simulation::Private::betweenPlans()
 
 void Simulation::Private::randomStep()
 {
-    const int roll = random.between(1, 130);
+    const int roll = random.between(1, 145);
     const QList<PlanState *> open = openPlans();
     if (roll <= 45 && open.isEmpty())
         return;
@@ -413,8 +420,10 @@ void Simulation::Private::randomStep()
             readMasters(*random.pick(open));
     } else if (roll <= 97)
         changeHolder();
-    else
+    else if (roll <= 130)
         workOrder();
+    else
+        planLife();
 }
 
 } // namespace simulation

@@ -49,6 +49,17 @@ const KindName kKindNames[] = {
     {"postingListChanged", &Kinds::postingListChanged},
     {"swapSuspended", &Kinds::swapSuspended},
     {"swapAcrossSubmission", &Kinds::swapAcrossSubmission},
+    {"sewageAcrossTurnover", &Kinds::sewageAcrossTurnover},
+    {"severalPlans", &Kinds::severalPlans},
+    {"planDeletion", &Kinds::planDeletion},
+    {"customerChanges", &Kinds::customerChanges},
+    {"regroup", &Kinds::regroup},
+    {"quickInstallation", &Kinds::quickInstallation},
+    {"priceChanges", &Kinds::priceChanges},
+    {"lossAdjustment", &Kinds::lossAdjustment},
+    {"masterClosure", &Kinds::masterClosure},
+    {"deleteCollectedPlan", &Kinds::deleteCollectedPlan},
+    {"regroupHeld", &Kinds::regroupHeld},
 };
 
 int envNumber(const char *name, int fallback)
@@ -562,8 +573,7 @@ QString Simulation::run()
         for (int k = 0; k < d->settings.months; ++k, month = month.addMonths(1)) {
             const QDateTime start(QDate(month.year(), month.month(), 20), QTime(8, 30));
             d->setClock(start);
-            const QString name = billing::planName(month.year(), month.month(), month.month());
-            d->step([&] { d->createPlan(name, month.month(), month.month(), d->groups); });
+            d->step([&] { d->planMonth(month); });
             d->useWater();
             // The steps run from the 20th to about the 10th of the next month, so a
             // December plan is collected and corrected in January.
@@ -572,8 +582,13 @@ QString Simulation::run()
                                           + d->random.between(0, 3600)));
                 d->step([&] { d->randomStep(); });
             }
-            for (PlanState *plan : d->openPlans())
-                d->closeMonth(*plan);
+            while (!d->pendingPlans.isEmpty())
+                d->step([&] { d->createPending(); });
+            QStringList closing;
+            for (const PlanState *plan : d->openPlans())
+                closing.insert(d->random.between(0, int(closing.size())), plan->name);
+            for (const QString &name : std::as_const(closing))
+                d->closeMonth(*d->planNamed(name));
             d->betweenPlans();
         }
         // After the last plan: what is still open is collected and posted.
@@ -632,6 +647,10 @@ QString Simulation::run()
                   << std::endl;
         return {};
     } catch (const std::exception &error) {
+        // The messages of the step that failed, for the report.
+        const QList<testsupport::ShownMessage> &messages = d->dialogs.messages();
+        for (qsizetype i = d->seenMessages; i < messages.size(); ++i)
+            d->steps << QStringLiteral("      message: ") + messages[i].text.left(200);
         const qsizetype shown = std::min<qsizetype>(d->steps.size(), 60);
         return QStringLiteral("case %1 (replay with WATER_SIM_CASE=%1 WATER_SIM_MONTHS=%2%3): %4\n"
                               "the last %5 of %6 steps:\n%7")

@@ -42,6 +42,28 @@ struct Kinds
     // since the application: the survey counts 已用水量 (the start of the payment's
     // total) from the reading at the application, water the plan billed.
     bool swapAcrossSubmission = false;
+    // 用户排污 whose meter turned over (a plan read it past its largest reading) between
+    // the application and the survey: the survey refuses every start reading below the
+    // base taken at the application, so the order can never be surveyed.
+    bool sewageAcrossTurnover = false;
+    // The plans' life: several plans of different groups open at once; a plan deleted
+    // before its bills are made out (or while they are open) and made again; 客户修改 of
+    // one meter and of a group, and 总表分割, while plans are open (a meter a plan bills
+    // is left where it is); 简化新装; prices changed; 核加水损; 总表销户 of an emptied group.
+    bool severalPlans = true;
+    bool planDeletion = true;
+    bool customerChanges = true;
+    bool regroup = true;
+    bool quickInstallation = true;
+    bool priceChanges = true;
+    bool lossAdjustment = true;
+    bool masterClosure = true;
+    // A plan deleted after all its bills were collected: it holds billed water, and
+    // made again it bills that water twice.
+    bool deleteCollectedPlan = false;
+    // A meter moved to another group (客户修改, 总表分割) while a plan bills it: the
+    // other group's next plan must leave it out until that plan is submitted.
+    bool regroupHeld = false;
     // A meter left unread while its account holds extra volume (a sewage order's): its
     // bill charges none of it, and the account keeps it for the next reading.
     bool unreadWithExtraVolume = true;

@@ -140,7 +140,9 @@ struct WorkOrder
     qint64 first = 0;
     QString group;  // an installation's group and opening balance
     Decimal opened;
-    bool waited = false; // its archive waited for a plan
+    bool waited = false;    // its archive waited for a plan
+    bool abandoned = false; // never to go further (see Kinds): another of its kind on the
+                            // meter is refused while it stays unarchived
 
     QString title() const;
     QString table() const;
@@ -187,6 +189,13 @@ struct Simulation::Private
     QMap<QString, QString> masters; // group -> alias of its first-level master meter
     QList<Meter> meters;
     QList<PlanState> plans; // every plan made and not deleted, oldest first
+    // Plans of this month still to be made.
+    struct PendingPlan
+    {
+        int startMonth = 1, endMonth = 1;
+        QStringList groups;
+    };
+    QList<PendingPlan> pendingPlans;
     QList<std::pair<QString, qint64>> stock; // new meters in stock, with their first reading
     QList<WorkOrder> orders; // under way
     QMap<QString, QPointer<QWidget>> counters; // cashier -> 坐收水费 screen
@@ -275,7 +284,8 @@ struct Simulation::Private
     void correct(PlanState &plan, const QString &meter, qint64 value);
     void settle(PlanState &plan);
     void lateFee();
-    void collect(const QString &cashier);
+    // customer: whose bills to list; a random customer with open bills when empty.
+    void collect(const QString &cashier, const QString &customer = {});
     void post(const QString &cashier, const QDate &day = {});
     void reverseDeposit();
     void prepaidReceipts();
@@ -285,6 +295,7 @@ struct Simulation::Private
     // there is none.
     Meter *pickMeter(const std::function<bool(const Meter &)> &eligible);
     WorkOrder *orderOn(const Meter &m);
+    bool abandonedOn(const Meter &m, WorkOrder::Kind kind) const;
     Meter *accountOf(const WorkOrder &order);
     QString stageOf(const WorkOrder &order);
     void workOrder();
@@ -301,6 +312,21 @@ struct Simulation::Private
     void closeMonth(PlanState &plan);
     void submit(PlanState &plan);
     void randomStep();
+    // The plans' life (planlife.cpp).
+    void planMonth(const QDate &month);
+    void createPending();
+    void deletePlan(PlanState *target = nullptr);
+    void deleteCollected(const QString &name);
+    void changeCustomer();
+    QString randomMode();
+    void changeGroup();
+    void splitGroup();
+    void moveCustomers(const QString &source, const QString &target, const QStringList &customers);
+    void closeMaster();
+    void quickInstall();
+    void changePrice();
+    void adjustLoss();
+    void planLife();
     void step(const std::function<void()> &action);
     // The water of the days since the last plan went through the registers in service.
     void useWater();

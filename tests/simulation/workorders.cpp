@@ -69,10 +69,20 @@ Meter *Simulation::Private::pickMeter(const std::function<bool(const Meter &)> &
 WorkOrder *Simulation::Private::orderOn(const Meter &m)
 {
     for (WorkOrder &order : orders) {
-        if (order.customer == m.customer && order.meter == m.number)
+        if (!order.abandoned && order.customer == m.customer && order.meter == m.number)
             return &order;
     }
     return nullptr;
+}
+
+bool Simulation::Private::abandonedOn(const Meter &m, WorkOrder::Kind kind) const
+{
+    for (const WorkOrder &order : orders) {
+        if (order.abandoned && order.kind == kind && order.customer == m.customer
+            && order.meter == m.number)
+            return true;
+    }
+    return false;
 }
 
 Meter *Simulation::Private::accountOf(const WorkOrder &order)
@@ -90,8 +100,13 @@ QString Simulation::Private::stageOf(const WorkOrder &order)
 // already under way goes one stage further, or a new one is applied for.
 void Simulation::Private::workOrder()
 {
-    if (!orders.isEmpty() && random.chance(60)) {
-        advanceOrder(random.between(0, int(orders.size()) - 1));
+    QList<qsizetype> underWay;
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (!orders[i].abandoned)
+            underWay << i;
+    }
+    if (!underWay.isEmpty() && random.chance(60)) {
+        advanceOrder(random.pick(underWay));
         return;
     }
     QList<std::function<void()>> kinds;
@@ -124,6 +139,8 @@ void Simulation::Private::applyFor(WorkOrder::Kind kind)
     const QStringList openBills = rows(checker(), u"select distinct 水表编号 from K_欠费用户 "
                                                   "where 收费与否='未收'"_qs);
     Meter *picked = pickMeter([&](const Meter &m) {
+        if (abandonedOn(m, kind))
+            return false;
         switch (kind) {
         case Kind::Sewage:
             return m.state == kNormal && !m.frozen;
@@ -150,6 +167,7 @@ void Simulation::Private::applyFor(WorkOrder::Kind kind)
     order.customer = m.customer;
     order.meter = m.number;
     const OrderKindText &text = kindText(kind);
+    const QString before = scalar(checker(), u"select ifnull(max(传票ID),0) from "_qs + order.table());
     QPointer<QWidget> page = open(QString::fromUtf16(text.library));
     showIn(page, "Sheet_A");
     control<QComboBox>(page, "CmbBox_AA")->setCurrentText(u"用户编号"_qs);
@@ -165,7 +183,7 @@ void Simulation::Private::applyFor(WorkOrder::Kind kind)
     click(page, "Bt_AB");
     close(page);
     order.id = newOrder(order.table(), m, QString::fromUtf16(text.meterColumn));
-    if (order.id.isEmpty())
+    if (order.id.toLongLong() <= before.toLongLong())
         throw Failure(QStringLiteral("no %1 order for %2: %3")
                           .arg(order.title(), m.number, dialogs.lastMessage()));
     order.stage = u"勘查"_qs;
@@ -214,7 +232,7 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
                  .arg(order.meter, order.id)
                  .arg(order.applied)
                  .arg(m->rolled));
-        orders.removeIf([&](const WorkOrder &o) { return o.id == order.id && o.kind == order.kind; });
+        order.abandoned = true;
         return;
     }
     const QString today = shortDate(clock.date());
@@ -226,6 +244,16 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     if (order.kind == Kind::Sewage) {
         // The discharge: from a reading since the account's on to the register now.
         order.start = m->rolled + random.between(0, int(m->physical - m->rolled));
+        if (order.start < order.applied && !settings.kinds.sewageAcrossTurnover) {
+            // The register turned over since the application: left out (see Kinds).
+            close(page);
+            note(QStringLiteral("用户排污 %1: order %2 left unsurveyed, the register turned over "
+                                "since the application at %3")
+                     .arg(order.meter, order.id)
+                     .arg(order.applied));
+            order.abandoned = true;
+            return;
+        }
         const int discharge = random.between(5, 30);
         m->physical += discharge;
         m->flow += discharge;
@@ -288,9 +316,9 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
                               .arg(charged, expected.toString()));
     }
     if (order.kind == Kind::Swap) {
-        const QString used = scalar(checker(), u"select 已用水量 from %1 where 传票ID=%2"_qs.arg(
-                                                   order.table(), quoted(order.id)));
-        if (used.toLongLong() != order.survey - order.counted)
+        const QString used = scalar(checker(), u"select concat(已用水量,' from ',坏表底数) from %1 "
+                                                 "where 传票ID=%2"_qs.arg(order.table(), quoted(order.id)));
+        if (used.section(u' ', 0, 0).toLongLong() != order.survey - order.counted)
             throw Failure(QStringLiteral("故障换表 of %1 from reading %2 to %3 counts %4 t used")
                               .arg(order.meter)
                               .arg(order.counted)
@@ -407,7 +435,7 @@ void Simulation::Private::archiveOrder(qsizetype at)
             orders[at].waited = true;
         } else {
             // Not tried again: the order stays unarchived.
-            orders.removeAt(at);
+            orders[at].abandoned = true;
             m.frozen = false;
         }
         return;
@@ -417,12 +445,13 @@ void Simulation::Private::archiveOrder(qsizetype at)
                           .arg(order.title(), order.id, m.number,
                                done ? u"archived"_qs : u"refused"_qs)
                           .arg(m.rolled));
-    orders.removeAt(at);
     if (!done) {
         // A plan billed the water the order counts: it stays unarchived for good.
         note(QStringLiteral("%1 %2: order %3 given up").arg(order.title(), order.meter, order.id));
+        orders[at].abandoned = true;
         return;
     }
+    orders.removeAt(at);
     switch (order.kind) {
     case Kind::Sewage:
         m.extra += countedTo - m.rolled;
