@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 namespace simulation {
@@ -40,6 +41,7 @@ void Simulation::Private::createPlan(const QString &name, int startMonth, int en
             click(page, "Bt_AB");
         }
     }
+    const qsizetype shown = dialogs.messages().size();
     click(page, "Bt_AD");
     close(page);
     note(QStringLiteral("抄表计划: create %1 of %2").arg(name, planGroups.join(u',')));
@@ -52,13 +54,32 @@ void Simulation::Private::createPlan(const QString &name, int startMonth, int en
     plan.months = model::planMonths(startMonth, endMonth);
     // Every account in service in the groups is billed, no other: not a suspended or
     // closed one, nor one that another plan still bills.
-    // Nor one whose suspension or closure has charged its water up to the survey.
+    // Nor one whose suspension or closure has charged its water up to the survey: the
+    // operator is told which were left out.
+    QSet<QString> leftOut;
     for (Meter &m : meters) {
+        if (m.state != kNormal || !planGroups.contains(m.group))
+            continue;
         const WorkOrder *order = orderOn(m);
         const bool surveyedOut = order && order->chargesWater() && order->stage != u"勘查"_qs;
-        if (m.state == kNormal && planGroups.contains(m.group) && !holder(m.number) && !surveyedOut)
+        if (holder(m.number) || surveyedOut)
+            leftOut << m.number;
+        else
             plan.bills.insert(m.number, model::planned(m.account(), plan.months, tariff));
     }
+    QSet<QString> named;
+    const QList<testsupport::ShownMessage> &messages = dialogs.messages();
+    static const QRegularExpression meterNamed(QStringLiteral("水表\\[([^\\]]+)\\]"));
+    for (qsizetype i = shown; i < messages.size(); ++i) {
+        if (!messages[i].text.contains(u"没有放进新的抄表计划"_qs))
+            continue;
+        for (const QRegularExpressionMatch &match : meterNamed.globalMatch(messages[i].text))
+            named << match.captured(1);
+    }
+    if (named != leftOut)
+        throw Failure(QStringLiteral("plan %1 says it left out %2, the simulation expects %3")
+                          .arg(name, QStringList(named.begin(), named.end()).join(u' '),
+                               QStringList(leftOut.begin(), leftOut.end()).join(u' ')));
     plans << plan;
 }
 

@@ -49,7 +49,7 @@ const KindName kKindNames[] = {
     {"postingListChanged", &Kinds::postingListChanged},
     {"swapSuspended", &Kinds::swapSuspended},
     {"swapAcrossSubmission", &Kinds::swapAcrossSubmission},
-    {"sewageAcrossTurnover", &Kinds::sewageAcrossTurnover},
+    {"surveyAcrossTurnover", &Kinds::surveyAcrossTurnover},
     {"severalPlans", &Kinds::severalPlans},
     {"planDeletion", &Kinds::planDeletion},
     {"customerChanges", &Kinds::customerChanges},

@@ -24,11 +24,8 @@ struct Kinds
     bool unreadMeters = true;          // groups locked and plans submitted with meters unread
     // Work orders, at any moment (sewage between plans always):
     bool sewageInPlan = true; // 用户排污 while a plan is open (its archive waits)
-    // 用户暂停 and 暂停恢复; 用户销户. The archive must move the account's reading to the
-    // survey reading the order charged up to: otherwise the next bill after a resumption
-    // (or the books of a closed account) count that water again.
-    bool suspension = false;
-    bool closure = false;
+    bool suspension = true;   // 用户暂停 and 暂停恢复
+    bool closure = true;      // 用户销户
     bool reprint = true;      // 补打发票
     bool meterSwap = true;         // 故障换表
     bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
@@ -37,15 +34,15 @@ struct Kinds
     bool archiveAfterSubmission = true;
     // 故障换表 of a suspended account: the swap counts from the reading the suspension
     // left on the account, so that needs the suspension's archive to move it.
-    bool swapSuspended = false;
+    bool swapSuspended = true;
     // 故障换表 whose survey comes after a plan's submission moved the account's reading
     // since the application: the survey counts 已用水量 (the start of the payment's
     // total) from the reading at the application, water the plan billed.
     bool swapAcrossSubmission = false;
-    // 用户排污 whose meter turned over (a plan read it past its largest reading) between
-    // the application and the survey: the survey refuses every start reading below the
-    // base taken at the application, so the order can never be surveyed.
-    bool sewageAcrossTurnover = false;
+    // A work order whose meter turned over (a plan read it past its largest reading)
+    // between the application and the survey: the survey refuses every reading below
+    // the base taken at the application, so the order can never be surveyed.
+    bool surveyAcrossTurnover = false;
     // The plans' life: several plans of different groups open at once; a plan deleted
     // before its bills are made out (or while they are open) and made again; 客户修改 of
     // one meter and of a group, and 总表分割, while plans are open (a meter a plan bills
@@ -60,10 +57,10 @@ struct Kinds
     bool masterClosure = true;
     // A plan deleted after all its bills were collected: it holds billed water, and
     // made again it bills that water twice.
-    bool deleteCollectedPlan = false;
+    bool deleteCollectedPlan = true;
     // A meter moved to another group (客户修改, 总表分割) while a plan bills it: the
     // other group's next plan must leave it out until that plan is submitted.
-    bool regroupHeld = false;
+    bool regroupHeld = true;
     // A meter left unread while its account holds extra volume (a sewage order's): its
     // bill charges none of it, and the account keeps it for the next reading.
     bool unreadWithExtraVolume = true;

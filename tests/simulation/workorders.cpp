@@ -224,6 +224,17 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     // A register still to turn over, or too near the top for a discharge, waits.
     if (m->physical < m->rolled || (order.kind == Kind::Sewage && m->physical + 30 > m->largest))
         return;
+    // A register that turned over since the application reads below the base the order
+    // took then: left out (see Kinds).
+    if (order.kind != Kind::Resumption && m->physical < order.applied
+        && !settings.kinds.surveyAcrossTurnover) {
+        note(QStringLiteral("%1 %2: order %3 left unsurveyed, the register turned over since "
+                            "the application at %4")
+                 .arg(order.title(), order.meter, order.id)
+                 .arg(order.applied));
+        order.abandoned = true;
+        return;
+    }
     if (order.kind == Kind::Swap && m->rolled != order.applied
         && !settings.kinds.swapAcrossSubmission) {
         // The account's reading moved since the application: left out (see Kinds).
@@ -243,17 +254,8 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     order.counted = m->rolled;
     if (order.kind == Kind::Sewage) {
         // The discharge: from a reading since the account's on to the register now.
-        order.start = m->rolled + random.between(0, int(m->physical - m->rolled));
-        if (order.start < order.applied && !settings.kinds.sewageAcrossTurnover) {
-            // The register turned over since the application: left out (see Kinds).
-            close(page);
-            note(QStringLiteral("用户排污 %1: order %2 left unsurveyed, the register turned over "
-                                "since the application at %3")
-                     .arg(order.meter, order.id)
-                     .arg(order.applied));
-            order.abandoned = true;
-            return;
-        }
+        order.start = std::max(order.applied, m->rolled)
+                      + random.between(0, int(m->physical - std::max(order.applied, m->rolled)));
         const int discharge = random.between(5, 30);
         m->physical += discharge;
         m->flow += discharge;
