@@ -132,6 +132,7 @@ struct WorkOrder
     QString customer, meter; // the account and its meter at the application
     QString stage;           // the stage it is in: 勘查, 缴费, 施工 or 归档
     qint64 applied = 0;      // the account's reading at the application
+    QString category;        // the account's water-use category at the application
     qint64 counted = 0;      // the account's reading when it was surveyed
     qint64 survey = 0;       // the reading on site
     qint64 start = 0, end = 0; // a discharge, charged or not

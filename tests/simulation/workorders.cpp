@@ -188,6 +188,7 @@ void Simulation::Private::applyFor(WorkOrder::Kind kind)
                           .arg(order.title(), m.number, dialogs.lastMessage()));
     order.stage = u"勘查"_qs;
     order.applied = m.rolled;
+    order.category = m.category;
     note(QStringLiteral("%1 %2: apply, order %3 at reading %4")
              .arg(order.title(), m.number, order.id)
              .arg(m.rolled));
@@ -304,9 +305,10 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     }
     order.stage = stage;
     if (order.chargesWater()) {
-        // The charge: the water from the account's reading to the survey reading.
-        const Decimal expected = model::serviceCharge(order.counted, order.survey,
-                                                      tariff.categories.value(m->category).price);
+        // The charge: the water from the account's reading to the survey reading, at the
+        // price of the category the order took at its application.
+        const Decimal expected = model::serviceCharge(
+            order.counted, order.survey, tariff.categories.value(order.category).price);
         const QString charged = scalar(checker(), u"select 应缴水费 from %1 where 传票ID=%2"_qs.arg(
                                                       order.table(), quoted(order.id)));
         if (money(charged) != expected)
