@@ -42,7 +42,7 @@ void Simulation::Private::checkMessages()
     const QList<testsupport::ShownMessage> &shown = dialogs.messages();
     for (qsizetype i = seenMessages; i < shown.size(); ++i) {
         steps << QStringLiteral("      message: ") + shown[i].text.left(200);
-        if (shown[i].flags & ui::MbIconError)
+        if ((shown[i].flags & ui::MbIconError) && !expectedFailure(shown[i].text))
             throw Failure(QStringLiteral("an error box: ") + shown[i].text);
     }
     seenMessages = shown.size();

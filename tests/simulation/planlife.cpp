@@ -54,8 +54,12 @@ void Simulation::Private::createPending()
         return;
     // Named by the workstation's year: a plan made in January for months of the year
     // before is named as ending in January's year.
-    createPlan(billing::planName(clock.date().year(), pending.startMonth, pending.endMonth),
-               pending.startMonth, pending.endMonth, pending.groups);
+    const QString name =
+        billing::planName(clock.date().year(), pending.startMonth, pending.endMonth);
+    const bool race = settings.kinds.sameNameRace && random.chance(15);
+    if (!createPlan(name, pending.startMonth, pending.endMonth, pending.groups,
+                    race ? 0 : cutAt(3), race))
+        createPlan(name, pending.startMonth, pending.endMonth, pending.groups);
 }
 
 // --- deletion -------------------------------------------------------------------------

@@ -21,13 +21,8 @@ namespace simulation {
 using testsupport::rows;
 using testsupport::scalar;
 
-void Simulation::Private::createPlan(const QString &name, int startMonth, int endMonth,
-                                     const QStringList &planGroups)
+void Simulation::Private::chooseGroups(QWidget *page, const QStringList &planGroups)
 {
-    QPointer<QWidget> page = open(u"csgl/readplan.so"_qs);
-    const auto month = [](int m) { return u"%1"_qs.arg(m, 2, 10, QLatin1Char('0')); };
-    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(month(startMonth));
-    control<QComboBox>(page, "CmbBox_AB")->setCurrentText(month(endMonth));
     auto *all = control<QListWidget>(page, "ListBox_AA");
     if (planGroups.size() == all->count()) {
         click(page, "Bt_AA");
@@ -41,13 +36,30 @@ void Simulation::Private::createPlan(const QString &name, int startMonth, int en
             click(page, "Bt_AB");
         }
     }
-    const qsizetype shown = dialogs.messages().size();
-    click(page, "Bt_AD");
-    close(page);
+}
+
+bool Simulation::Private::createPlan(const QString &name, int startMonth, int endMonth,
+                                     const QStringList &planGroups, int cutAt, bool race)
+{
+    QPointer<QWidget> page = open(u"csgl/readplan.so"_qs);
+    const auto month = [](int m) { return u"%1"_qs.arg(m, 2, 10, QLatin1Char('0')); };
+    control<QComboBox>(page, "CmbBox_AA")->setCurrentText(month(startMonth));
+    control<QComboBox>(page, "CmbBox_AB")->setCurrentText(month(endMonth));
+    chooseGroups(page, planGroups);
     note(QStringLiteral("抄表计划: create %1 of %2").arg(name, planGroups.join(u',')));
+    const qsizetype shown = dialogs.messages().size();
+    press(page, "Bt_AD", cutAt, race ? std::function<void()>([&] {
+        racePlan(name, startMonth, endMonth, planGroups);
+    }) : std::function<void()>());
+    close(page);
+    // All or nothing: a creation cut off leaves no plan row (its tables, if any, are
+    // cleared by the next creation).
     if (scalar(checker(), u"select count(*) from J_抄表计划 where 计划名称="_qs + quoted(name))
-        != u"1"_qs)
+        != u"1"_qs) {
+        if (cutAt > 0)
+            return false;
         throw Failure(QStringLiteral("plan %1 was not made: %2").arg(name, dialogs.lastMessage()));
+    }
     PlanState plan;
     plan.name = name;
     plan.groups = planGroups;
@@ -81,6 +93,7 @@ void Simulation::Private::createPlan(const QString &name, int startMonth, int en
                           .arg(name, QStringList(named.begin(), named.end()).join(u' '),
                                QStringList(leftOut.begin(), leftOut.end()).join(u' ')));
     plans << plan;
+    return true;
 }
 
 bool Simulation::Private::mustRead(const PlanState &plan, const QString &meter) const
@@ -243,13 +256,32 @@ void Simulation::Private::correctReading(PlanState &plan)
     correct(plan, meter, previous + random.between(0, int(physical - previous)));
 }
 
-void Simulation::Private::settle(PlanState &plan)
+bool Simulation::Private::settle(PlanState &plan, int cutAt)
 {
+    QStringList due; // the rows it bills: a locked group's rows not billed yet
+    for (auto it = plan.bills.cbegin(); it != plan.bills.cend(); ++it) {
+        if (plan.locked.contains(it->group) && it->paid.isEmpty())
+            due << quoted(it.key());
+    }
     QPointer<QWidget> page = open(u"cwgl/billsettle.so"_qs);
     control<QComboBox>(page, "CmbBox_A")->setCurrentText(plan.name);
-    click(page, "Bt_A");
+    press(page, "Bt_A", cutAt);
     close(page);
     note(QStringLiteral("水费结算 %1: %2").arg(plan.name, dialogs.lastMessage().left(60)));
+    if (!due.isEmpty()) {
+        // All or nothing.
+        const int billed = scalar(checker(), u"select count(*) from %1 where 收费与否 is not null "
+                                             "and 水表编号 in (%2)"_qs
+                                                 .arg(billTable(plan.name), due.join(u',')))
+                               .toInt();
+        if (billed == 0 && cutAt > 0)
+            return false;
+        if (billed != due.size())
+            throw Failure(QStringLiteral("the settlement of plan %1 billed %2 of the %3 rows due")
+                              .arg(plan.name)
+                              .arg(billed)
+                              .arg(due.size()));
+    }
     // Every row of a locked group not billed yet gets its bill; a total below 0 gets
     // none and counts as settled.
     for (auto it = plan.bills.begin(); it != plan.bills.end(); ++it) {
@@ -265,6 +297,7 @@ void Simulation::Private::settle(PlanState &plan)
             bill.paid = u"不出票"_qs;
         }
     }
+    return true;
 }
 
 void Simulation::Private::lateFee()
@@ -317,7 +350,7 @@ void Simulation::Private::lateFee()
     }
 }
 
-void Simulation::Private::submit(PlanState &plan)
+bool Simulation::Private::submit(PlanState &plan, int cutAt)
 {
     QPointer<QWidget> page = open(u"csgl/readplan.so"_qs);
     control<QTabWidget>(page, "PageControl")->setCurrentWidget(control<QWidget>(page, "Sheet_C"));
@@ -326,11 +359,12 @@ void Simulation::Private::submit(PlanState &plan)
     if (row < 0)
         throw Failure(QStringLiteral("plan %1 is not listed for submission").arg(plan.name));
     clickRow(page, "SGrid_B", row);
-    click(page, "Bt_CA");
+    press(page, "Bt_CA", cutAt);
     close(page);
     note(QStringLiteral("抄表计划: submit %1: %2").arg(plan.name, dialogs.lastMessage().left(60)));
+    // All or nothing: a submission cut off leaves the plan and every account as they were.
     if (planNames(u"录入示数"_qs).contains(plan.name))
-        return;
+        return false;
     plan.submitted = true;
     // The roll-forward: a bill not below 0 carries its reading (a meter nobody read keeps
     // its last one), its remainder (the open bill's, where a late fee lives, with any
@@ -355,6 +389,7 @@ void Simulation::Private::submit(PlanState &plan)
         if (bill.extraCharged() && m->extra == bill.extra)
             m->extra = 0;
     }
+    return true;
 }
 
 // The month ends for a plan: every group read (or left unread), its masters read,
@@ -367,18 +402,30 @@ void Simulation::Private::closeMonth(PlanState &plan)
         step([&] { lockGroup(*planNamed(name), group); });
     }
     step([&] { readMasters(*planNamed(name)); });
-    step([&] { settle(*planNamed(name)); });
-    // A deletion asked for once the bills are made out: refused.
+    step([&] {
+        if (!settle(*planNamed(name), cutAt(4)))
+            settle(*planNamed(name));
+    });
+    // A deletion asked for once the bills are made out: refused. A plan that none of
+    // them left is deleted, made again and closed anew.
     if (settings.kinds.deleteCollectedPlan && random.chance(30))
         deleteCollected(name);
     else if (settings.kinds.planDeletion && random.chance(15))
         step([&] { deletePlan(planNamed(name)); });
+    if (!planNamed(name)) {
+        step([&] { createPending(); });
+        closeMonth(plans.last());
+        return;
+    }
     // Corrections after the lock, of bills open and collected, before the submission.
     for (int s = random.between(0, 3); s > 0; --s) {
         step([&] { correctReading(*planNamed(name)); });
         step([&] { collect(random.chance(50) ? kCashierA : kCashierB); });
     }
-    step([&] { submit(*planNamed(name)); });
+    step([&] {
+        if (!submit(*planNamed(name), cutAt(4)))
+            submit(*planNamed(name));
+    });
     if (!planNamed(name)->submitted)
         throw Failure(QStringLiteral("plan %1 could not be submitted: %2")
                           .arg(name, dialogs.lastMessage()));
@@ -387,11 +434,15 @@ void Simulation::Private::closeMonth(PlanState &plan)
 // Between a submission and the next plan: the counters go on, work orders are done.
 void Simulation::Private::betweenPlans()
 {
+    setClock(clock.addSecs(random.between(3600, 12 * 3600)));
+    retryWaiting();
     for (int s = random.between(2, 5); s > 0; --s) {
         setClock(clock.addSecs(random.between(3600, 36 * 3600)));
         const int roll = random.between(1, 100);
         step([&] {
-            if (roll <= 20)
+            if (s == 1 && settings.kinds.masterClosure && random.chance(25))
+                closeMaster();
+            else if (roll <= 20)
                 workOrder();
             else if (roll <= 30)
                 planLife();
@@ -422,7 +473,7 @@ void Simulation::Private::randomStep()
     else if (roll <= 34)
         correctReading(*plan);
     else if (roll <= 39)
-        settle(*plan);
+        settle(*plan, cutAt(4));
     else if (roll <= 45) {
         if (settings.kinds.lateFees)
             lateFee();

@@ -60,6 +60,9 @@ const KindName kKindNames[] = {
     {"masterClosure", &Kinds::masterClosure},
     {"deleteCollectedPlan", &Kinds::deleteCollectedPlan},
     {"regroupHeld", &Kinds::regroupHeld},
+    {"clockSkew", &Kinds::clockSkew},
+    {"connectionCuts", &Kinds::connectionCuts},
+    {"sameNameRace", &Kinds::sameNameRace},
 };
 
 int envNumber(const char *name, int fallback)
@@ -275,10 +278,10 @@ void Simulation::Private::setClock(const QDateTime &moment)
     const bool newYear = clock.isValid() && moment.date().year() != clock.date().year();
     clock = moment;
     workstation::setNow(moment);
-    // The server's now() of each workstation's session follows the workstation clock:
-    // counter receipts take their date from the server.
+    // The server's now() of each workstation's session follows the workstation clock,
+    // ahead or behind by the skew.
     const QString set = QStringLiteral("SET timestamp=UNIX_TIMESTAMP(%1)")
-                            .arg(quoted(moment.toString(u"yyyy-MM-dd hh:mm:ss")));
+                            .arg(quoted(moment.addSecs(skew).toString(u"yyyy-MM-dd hh:mm:ss")));
     testsupport::exec(conn(), set);
     testsupport::exec(*secondWorkstation, set);
     if (newYear) {
@@ -534,6 +537,7 @@ void Simulation::Private::step(const std::function<void()> &action)
     const qsizetype before = steps.size();
     action();
     checkMessages();
+    cutting = false;
     if (steps.size() > before) {
         checkBooks();
         checkCharges();
@@ -573,13 +577,17 @@ QString Simulation::run()
         for (int k = 0; k < d->settings.months; ++k, month = month.addMonths(1)) {
             const QDateTime start(QDate(month.year(), month.month(), 20), QTime(8, 30));
             d->setClock(start);
+            d->skewClocks();
             d->step([&] { d->planMonth(month); });
             d->useWater();
             // The steps run from the 20th to about the 10th of the next month, so a
             // December plan is collected and corrected in January.
             for (int s = 0; s < d->settings.steps; ++s) {
-                d->setClock(start.addSecs(qint64(s + 1) * 20 * 24 * 3600 / d->settings.steps
-                                          + d->random.between(0, 3600)));
+                const QDateTime next = start.addSecs(qint64(s + 1) * 20 * 24 * 3600 / d->settings.steps
+                                                     + d->random.between(0, 3600));
+                if (next.date().year() != d->clock.date().year() && d->settings.kinds.clockSkew)
+                    d->yearEnd(d->clock.date().year());
+                d->setClock(next);
                 d->step([&] { d->randomStep(); });
             }
             while (!d->pendingPlans.isEmpty())

@@ -61,6 +61,13 @@ struct Kinds
     // A meter moved to another group (客户修改, 总表分割) while a plan bills it: the
     // other group's next plan must leave it out until that plan is submitted.
     bool regroupHeld = true;
+    // Clocks and faults: the server's clock ahead of or behind the workstation's by
+    // seconds to minutes, across the midnight of 31 December too; the session cut in the
+    // middle of a plan's creation, settlement or submission and the step tried again;
+    // another workstation making the same plan at the same moment.
+    bool clockSkew = true;
+    bool connectionCuts = true;
+    bool sameNameRace = true;
     // A meter left unread while its account holds extra volume (a sewage order's): its
     // bill charges none of it, and the account keeps it for the next reading.
     bool unreadWithExtraVolume = true;

@@ -274,8 +274,11 @@ struct Simulation::Private
 
     // --- steps --------------------------------------------------------------------
 
-    void createPlan(const QString &name, int startMonth, int endMonth,
-                    const QStringList &planGroups);
+    // cutAt: the session cut (press); race: another workstation makes the same plan
+    // meanwhile. False when a cut left nothing made.
+    bool createPlan(const QString &name, int startMonth, int endMonth,
+                    const QStringList &planGroups, int cutAt = 0, bool race = false);
+    void chooseGroups(QWidget *page, const QStringList &planGroups);
     // closing: the month's last round, which leaves unread only what may stay unread.
     void readGroup(PlanState &plan, const QString &group, bool closing);
     bool mustRead(const PlanState &plan, const QString &meter) const;
@@ -283,7 +286,8 @@ struct Simulation::Private
     void lockGroup(PlanState &plan, const QString &group);
     void correctReading(PlanState &plan);
     void correct(PlanState &plan, const QString &meter, qint64 value);
-    void settle(PlanState &plan);
+    // False when a cut left nothing done.
+    bool settle(PlanState &plan, int cutAt = 0);
     void lateFee();
     // customer: whose bills to list; a random customer with open bills when empty.
     void collect(const QString &cashier, const QString &customer = {});
@@ -302,6 +306,7 @@ struct Simulation::Private
     void workOrder();
     void applyFor(WorkOrder::Kind kind);
     void advanceOrder(qsizetype at);
+    void retryWaiting();
     void surveyOrder(WorkOrder &order);
     void payOrder(WorkOrder &order);
     void constructOrder(WorkOrder &order);
@@ -311,7 +316,7 @@ struct Simulation::Private
     void advanceInstallation(qsizetype at);
     void betweenPlans();
     void closeMonth(PlanState &plan);
-    void submit(PlanState &plan);
+    bool submit(PlanState &plan, int cutAt = 0);
     void randomStep();
     // The plans' life (planlife.cpp).
     void planMonth(const QDate &month);
@@ -331,6 +336,26 @@ struct Simulation::Private
     void step(const std::function<void()> &action);
     // The water of the days since the last plan went through the registers in service.
     void useWater();
+
+    // Clocks and faults (faults.cpp).
+    int skew = 0;         // the server's clock less the workstation's, in seconds
+    bool cutting = false; // the step cuts the session: its lost-connection box is expected
+    bool expectedFailure(const QString &text) const;
+    void skewClocks();
+    void yearEnd(int year);
+    // A point to cut the session at (1 to last) when the kind is on and the dice say so,
+    // else 0.
+    int cutAt(int last)
+    {
+        return settings.kinds.connectionCuts && random.chance(25) ? random.between(1, last) : 0;
+    }
+    // Presses button; with cutAt, the session is killed the cutAt-th time the program
+    // lets events through during the press and taken up again after it; with meanwhile,
+    // that runs at the second such moment instead.
+    void press(QWidget *page, const char *button, int cutAt,
+               const std::function<void()> &meanwhile = {});
+    void reviveSession();
+    void racePlan(const QString &name, int startMonth, int endMonth, const QStringList &planGroups);
 };
 
 } // namespace simulation

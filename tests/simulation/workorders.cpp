@@ -113,8 +113,15 @@ void Simulation::Private::workOrder()
     using Kind = WorkOrder::Kind;
     if (openPlans().isEmpty() || settings.kinds.sewageInPlan)
         kinds << [this] { applyFor(Kind::Sewage); };
-    if (settings.kinds.suspension)
+    if (settings.kinds.suspension) {
         kinds << [this] { applyFor(Kind::Suspension); } << [this] { applyFor(Kind::Resumption); };
+        // A suspended customer comes back sooner or later.
+        for (const Meter &m : std::as_const(meters)) {
+            if (m.state == kSuspended)
+                kinds << [this] { applyFor(Kind::Resumption); }
+                      << [this] { applyFor(Kind::Resumption); };
+        }
+    }
     if (settings.kinds.closure)
         kinds << [this] { applyFor(Kind::Closure); };
     if (settings.kinds.reprint)
@@ -125,6 +132,24 @@ void Simulation::Private::workOrder()
         kinds << [this] { applyFor(Kind::Installation); };
     if (!kinds.isEmpty())
         kinds.at(random.between(0, int(kinds.size()) - 1))();
+}
+
+// Between plans: every order that waited for a plan's submission is tried again.
+void Simulation::Private::retryWaiting()
+{
+    QStringList ids;
+    for (const WorkOrder &order : std::as_const(orders)) {
+        if (order.waited && !order.abandoned)
+            ids << order.table() + order.id;
+    }
+    for (const QString &id : std::as_const(ids)) {
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            if (orders[i].table() + orders[i].id == id && !orders[i].abandoned) {
+                step([&] { advanceOrder(i); });
+                break;
+            }
+        }
+    }
 }
 
 // --- application ----------------------------------------------------------------------
@@ -301,8 +326,10 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
         if (!refused(shown, billing::planHoldsMeterMessage(plan->name)))
             throw Failure(QStringLiteral("the survey of %1 order %2 waits without naming plan %3: %4")
                               .arg(order.title(), order.id, plan->name, dialogs.lastMessage()));
+        order.waited = true;
         return;
     }
+    order.waited = false;
     order.stage = stage;
     if (order.chargesWater()) {
         // The charge: the water from the account's reading to the survey reading, at the
