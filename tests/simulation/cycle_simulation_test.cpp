@@ -1,8 +1,12 @@
-// The month of a small utility as it really runs: plans, readings, corrections, locks,
-// settlement, late fees, two cashiers, prepaid balances, reversals and postings in a
-// random but legal order, driven through the real module libraries. After every step
-// the books are checked from the database with a connection of their own: no cent or
-// ton may appear, vanish or be counted twice.
+// The month of a small utility as it really runs: plans (several at once, deleted and
+// made again), readings, corrections, locks, settlement, late fees, two cashiers,
+// prepaid balances, reversals and postings, work orders stage by stage, customers
+// moved and their tariff changed, prices changed, the server's clock off the
+// workstation's and the session cut mid-batch, in a random but legal order, driven
+// through the real module libraries. After every step the books are checked from the
+// database with a connection of their own: no cent or ton may appear, vanish or be
+// counted twice; every bill and every work-order fee is what the simulation's own
+// tariff gives, to the cent; and every ton through a meter is billed exactly once.
 //
 // Each case number gives the same run again. A failure prints its case number and the
 // steps that led to it.
