@@ -1,6 +1,7 @@
 #include "runtime/billing/readingentry.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/meteradvance.h"
 #include "runtime/billing/readingcharge.h"
 #include "runtime/guardedbatch.h"
 
@@ -43,9 +44,7 @@ QString volume(const Reading &reading, QString &guards)
 {
     if (!reading.rollOver)
         return QString::number(reading.current - reading.previous);
-    guards += QStringLiteral("set @wh_max=(select coalesce(max(最大示数),0) from E_水表信息 "
-                             "where 水表编号=%1);\n")
-                  .arg(quoted(reading.meter))
+    guards += QStringLiteral("set @wh_max=%1;\n").arg(largestReading(quoted(reading.meter)))
               + guard::refuseUnless(QStringLiteral("@wh_max>0 and @wh_max>=%1")
                                         .arg(reading.previous - reading.current),
                                     noLargestReadingMessage());

@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/billing/meteradvance.h"
 #include "runtime/billing/plantables.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
@@ -329,9 +330,9 @@ QString MeterServiceForm::surveyColumns(const QString &stage) const
     const QString &table = m_design.kind->table;
     const QString base =
         stage == u"勘查"
-            ? QStringLiteral("coalesce((select max(水表示数) from G_抄表信息 where %1),水表底数) 水表底数")
-                  .arg(accountCondition(table + QStringLiteral(".用户编号"),
-                                        table + QStringLiteral(".水表编号")))
+            ? heldBaseColumn(accountCondition(table + QStringLiteral(".用户编号"),
+                                              table + QStringLiteral(".水表编号")),
+                             QStringLiteral("水表底数"))
             : QStringLiteral("水表底数");
     return QStringLiteral("用户编号,申请户主,水表编号,%1,水表示数,勘查人员,勘查日期,传票ID").arg(base);
 }
@@ -484,25 +485,36 @@ void MeterServiceForm::SGrid_BClick()
 // The final charge counts from the reading the account holds now: a plan submitted
 // since the application has billed the water up to its reading. While a plan not yet
 // submitted holds the meter, or another order's fee has taken its water, that reading
-// is about to move: the survey waits. The reading locked becomes the order's base.
-QString MeterServiceForm::heldReadingStatements(const QString &orderId,
-                                                const QString &reading) const
+// is about to move: the survey waits. The reading locked becomes the order's base, and
+// @wo_used the water from it to the survey reading, across a turn-over of the register
+// as the reading entry counts one. A reading that does not follow the base (shownBase,
+// what the list showed, tells a base moved meanwhile from a reading typed too low) is
+// refused.
+QString MeterServiceForm::heldReadingStatements(const QString &orderId, qint64 reading,
+                                                std::optional<qint64> shownBase) const
 {
     const OrderKind &kind = *m_design.kind;
     const QString account = accountCondition(QStringLiteral("@wo_customer"),
                                              QStringLiteral("@wo_meter"));
-    return billing::refuseWhilePlanHolds(
-               billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
-               planHoldsOrderMeter(orderId))
-           + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
-                 .arg(kind.table, byId(orderId))
-           + billing::refuseWhileFeeTaken(QStringLiteral("@wo_customer"),
-                                          QStringLiteral("@wo_meter"), kind.table, orderId)
-           + lockAccount(account)
-           + guard::lockInto(QStringLiteral("@wo_held"), QStringLiteral("max(coalesce(水表示数,0))"),
-                             QStringLiteral("G_抄表信息 where ") + account)
-           + guard::refuseUnless(QStringLiteral("@wo_held <= ") + quoted(reading),
-                                 heldReadingMovedMessage());
+    QString sql =
+        billing::refuseWhilePlanHolds(
+            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
+            planHoldsOrderMeter(orderId))
+        + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
+              .arg(kind.table, byId(orderId))
+        + billing::refuseWhileFeeTaken(QStringLiteral("@wo_customer"), QStringLiteral("@wo_meter"),
+                                       kind.table, orderId)
+        + lockAccount(account)
+        + guard::lockInto(QStringLiteral("@wo_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+                          QStringLiteral("G_抄表信息 where ") + account)
+        + QStringLiteral("set @wo_used=%1;\n")
+              .arg(billing::meterAdvance(QStringLiteral("@wo_held"), QString::number(reading),
+                                         billing::largestReading(QStringLiteral("@wo_meter"))));
+    if (shownBase)
+        sql += guard::refuseUnless(QStringLiteral("@wo_used is not null or @wo_held <= %1")
+                                       .arg(*shownBase),
+                                   heldReadingMovedMessage());
+    return sql + guard::refuseUnless(QStringLiteral("@wo_used is not null"), kBelowBase);
 }
 
 void MeterServiceForm::commitSurvey(bool correction)
@@ -527,18 +539,16 @@ void MeterServiceForm::commitSurvey(bool correction)
                              {date, Rule::Date, QStringLiteral("勘查时间")}}))
         return;
     const QString reading = entry::text(readingEdit);
-    const QString base = baseEdit ? entry::text(baseEdit) : QString();
-    if (!base.isEmpty() && reading.toLongLong() < base.toLongLong()) {
-        showTip(kBelowBase);
-        return;
-    }
     QString setList = assignments({{u"水表示数", reading},
                                    {u"勘查人员", entry::text(surveyor)},
                                    {u"勘查日期", entry::dateOf(date)},
                                    {u"传票状态", QStringLiteral("缴费")}});
     QString changes;
     if (m_design.withBase) {
-        changes = heldReadingStatements(orderId, reading);
+        bool shown = false;
+        const qint64 base = entry::text(baseEdit).toLongLong(&shown);
+        changes = heldReadingStatements(orderId, reading.toLongLong(),
+                                        shown ? std::optional(base) : std::nullopt);
         setList += QStringLiteral(",水表底数=@wo_held");
     }
     changes += updateOrder(setList, orderId);
@@ -546,7 +556,7 @@ void MeterServiceForm::commitSurvey(bool correction)
         // The final charge: what was used since the last reading, at the category's
         // price; an order whose category has no price keeps the charge it had.
         changes += QStringLiteral("update %1 o join B_用水性质 c on c.用水性质=o.用水性质 set "
-                                  "o.%2=round((o.水表示数-o.水表底数)*c.水费单价,2) where o.%3;\n")
+                                  "o.%2=round(@wo_used*c.水费单价,2) where o.%3;\n")
                        .arg(m_design.kind->table, m_design.kind->amountColumn, byId(orderId));
     }
     const QString stage = correction ? QStringLiteral("缴费") : QStringLiteral("勘查");

@@ -9,7 +9,8 @@
 //   order per customer meter);
 // - the survey records the reading found on site; suspension and closure also compute
 //   the final water charge from the reading the account holds at the survey, which
-//   becomes the order's base (it waits while a plan not yet submitted bills the meter);
+//   becomes the order's base (it waits while a plan not yet submitted bills the meter),
+//   across a turn-over of the register as billing/meteradvance.h counts one;
 // - the payment takes the charge (whole yuan) into the year's receipt journal;
 // - the construction records the field work;
 // - the archive changes the reading account of the order's customer and meter (never
@@ -24,6 +25,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -205,8 +208,10 @@ private:
     static QString lockAccount(const QString &account);
     // True (SQL over a plan's bill table as alias a) for the bill of the order's meter.
     QString planHoldsOrderMeter(const QString &orderId) const;
-    // The survey's guards and its base: @wo_held, the reading the account holds.
-    QString heldReadingStatements(const QString &orderId, const QString &reading) const;
+    // The survey's guards, its base @wo_held (the reading the account holds) and the
+    // water @wo_used from there to reading; shownBase is the base the list showed.
+    QString heldReadingStatements(const QString &orderId, qint64 reading,
+                                  std::optional<qint64> shownBase) const;
 
     void commitSurvey(bool correction);
     void commitPayment(bool correction);

@@ -258,6 +258,12 @@ QString listStatement(const OrderKind &kind, const QString &columns, const QStri
         .arg(columns, kind.table, quoted(stage));
 }
 
+QString heldBaseColumn(const QString &account, const QString &base)
+{
+    return QStringLiteral("coalesce((select max(水表示数) from G_抄表信息 where %1),%2) %2")
+        .arg(account, base);
+}
+
 void showList(ModuleForm &form, ui::StringGrid *grid, const QString &listSelect)
 {
     LogAndOpen(form.OperatorName, *form.pQuery, listSelect);

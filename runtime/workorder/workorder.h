@@ -139,6 +139,12 @@ bool isCurrentPage(const QWidget *page);
 // list. columns end with 传票ID, which the pick takes from the last column.
 QString listStatement(const OrderKind &kind, const QString &columns, const QString &stage);
 
+// A survey list's base column, named base: the last reading 水表示数 of the reading
+// account that account (a condition on G_抄表信息 naming the order's row by its table)
+// finds, which the survey counts from (a plan submitted since the application has moved
+// it on); the order's own base where there is no such account.
+QString heldBaseColumn(const QString &account, const QString &base);
+
 // Runs the list through LogAndOpen and fills grid with FillGridFromDataSet.
 void showList(ModuleForm &form, ui::StringGrid *grid, const QString &listSelect);
 

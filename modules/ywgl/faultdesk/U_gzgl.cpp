@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/journal.h"
+#include "runtime/billing/meteradvance.h"
 #include "runtime/billing/plantables.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
@@ -39,7 +40,7 @@ const workorder::OrderKind &kind()
 }
 
 const QString kSurveyColumns =
-    QStringLiteral("用户编号,申请户主,坏表编号,坏表底数,坏表示数,勘查人员,勘查日期,传票ID");
+    QStringLiteral("用户编号,申请户主,坏表编号,%1,坏表示数,勘查人员,勘查日期,传票ID");
 const QString kPaymentColumns = QStringLiteral(
     "用户编号,申请户主,坏表编号,用水性质,已用水量,材料费用,合计费用,收款人员,缴费日期,传票ID");
 const QString kConstructionColumns =
@@ -57,20 +58,79 @@ const QString kPrintQuestion = QStringLiteral("你是否需要打印报勘察单
 const QString kPickForPayment = QStringLiteral("你还没选择需要交费的故障用户！");
 const QString kPickForConstruction = QStringLiteral("你还没选择需要施工的故障用户！");
 const QString kChooseNewMeter = QStringLiteral("请选择库存中的水表作为新表编号！");
+const QString kBelowBase = QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！");
 
 // Both the stage lists and the accounts: a meter number can come back into service for
 // another customer after a closure, so a reading account is always found by customer
 // and meter together, and a closed ("销户") account is never touched again.
+// customer and meter are SQL (quoted values, columns or variables).
+QString accountCondition(const QString &customer, const QString &meter)
+{
+    return QStringLiteral("用户编号=%1 and 水表编号=%2 and coalesce(抄表状态,'')<>'销户'")
+        .arg(customer, meter);
+}
+
 QString openAccount(const QString &customer, const QString &meter)
 {
-    return QStringLiteral("G_抄表信息 where 用户编号=%1 and 水表编号=%2 and "
-                          "coalesce(抄表状态,'')<>'销户'")
-        .arg(quoted(customer), quoted(meter));
+    return QStringLiteral("G_抄表信息 where ") + accountCondition(quoted(customer), quoted(meter));
 }
+
+// The account of the order whose customer and broken meter a batch read into these
+// variables.
+const QString kOrderAccount = QStringLiteral("G_抄表信息 where ")
+                              + accountCondition(QStringLiteral("@fd_customer"),
+                                                 QStringLiteral("@fd_meter"));
 
 QString list(const QString &columns, const QString &stage)
 {
     return workorder::listStatement(kind(), columns, stage);
+}
+
+// Before the survey the base shown is the reading the account holds now, which the
+// survey counts from.
+QString surveyList(const QString &stage)
+{
+    const QString base = QStringLiteral("坏表底数");
+    return list(kSurveyColumns.arg(stage == u"勘查"
+                                       ? workorder::heldBaseColumn(
+                                             accountCondition(QStringLiteral("F_故障营业.用户编号"),
+                                                              QStringLiteral("F_故障营业.坏表编号")),
+                                             base)
+                                       : base),
+                stage);
+}
+
+// The broken meter's customer, number and base into @fd_customer, @fd_meter, @fd_base,
+// and its largest reading into @fd_largest.
+QString readOrder(const QString &order)
+{
+    return QStringLiteral("select 用户编号,坏表编号,坏表底数 into @fd_customer,@fd_meter,@fd_base "
+                          "from F_故障营业 where %1;\n"
+                          "set @fd_largest=%2;\n")
+        .arg(order, billing::largestReading(QStringLiteral("@fd_meter")));
+}
+
+QString advance(const QString &from, const QString &to)
+{
+    return billing::meterAdvance(from, to, QStringLiteral("@fd_largest"));
+}
+
+// The used volume counts from the reading the account holds now, locked into @fd_held
+// (without an open account, from the base the application took): a plan submitted since
+// the application has billed the water up to it. It becomes the order's base; @fd_used
+// is the water from there to reading, across a turn-over of the register as the reading
+// entry counts one. A suspension or closure surveyed and not yet archived has charged
+// the water up to its own survey reading, which the account shows only once that order
+// is archived: the survey waits for it.
+QString surveyedVolume(const QString &orderId, const QString &reading)
+{
+    return readOrder(workorder::byId(orderId))
+           + billing::refuseWhileFeeTaken(QStringLiteral("@fd_customer"),
+                                          QStringLiteral("@fd_meter"))
+           + guard::lockInto(QStringLiteral("@fd_held"),
+                             QStringLiteral("coalesce(max(水表示数),@fd_base,0)"), kOrderAccount)
+           + QStringLiteral("set @fd_used=%1;\n").arg(advance(QStringLiteral("@fd_held"), reading))
+           + guard::refuseUnless(QStringLiteral("@fd_used is not null"), kBelowBase);
 }
 
 QString updateOrder(const QString &setList, const QString &orderId)
@@ -407,7 +467,7 @@ void TGzglFrm::Bt_ABClick()
 
 void TGzglFrm::Sheet_BAShow()
 {
-    workorder::showList(*this, SGrid_B, list(kSurveyColumns, QStringLiteral("勘查")));
+    workorder::showList(*this, SGrid_B, surveyList(QStringLiteral("勘查")));
     workorder::clearPick(Edit_BAA);
     entry::clear({Edit_BAA, Edit_BAB, Edit_BAC, Edit_BAE});
     entry::setText(CmbBox_BAD, OperatorName);
@@ -415,7 +475,7 @@ void TGzglFrm::Sheet_BAShow()
 
 void TGzglFrm::Sheet_BBShow()
 {
-    workorder::showList(*this, SGrid_B, list(kSurveyColumns, QStringLiteral("缴费")));
+    workorder::showList(*this, SGrid_B, surveyList(QStringLiteral("缴费")));
     workorder::clearPick(Edit_BBA);
     entry::clear({Edit_BBA, Edit_BBB, Edit_BBC, Edit_BBE});
     entry::setText(CmbBox_BBD, OperatorName);
@@ -457,21 +517,20 @@ void TGzglFrm::commitSurvey(bool correction)
         showTip(QStringLiteral("该传票没有坏表底数，不能计算已用水量！"));
         return;
     }
-    if (*wholeNumber(entry::text(reading)) < *baseValue) {
-        showTip(QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！"));
-        return;
-    }
     // The entry and the correction both store the volume used since the last reading:
     // the archive carries it into the next reading plan as extra volume, which the plan
     // bills as water.
-    const QString changes = updateOrder(
-        assignments({{u"坏表示数", entry::text(reading)}, {u"勘查人员", entry::text(surveyor)},
-                     {u"勘查日期", dateOf(date)}, {u"传票状态", QStringLiteral("缴费")}})
-            + QStringLiteral(",已用水量=%1-坏表底数").arg(quoted(entry::text(reading))),
-        orderId);
+    const QString changes =
+        surveyedVolume(orderId, QString::number(*wholeNumber(entry::text(reading))))
+        + updateOrder(assignments({{u"坏表示数", entry::text(reading)},
+                                   {u"勘查人员", entry::text(surveyor)},
+                                   {u"勘查日期", dateOf(date)},
+                                   {u"传票状态", QStringLiteral("缴费")}})
+                          + QStringLiteral(",坏表底数=@fd_held,已用水量=@fd_used"),
+                      orderId);
     const QString stage = correction ? QStringLiteral("缴费") : QStringLiteral("勘查");
     const bool done = workorder::commitStage(*this, kind(), orderId, stage, changes,
-                                             list(kSurveyColumns, stage), SGrid_B);
+                                             surveyList(stage), SGrid_B);
     if (done && !correction)
         offerSheet(2, workorder::byId(orderId));
     workorder::clearPick(first);
@@ -774,29 +833,26 @@ void TGzglFrm::SGrid_EClick()
                      SGrid_E->cell(kArchiveNewMeter, row).trimmed()};
 }
 
-// A plan submitted since the application has billed the broken meter up to the reading
-// it rolled forward: the used volume counts from that reading, the one the account holds
-// now, so no water is billed twice. A reading held beyond the broken meter's last one (or
-// below the base) cannot be squared with the survey: refused.
-QString TGzglFrm::usedSinceTheBooksReading(const QString &order)
+// A plan submitted since the survey has billed the broken meter up to the reading it
+// rolled forward: the used volume counts from that reading, the one the account holds now
+// (@fd_held, which becomes the order's base), so no water is billed twice. A reading held
+// beyond the broken meter's last one (or one that does not follow the base) cannot be
+// squared with the survey: refused.
+QString TGzglFrm::usedSinceTheBooksReading(const QString &orderId)
 {
-    const QString accountOfOrder =
-        QStringLiteral("G_抄表信息 g join F_故障营业 f on f.%1 where g.用户编号=f.用户编号 and "
-                       "g.水表编号=f.坏表编号 and coalesce(g.抄表状态,'')<>'销户'")
-            .arg(order);
-    return guard::lockInto(QStringLiteral("@fd_read_past"), QStringLiteral("count(*)"),
-                           accountOfOrder
-                               + QStringLiteral(" and not (coalesce(g.水表示数,0) between "
-                                                "coalesce(f.坏表底数,0) and f.坏表示数)"))
+    const QString order = workorder::byId(orderId);
+    const QString base = QStringLiteral("coalesce(@fd_base,0)");
+    return readOrder(order)
+           + guard::lockInto(QStringLiteral("@fd_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+                             kOrderAccount)
+           + QStringLiteral("select %1,%2 into @fd_since,@fd_used from F_故障营业 where %3;\n")
+                 .arg(advance(base, QStringLiteral("@fd_held")),
+                      advance(base, QStringLiteral("坏表示数")), order)
            + guard::refuseUnless(
-               QStringLiteral("@fd_read_past = 0"),
+               QStringLiteral("@fd_since <= @fd_used"),
                QStringLiteral("该水表申请换表后已经按抄表计划抄表提交,账上示数不在坏表底数和坏表示数"
                               "之间,本次归档没有保存,请核实坏表示数后在勘查更正中修改！"))
-           + QStringLiteral("update G_抄表信息 g join F_故障营业 f on f.%1 set "
-                            "f.坏表底数=coalesce(g.水表示数,0),"
-                            "f.已用水量=f.坏表示数-coalesce(g.水表示数,0) where g.用户编号=f.用户编号 "
-                            "and g.水表编号=f.坏表编号 and coalesce(g.抄表状态,'')<>'销户';\n")
-                 .arg(order);
+           + updateOrder(QStringLiteral("坏表底数=@fd_held,已用水量=@fd_used-@fd_since"), orderId);
 }
 
 QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) const
@@ -826,7 +882,7 @@ QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) co
         + guard::lockInto(QStringLiteral("@fd_suspended"), QStringLiteral("count(*)"),
                           account + QStringLiteral(" and 抄表状态='暂停'"))
         + meterstock::expectState(pick.newMeter, {meterstock::kIssued})
-        + usedSinceTheBooksReading(order)
+        + usedSinceTheBooksReading(orderId)
         + updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")}, {u"归档备注", note}}),
                       orderId)
         + QStringLiteral("update G_抄表信息 g join F_故障营业 f on f.%1 set "

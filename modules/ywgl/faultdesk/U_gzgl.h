@@ -186,7 +186,7 @@ private:
     // The archive's batch after the stage check: the order re-checked against the
     // picked row, and the reading account, the balance and both meters swapped.
     QString swapStatements(const QString &orderId, const QString &note) const;
-    static QString usedSinceTheBooksReading(const QString &order);
+    static QString usedSinceTheBooksReading(const QString &orderId);
     // Asks whether to print; on Yes prints the sheet up to stage of the order found by
     // orderCondition.
     void offerSheet(int stage, const QString &orderCondition);

@@ -1,6 +1,7 @@
 #include "modules/ywgl/sewagemgr/U_sewagemgr.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/meteradvance.h"
 #include "runtime/billing/plantables.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
@@ -36,20 +37,10 @@ const workorder::OrderKind &kind()
 }
 
 const QString kListColumns = QStringLiteral(
-    "用户编号,申请户主,水表编号,水表底数,开始示数,终止示数,排污核减,勘查人员,勘查日期,传票ID");
+    "用户编号,申请户主,水表编号,%1,开始示数,终止示数,排污核减,勘查人员,勘查日期,传票ID");
 const QString kArchiveColumns =
     QStringLiteral("用户编号,申请户主,水表编号,水表底数,开始示数,终止示数,排污核减,勘查人员,勘查日期,"
                    "归档备注,归档日期,传票ID");
-
-QString list(const QString &stage)
-{
-    return workorder::listStatement(kind(), kListColumns, stage);
-}
-
-QString archiveList()
-{
-    return workorder::listStatement(kind(), kArchiveColumns, QStringLiteral("归档"));
-}
 
 const QString kPickCustomer = QStringLiteral("请选择申请水表暂停的用户！");
 const QString kNoReadings = QStringLiteral("你还没有输入排污开始示数或终止示数！");
@@ -64,21 +55,41 @@ const QString kNoAccount =
 
 // The reading account of a customer meter that an order may change: found by customer
 // and meter together (a meter number can come back on another customer after a
-// closure), and never a closed one.
+// closure), and never a closed one. customer and meter are SQL (quoted values, columns
+// or variables).
+QString accountCondition(const QString &customer, const QString &meter)
+{
+    return QStringLiteral("用户编号=%1 and 水表编号=%2 and 抄表状态<>'销户'").arg(customer, meter);
+}
+
 QString openAccount(const QString &customer, const QString &meter)
 {
-    return QStringLiteral("G_抄表信息 where 用户编号=%1 and 水表编号=%2 and 抄表状态<>'销户'")
-        .arg(quoted(customer), quoted(meter));
+    return QStringLiteral("G_抄表信息 where ") + accountCondition(quoted(customer), quoted(meter));
 }
 
-// The same account reached from the order's row (alias b), as the archive sees it.
-const QString kOrderAccountJoin =
-    QStringLiteral("G_抄表信息 a join F_排污营业 b on a.用户编号=b.用户编号 and a.水表编号=b.水表编号");
-
-QString orderAccountCondition(const QString &orderId)
+QString list(const QString &stage)
 {
-    return QStringLiteral("b.传票ID=%1 and a.抄表状态<>'销户'").arg(quoted(orderId));
+    const QString base = QStringLiteral("水表底数");
+    return workorder::listStatement(
+        kind(),
+        kListColumns.arg(stage == u"勘查"
+                             ? workorder::heldBaseColumn(
+                                   accountCondition(QStringLiteral("F_排污营业.用户编号"),
+                                                    QStringLiteral("F_排污营业.水表编号")),
+                                   base)
+                             : base),
+        stage);
 }
+
+QString archiveList()
+{
+    return workorder::listStatement(kind(), kArchiveColumns, QStringLiteral("归档"));
+}
+
+// The account of the order whose customer and meter a batch read into these variables.
+const QString kOrderAccount = QStringLiteral("G_抄表信息 where ")
+                              + accountCondition(QStringLiteral("@sw_customer"),
+                                                 QStringLiteral("@sw_meter"));
 
 const QString kReadPastDischarge = QStringLiteral(
     "该水表申请排污后已经按抄表计划抄表提交,账上示数不在水表底数和排污示数之间,"
@@ -88,6 +99,61 @@ QString accountGuard(const QString &fromWhere)
 {
     return guard::lockInto(QStringLiteral("@sw_accounts"), QStringLiteral("count(*)"), fromWhere)
         + guard::refuseUnless(QStringLiteral("@sw_accounts > 0"), kNoAccount);
+}
+
+// The water a register counted between two readings (SQL), the meter's largest reading
+// read into @sw_largest.
+QString advance(const QString &from, const QString &to)
+{
+    return billing::meterAdvance(from, to, QStringLiteral("@sw_largest"));
+}
+
+QString readLargest()
+{
+    return QStringLiteral("set @sw_largest=%1;\n")
+        .arg(billing::largestReading(QStringLiteral("@sw_meter")));
+}
+
+// The survey counts from the reading the account holds now, locked into @sw_held (a
+// plan submitted since the application has billed the water up to it; without an open
+// account, from the base taken at the application): it becomes the order's base. Base,
+// start and end go round the register in this order, less than once: a reading below
+// the one before it is taken for a turn-over only as the reading entry counts one and
+// billing/meteradvance.h allows it.
+QString surveyedReadings(const QString &orderId, const QString &start, const QString &end)
+{
+    const QString held = QStringLiteral("@sw_held");
+    return QStringLiteral("select 用户编号,水表编号,水表底数 into @sw_customer,@sw_meter,@sw_base "
+                          "from F_排污营业 where %1;\n")
+               .arg(workorder::byId(orderId))
+           + guard::lockInto(held, QStringLiteral("coalesce(max(水表示数),@sw_base,0)"),
+                             kOrderAccount)
+           + readLargest()
+           + QStringLiteral("set @sw_to_start=%1,@sw_discharge=%2,@sw_to_end=%3;\n")
+                 .arg(advance(held, start), advance(start, end), advance(held, end))
+           + guard::refuseUnless(QStringLiteral("@sw_discharge is not null"), kEndBelowStart)
+           + guard::refuseUnless(QStringLiteral("@sw_to_start is not null"), kStartBelowBase)
+           + guard::refuseUnless(QStringLiteral("@sw_to_end = @sw_to_start + @sw_discharge"),
+                                 kEndBelowStart);
+}
+
+// A plan submitted since the survey has billed the water up to the reading it rolled
+// forward: the archive counts from that reading, the one the account holds now (@sw_held,
+// which becomes the order's base), so no water is billed twice. @sw_counted is the
+// water from the base to the reading the order counts to (the start, or the end when the
+// discharge is charged), @sw_since the part of it the plan billed. A reading held past
+// the one counted to, or one that does not follow the base, cannot be squared with the
+// survey: refused.
+QString countedSinceTheBooksReading()
+{
+    const QString base = QStringLiteral("coalesce(@sw_base,0)");
+    return guard::lockInto(QStringLiteral("@sw_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+                           kOrderAccount)
+           + readLargest()
+           + QStringLiteral("set @sw_since=%1,@sw_counted=%2;\n")
+                 .arg(advance(base, QStringLiteral("@sw_held")),
+                      advance(base, QStringLiteral("@sw_counted_to")))
+           + guard::refuseUnless(QStringLiteral("@sw_since <= @sw_counted"), kReadPastDischarge);
 }
 
 } // namespace
@@ -348,27 +414,16 @@ void TSewagemgrFrm::commitSurvey(bool correction)
                              {f.surveyor, Rule::Text, QStringLiteral("勘查人员"), 50},
                              {f.date, Rule::Date, QStringLiteral("勘查时间")}}))
         return;
-    const qint64 start = entry::text(f.start).toLongLong();
-    const qint64 end = entry::text(f.end).toLongLong();
-    if (end < start) {
-        showTip(kEndBelowStart);
-        return;
-    }
-    // The extra volume is the start reading less the base: a start below the base would
-    // take water off the next bill.
-    const QString base = entry::text(f.base);
-    if (!base.isEmpty() && start < base.toLongLong()) {
-        showTip(kStartBelowBase);
-        f.start->setFocus();
-        return;
-    }
+    const QString start = QString::number(entry::text(f.start).toLongLong());
+    const QString end = QString::number(entry::text(f.end).toLongLong());
     const QString changes =
-        QStringLiteral("update F_排污营业 set 开始示数=%1,终止示数=%2,排污核减=%3,勘查人员=%4,"
-                       "勘查日期=%5,传票状态='归档' where %6;\n")
-            .arg(quoted(QString::number(start)), quoted(QString::number(end)),
-                 quoted(f.charged->isChecked() ? QStringLiteral("是") : QStringLiteral("否")),
-                 quoted(entry::text(f.surveyor)), quoted(dateOf(f.date)),
-                 workorder::byId(orderId));
+        surveyedReadings(orderId, start, end)
+        + QStringLiteral("update F_排污营业 set 水表底数=@sw_held,开始示数=%1,终止示数=%2,排污核减=%3,"
+                         "勘查人员=%4,勘查日期=%5,传票状态='归档' where %6;\n")
+              .arg(start, end,
+                   quoted(f.charged->isChecked() ? QStringLiteral("是") : QStringLiteral("否")),
+                   quoted(entry::text(f.surveyor)), quoted(dateOf(f.date)),
+                   workorder::byId(orderId));
     // An entry takes orders that wait for the survey, a correction those waiting for the
     // archive.
     const QString stage = correction ? QStringLiteral("归档") : QStringLiteral("勘查");
@@ -415,27 +470,6 @@ void TSewagemgrFrm::Bt_CAAClick()
     // reading moves to the end and only the water up to the start is added; with it,
     // everything from the base on is charged. An extra volume the account already holds
     // (not yet billed) is kept and added to.
-    //
-    // A plan submitted since the application has billed the water up to the reading it
-    // rolled forward: the order counts from that reading, the one the account holds now,
-    // so no water is billed twice. Past the reading the archive counts to (the start, or
-    // the end when the discharge is charged), or below the base, that plan has already
-    // billed water this order would add or exempt: refused.
-    const QString accountUpdate = QStringLiteral(
-        "update %1 set a.水表示数=b.终止示数,a.贴补水量=ifnull(a.贴补水量,0)+b.%2-b.水表底数 "
-        "where %3 and b.排污核减=%4;\n");
-    const QString condition = orderAccountCondition(orderId);
-    const QString countedTo =
-        QStringLiteral("if(b.排污核减='是',b.终止示数,b.开始示数)");
-    const QString rebase =
-        guard::lockInto(QStringLiteral("@sw_read_past"), QStringLiteral("count(*)"),
-                        kOrderAccountJoin + QStringLiteral(" where ") + condition
-                            + QStringLiteral(" and not (coalesce(a.水表示数,0) between "
-                                             "coalesce(b.水表底数,0) and %1)")
-                                  .arg(countedTo))
-        + guard::refuseUnless(QStringLiteral("@sw_read_past = 0"), kReadPastDischarge)
-        + QStringLiteral("update %1 set b.水表底数=coalesce(a.水表示数,0) where %2;\n")
-              .arg(kOrderAccountJoin, condition);
     const QString heldByPlan =
         QStringLiteral("exists (select 1 from F_排污营业 b where b.%1 and b.用户编号=a.用户编号 "
                        "and b.水表编号=a.水表编号)")
@@ -443,21 +477,22 @@ void TSewagemgrFrm::Bt_CAAClick()
     const QString changes =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
-        + accountGuard(kOrderAccountJoin + QStringLiteral(" where ") + condition)
+        + QStringLiteral("select 用户编号,水表编号,水表底数,终止示数,if(排污核减='是',终止示数,开始示数) "
+                         "into @sw_customer,@sw_meter,@sw_base,@sw_end,@sw_counted_to "
+                         "from F_排污营业 where %1;\n")
+              .arg(workorder::byId(orderId))
+        + accountGuard(kOrderAccount)
         // A suspension or closure surveyed and not yet archived has charged the water up
         // to its survey reading, which the account shows only once it is archived.
-        + QStringLiteral("select 用户编号,水表编号 into @sw_customer,@sw_meter from F_排污营业 "
-                         "where %1;\n")
-              .arg(workorder::byId(orderId))
         + billing::refuseWhileFeeTaken(QStringLiteral("@sw_customer"), QStringLiteral("@sw_meter"))
-        + rebase
-        + QStringLiteral("update F_排污营业 set 归档备注=%1,归档日期=%2,传票状态='已归档' where %3;\n")
+        + countedSinceTheBooksReading()
+        + QStringLiteral("update F_排污营业 set 水表底数=@sw_held,归档备注=%1,归档日期=%2,"
+                         "传票状态='已归档' where %3;\n")
               .arg(quoted(Edit_CAC->text()), quoted(shortDate(workstation::today())),
                    workorder::byId(orderId))
-        + accountUpdate.arg(kOrderAccountJoin, QStringLiteral("开始示数"), condition,
-                            quoted(QStringLiteral("否")))
-        + accountUpdate.arg(kOrderAccountJoin, QStringLiteral("终止示数"), condition,
-                            quoted(QStringLiteral("是")));
+        + QStringLiteral("update G_抄表信息 set 水表示数=@sw_end,"
+                         "贴补水量=ifnull(贴补水量,0)+@sw_counted-@sw_since where %1;\n")
+              .arg(accountCondition(QStringLiteral("@sw_customer"), QStringLiteral("@sw_meter")));
     workorder::commitStage(*this, kind(), orderId, QStringLiteral("归档"), changes,
                            archiveList(), SGrid_C);
     workorder::clearPick(Edit_CAA);
