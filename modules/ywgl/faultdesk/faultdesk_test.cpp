@@ -140,14 +140,18 @@ protected:
         commit("bsSkinButton1");
     }
 
-    // An order waiting for its archive, written as the earlier stages leave it.
-    void orderAtArchive(const QString &newMeter)
+    // An order waiting for its archive, written as the earlier stages leave it: the
+    // broken meter read reading over the base, used the water between.
+    void orderAtArchive(const QString &newMeter, int base = 100, int reading = 112, int used = 12)
     {
         exec(checker(),
              QStringLiteral("insert into F_故障营业 (用户编号,申请户主,坏表编号,坏表底数,坏表示数,"
                             "已用水量,新表编号,新表底数,传票状态) values ('100001','张三','M000',"
-                            "100,112,12,%1,5,'归档')")
-                 .arg(newMeter.isEmpty() ? QStringLiteral("NULL") : quoted(newMeter)));
+                            "%2,%3,%4,%1,5,'归档')")
+                 .arg(newMeter.isEmpty() ? QStringLiteral("NULL") : quoted(newMeter))
+                 .arg(base)
+                 .arg(reading)
+                 .arg(used));
         if (!newMeter.isEmpty())
             exec(checker(), QStringLiteral("update E_水表信息 set 水表状态='领用' where 水表编号=%1")
                                 .arg(quoted(newMeter)));
@@ -391,19 +395,25 @@ TEST_F(FaultdeskTest, TheArchiveWaitsForThePlanThatBillsTheBrokenMeter)
     EXPECT_EQ(account("100001").section(u'|', 0, 2), QStringLiteral("N001|5|12"));
 }
 
-// Applied for at base 100, the broken meter's last reading 112: a plan that read it at
-// 108 and was submitted before the archive has billed 8 t of the 12.
+// Surveyed at base 100, the broken meter's last reading 112: a plan that read it at 108
+// and was submitted before the archive has billed 8 t of the 12. Its register turns
+// over after 999: surveyed at 5 over 990 (14 t), a plan that read it at 2 has billed
+// 11 t of them.
 TEST_F(FaultdeskTest, AnArchiveAfterAPlanReadTheBrokenMeterCountsFromThePlansReading)
 {
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=999 where 水表编号='M000'"));
     const struct
     {
         const char *label;
+        int base, reading, used;
         int planReading;
         const char *accountAfter;
         const char *order; // 坏表底数|已用水量|传票状态
     } cases[] = {
-        {"read before the swap", 108, "N001|5|4", "108|4|已归档"},
-        {"read past the broken meter's last reading", 115, "M000|115|0", "100|12|归档"},
+        {"read across the top before the swap", 990, 5, 14, 2, "N001|5|3", "2|3|已归档"},
+        {"read before the swap", 100, 112, 12, 108, "N001|5|4", "108|4|已归档"},
+        {"read past the broken meter's last reading", 100, 112, 12, 115, "M000|115|0",
+         "100|12|归档"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -412,7 +422,9 @@ TEST_F(FaultdeskTest, AnArchiveAfterAPlanReadTheBrokenMeterCountsFromThePlansRea
         exec(checker(), QStringLiteral("update G_抄表信息 set 水表编号='M000',水表示数=%1,贴补水量=0 "
                                        "where 用户编号='100001'")
                             .arg(c.planReading));
-        orderAtArchive(QStringLiteral("N001"));
+        exec(checker(), QStringLiteral("update E_水表信息 set 水表状态=if(水表编号='M000','在用','正品') "
+                                       "where 水表编号 in ('M000','N001')"));
+        orderAtArchive(QStringLiteral("N001"), c.base, c.reading, c.used);
         show("Sheet_E");
         click("bsSkinButton3");
         m_dialogs.clear();
@@ -425,6 +437,69 @@ TEST_F(FaultdeskTest, AnArchiveAfterAPlanReadTheBrokenMeterCountsFromThePlansRea
     }
     EXPECT_TRUE(m_dialogs.lastMessage().contains(QStringLiteral("账上示数不在坏表底数和坏表示数之间")))
         << m_dialogs.lastMessage().toStdString();
+}
+
+// The used volume counts from the reading the account holds at the survey: a plan
+// submitted since the application has billed the water up to its reading, which may lie
+// past the top of the register (it turns over after 999). A reading below the account's
+// is a turn-over when the water across the top is at most half the register.
+TEST_F(FaultdeskTest, TheSurveyCountsFromTheAccountsReadingAcrossSubmissionsAndTurnOvers)
+{
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=999 where 水表编号='M000'"));
+    const struct
+    {
+        const char *label;
+        int applied, surveyed; // the account's reading at the application and the survey
+        const char *reading;
+        QString result; // 坏表底数|坏表示数|已用水量, or the refusal
+    } cases[] = {
+        {"a plan submitted since the application", 100, 120, "130", QStringLiteral("120|130|10")},
+        {"a plan read past the top since the application", 990, 20, "30",
+         QStringLiteral("20|30|10")},
+        {"turned over since the last reading", 990, 990, "5", QStringLiteral("990|5|14")},
+        {"a reading below the base is no turn-over", 100, 100, "99",
+         QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！")},
+    };
+    const QString account =
+        QStringLiteral("update G_抄表信息 set 水表示数=%1 where 用户编号='100001'");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(checker(), QStringLiteral("delete from F_故障营业"));
+        exec(checker(), account.arg(c.applied));
+        apply();
+        exec(checker(), account.arg(c.surveyed));
+        show("Sheet_BA");
+        EXPECT_EQ(cell(control<QWidget>("SGrid_B"), 4, 1), QString::number(c.surveyed))
+            << "the base the survey counts from";
+        m_dialogs.clear();
+        survey(QString::fromLatin1(c.reading));
+        if (c.result.contains(u'|')) {
+            EXPECT_EQ(value(QStringLiteral("select concat_ws('|',坏表底数,坏表示数,已用水量) "
+                                           "from F_故障营业 where 传票状态='缴费'")),
+                      c.result);
+        } else {
+            EXPECT_EQ(m_dialogs.lastMessage(), c.result);
+            EXPECT_EQ(stage(), QStringLiteral("勘查"));
+        }
+    }
+}
+
+// After a submission moved the account's reading since the application, the payment
+// shows and the archive bills the water the survey counted, not the plan's again.
+TEST_F(FaultdeskTest, ThePaymentAndTheArchiveCarryTheVolumeTheSurveyCounted)
+{
+    apply();
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=120 where 用户编号='100001'"));
+    survey(QStringLiteral("130"));
+    show("Sheet_CA");
+    clickRow("SGrid_C", 1);
+    EXPECT_EQ(text("Edit_CAD"), QStringLiteral("10"));
+    pay();
+    construct();
+    archive(QStringLiteral("换表前用水10吨"));
+    EXPECT_EQ(account("100001"), QStringLiteral("N001|5|10|正常|换表前用水10吨"));
+    EXPECT_EQ(query(QStringLiteral("select 坏表底数,已用水量,贴补水量 from F_故障营业 join F_故障归档")),
+              QStringList({"120|10|10"}));
 }
 
 TEST_F(FaultdeskTest, ASuspendedAccountStaysSuspendedWithItsNewMeter)

@@ -146,6 +146,63 @@ TEST_F(SewagemgrTest, TheArchiveWaitsForASurveyedSuspensionOfTheMeter)
     EXPECT_EQ(accounts().value(0), u"100001|M001|180|17|正常"_qs) << "7 + (130 - 120)";
 }
 
+// M001's register turns over after 999. The survey counts from the reading the account
+// holds at the survey (a plan may have read the meter past the top since the
+// application); base, start and end go round the register in order, a lower reading
+// being a turn-over when the water across the top is at most half the register. The
+// archive counts the same way from the reading held then.
+TEST_F(SewagemgrTest, TheSurveyAndTheArchiveCountAcrossATurnOverOfTheRegister)
+{
+    exec(checker(), u"insert into E_水表信息 (水表编号,最大示数,水表状态) values ('M001',999,'在用')"_qs);
+    const QString startBelowBase =
+        u"排污开始示数不能小于水表底数（否则贴补水量为负），请查实后重新输入！"_qs;
+    const QString badReadings = u"你输入的排污开始示数和终止示数不正确，请查实后重新输入！"_qs;
+    const struct
+    {
+        const char *label;
+        int applied;  // the account's reading at the application,
+        int surveyed; // at the survey
+        int archived; // and at the archive (a plan submitted in between)
+        const char *start, *end;
+        bool charged;
+        QString result; // the account after the archive (水表示数|贴补水量), or the refusal
+    } cases[] = {
+        {"a plan read past the top since the application", 990, 20, 20, "30", "60", false,
+         u"60|10"_qs},
+        {"the register turned over since its last reading", 990, 990, 990, "5", "25", false,
+         u"25|14"_qs},
+        {"the discharge ran over the top, charged", 980, 980, 980, "990", "10", true, u"10|29"_qs},
+        {"a plan read past the top since the survey", 980, 980, 5, "10", "20", false, u"20|5"_qs},
+        {"a start below the base is no turn-over", 100, 100, 100, "50", "60", false,
+         startBelowBase},
+        {"the readings go more than once round", 100, 100, 100, "900", "150", false, badReadings},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(checker(), u"delete from F_排污营业"_qs);
+        const QString account = u"update G_抄表信息 set 水表示数=%1,贴补水量=0 where 用户编号='100001'"_qs;
+        exec(checker(), account.arg(c.applied));
+        apply(u"100001"_qs);
+        exec(checker(), account.arg(c.surveyed));
+        show("Sheet_BA");
+        EXPECT_EQ(cell(control<QWidget>("SGrid_B"), 4, 1), QString::number(c.surveyed))
+            << "the base the survey counts from";
+        m_dialogs.clear();
+        survey(QString::fromLatin1(c.start), QString::fromLatin1(c.end), c.charged);
+        if (!c.result.contains(u'|')) {
+            EXPECT_EQ(m_dialogs.lastMessage(), c.result);
+            EXPECT_EQ(stage(), u"勘查"_qs);
+            continue;
+        }
+        ASSERT_EQ(stage(), u"归档"_qs) << m_dialogs.lastMessage().toStdString();
+        exec(checker(), account.arg(c.archived));
+        archive();
+        EXPECT_EQ(stage(), u"已归档"_qs) << m_dialogs.lastMessage().toStdString();
+        EXPECT_EQ(accounts().value(0), u"100001|M001|%1|正常"_qs.arg(c.result));
+        EXPECT_EQ(scalar(checker(), u"select 水表底数 from F_排污营业"_qs), QString::number(c.archived));
+    }
+}
+
 TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsCharged)
 {
     // Base 100, start 130, end 180: the last reading moves to 180; without the tick the

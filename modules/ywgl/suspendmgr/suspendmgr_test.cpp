@@ -134,6 +134,44 @@ TEST_F(SuspendmgrTest, TheFeeCountsFromTheReadingTheAccountHoldsAtTheSurvey)
               QStringLiteral("暂停|112"));
 }
 
+// M1's register turns over after 999: a reading below the account's is a turn-over
+// when the water across the top is at most half the register, and the fee counts that
+// water as the reading entry would (largest - base + reading).
+TEST_F(SuspendmgrTest, TheFeeCountsAcrossATurnOverOfTheRegister)
+{
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=999 where 水表编号='M1'"));
+    const struct
+    {
+        const char *label;
+        int held;
+        const char *reading;
+        QString result; // 水表底数|水表示数|应缴水费|传票状态, or the refusal
+    } cases[] = {
+        {"turned over since the last reading", 990, "5", QStringLiteral("990|5|35|缴费")},
+        {"the most the top can take", 600, "100", QStringLiteral("600|100|1247.5|缴费")},
+        {"one ton more is a misread", 600, "101",
+         QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(checker(), QStringLiteral("delete from F_暂停营业"));
+        exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=%1 where 用户编号='100001' "
+                                       "and 水表编号='M1'")
+                            .arg(c.held));
+        apply();
+        m_dialogs.clear();
+        survey(QString::fromLatin1(c.reading));
+        if (c.result.contains(u'|')) {
+            EXPECT_EQ(query(QStringLiteral("select 水表底数,水表示数,应缴水费,传票状态 from F_暂停营业")),
+                      QStringList{c.result})
+                << m_dialogs.lastMessage().toStdString();
+        } else {
+            EXPECT_EQ(m_dialogs.lastMessage(), c.result);
+            EXPECT_EQ(orderRow(), QStringLiteral("勘查||||"));
+        }
+    }
+}
+
 TEST_F(SuspendmgrTest, CorrectionsRewriteTheirStageAndTheJournalRow)
 {
     apply();
