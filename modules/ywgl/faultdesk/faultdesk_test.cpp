@@ -484,6 +484,24 @@ TEST_F(FaultdeskTest, TheSurveyCountsFromTheAccountsReadingAcrossSubmissionsAndT
     }
 }
 
+// A suspension surveyed and not yet archived has charged the water up to its survey
+// reading, which the account shows only once it is archived: the swap's survey waits.
+TEST_F(FaultdeskTest, TheSurveyWaitsForASurveyedSuspensionOfTheMeter)
+{
+    apply();
+    exec(checker(), QStringLiteral("insert into F_暂停营业 (用户编号,水表编号,水表底数,水表示数,传票状态) "
+                                   "values ('100001','M000',100,106,'施工')"));
+    survey(QStringLiteral("112"));
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::feeTakenMessage());
+    EXPECT_EQ(stage(), QStringLiteral("勘查"));
+
+    exec(checker(), QStringLiteral("update F_暂停营业 set 传票状态='已归档'"));
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=106 where 用户编号='100001'"));
+    survey(QStringLiteral("112"));
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|',坏表底数,已用水量,传票状态) from F_故障营业")),
+              QStringLiteral("106|6|缴费"));
+}
+
 // After a submission moved the account's reading since the application, the payment
 // shows and the archive bills the water the survey counted, not the plan's again.
 TEST_F(FaultdeskTest, ThePaymentAndTheArchiveCarryTheVolumeTheSurveyCounted)
