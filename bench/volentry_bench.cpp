@@ -119,7 +119,15 @@ int main(int argc, char **argv)
     timer.start();
     fillBooks(connection, count);
     const auto system = makePlan(query, QStringLiteral("2016N11_2017N02"));
+    // Two open plans may not read one group: the first is set aside while the second,
+    // the bare side's copy of the bills, is made over the same groups.
+    const QString firstPlan = QStringLiteral("计划名称='2016N11_2017N02'");
+    const QString firstState = testsupport::scalar(
+        connection, QStringLiteral("select 计划状态 from J_抄表计划 where ") + firstPlan);
+    exec(connection, QStringLiteral("update J_抄表计划 set 计划状态='完成' where ") + firstPlan);
     const auto bare = makePlan(query, QStringLiteral("2016N11_2017N03"));
+    exec(connection, QStringLiteral("update J_抄表计划 set 计划状态=%1 where %2")
+                         .arg(quoted(firstState), firstPlan));
     if (!system || !bare) {
         std::printf("plan creation refused\n");
         return 1;
