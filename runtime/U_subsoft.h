@@ -51,13 +51,15 @@ void refuseUnencodable(const QString &text);
 QString probeStatement();
 
 // --- Statement runners ----------------------------------------------------------
-// Each sends its statement as one batch inside a transaction: a batch that fails
-// part-way is rolled back and leaves no change. The logged runners put the log row
-// into the same batch (one round trip); when the batch fails the log row is still
-// stored. Failures raise db::DbError with the server's text; a batch holding text
-// GBK cannot hold raises TextRefused and is not sent. A batch the server is slow to
-// answer shows the wait (progress::waitForServer), and every batch tells the status
-// bar whether the server answered (reportServerAnswered).
+// Each sends its statement as one batch inside a transaction, and the commit once
+// every result of the batch has come back (commitTransaction): a batch that fails
+// part-way is rolled back and leaves no change, and one the client gave up on was
+// never committed. The logged runners put the log row into the batch; when the batch
+// fails the log row is still stored. Failures raise db::DbError with the server's
+// text, marked commitInDoubt() when the session was lost while the commit was on its
+// way; a batch holding text GBK cannot hold raises TextRefused and is not sent. A
+// batch the server is slow to answer shows the wait (progress::waitForServer), and
+// every batch tells the status bar whether the server answered (reportServerAnswered).
 
 void LogAndOpen(const QString &operatorName, db::Query &query, const QString &statement);
 void LogAndExec(const QString &operatorName, db::Query &query, const QString &statement);
@@ -69,13 +71,22 @@ void PlainExec(const QString &operatorName, db::Query &query, const QString &sta
 void RunSql(db::Query &query, const QString &statement, bool open);
 // Work too long for one statement limit, as parts of one transaction, one round trip
 // each: the first part starts the transaction (with the log row of a logged run, the
-// parts' text), the last commits it, and the last is opened when openLast. onPart(n)
-// runs after n parts have run, for a progress display. A failure rolls the whole work
-// back, like the runners above. The statement limit holds for each statement, so a
-// part over a bounded number of rows stays within it at any size of the books.
+// parts' text), the commit follows the last, and the last is opened when openLast.
+// onPart(n) runs after n parts have run, for a progress display. A failure rolls the
+// whole work back, like the runners above. The statement limit holds for each
+// statement, so a part over a bounded number of rows stays within it at any size of
+// the books.
 void RunParts(const std::optional<QString> &operatorName, db::Query &query,
               const QStringList &parts, bool openLast,
               const std::function<void(int)> &onPart = {});
+// Commits the transaction the connection's last batch left open, as a round trip of its
+// own; check (SQL text, each statement ended by ";") runs first in the same round trip.
+// Raises db::DbError: marked commitInDoubt() when the session was lost before the
+// answer came (or before the commit could be sent), since the server may have kept the
+// transaction; otherwise the server answered with a refusal (check's among them).
+void commitTransaction(db::Connection *connection, const QString &check = {});
+// Test seam: hook runs just before every commit is sent (an empty hook: none).
+void setBeforeCommitHook(std::function<void()> hook);
 
 // The log row's text: quotes turned into '|', cut to the 5000 characters of 备注.
 QString logText(const QString &statement);

@@ -138,16 +138,17 @@ void HeldBatch::run(const QString &statement)
 
 void HeldBatch::commit()
 {
-    db::Query query(m_query.connection());
-    // A session that was lost and opened anew holds no transaction: committing there
-    // would report as kept what the server has undone.
-    query.sql() << refuseUnless(QStringLiteral("@@in_transaction = 1"),
-                                QStringLiteral("事务已经中断，无法确认是否保存！"))
-                << QStringLiteral("commit");
     try {
-        query.execSql();
-    } catch (const db::DbError &) {
+        // A session that was lost and opened anew holds no transaction: committing there
+        // would report as kept what the server has undone, or what a batch sent on the
+        // connection meanwhile committed with it.
+        commitTransaction(m_query.connection(),
+                          refuseUnless(QStringLiteral("@@in_transaction = 1"),
+                                       QStringLiteral("事务已经中断，无法确认是否保存！")));
+    } catch (const db::DbError &error) {
         rollback();
+        if (isRefusal(error))
+            throw error.inDoubt();
         throw;
     }
     m_held = false;

@@ -80,9 +80,10 @@ public:
     // raised as db::DbError with the batch undone and its log row stored, as the
     // runners do.
     void run(const QString &statement);
-    // Keeps what the batch wrote. Raises db::DbError when the commit did not answer or
-    // the transaction was no longer open (its session was lost): whether the batch was
-    // kept is then not known to this connection.
+    // Keeps what the batch wrote. Raises db::DbError marked commitInDoubt() when the
+    // commit did not answer or the transaction was no longer open (its session was
+    // lost): whether the batch was kept is then not known to this connection. Any
+    // other failure (the server refused the commit) leaves the batch undone.
     void commit();
     // Undoes the batch and stores its log row; never raises.
     void rollback();

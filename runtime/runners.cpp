@@ -12,15 +12,8 @@
 namespace {
 
 constexpr qsizetype kLogTextLimit = 5000;
-
-// The statement without its trailing separators, so that ";commit" can follow it.
-QString bareStatement(const QString &statement)
-{
-    qsizetype end = statement.size();
-    while (end > 0 && (statement[end - 1].isSpace() || statement[end - 1] == u';'))
-        --end;
-    return statement.left(end);
-}
+// The connector's "server has gone away" (CR_SERVER_GONE_ERROR).
+constexpr unsigned int kServerGone = 2006;
 
 void sendQuietly(db::Connection *connection, const QString &sql)
 {
@@ -36,34 +29,63 @@ bool sessionAlive(const db::Connection *connection)
     return connection && connection->isOpen();
 }
 
-// Sends the query's batch, opened or executed, with the wait shown when the server is
-// slow to answer, and tells the status bar whether it answered. After a failure the
-// transaction is rolled back and, for a logged run, the log row of logged stored on its
-// own; then the failure is raised.
-void sendBatch(db::Query &query, bool open, const std::optional<QString> &operatorName,
-               const QString &logged)
+std::function<void()> &beforeCommitHook()
 {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// After a failed batch or commit on a live session: the transaction is rolled back and,
+// for a logged run, the log row of logged stored on its own. A lost or hung session was
+// dropped by the driver, and the server undoes what it left open: sending more would
+// only connect anew and wait once more for a server that has gone.
+void undoOnLiveSession(db::Connection *connection, const std::optional<QString> &operatorName,
+                       const QString &logged)
+{
+    if (!sessionAlive(connection))
+        return;
+    sendQuietly(connection, QStringLiteral("rollback"));
+    if (operatorName)
+        sendQuietly(connection, logRow(*operatorName, logged));
+}
+
+// Sends the query's batch, opened or executed, and then, when commit, its commit as a
+// round trip of its own, with the wait shown when the server is slow to answer, and
+// tells the status bar whether it answered. A failure is raised after the transaction
+// was undone (undoOnLiveSession), unless the commit is in doubt.
+void sendBatch(db::Query &query, bool open, bool commit,
+               const std::optional<QString> &operatorName, const QString &logged)
+{
+    db::Connection *connection = query.connection();
     try {
         progress::waitForServer([&] {
+            std::optional<db::DbError> noResult;
             try {
                 if (open)
                     query.open();
                 else
                     query.execSql();
             } catch (const db::DbError &error) {
-                // Code 0 is the client's own complaint (no result set) about a batch
-                // that ran to its end and committed: nothing to undo, the log row is
-                // stored. A lost or hung session was dropped by the driver, and the
-                // server undoes what it left open: sending more would only connect
-                // anew and wait once more for a server that has gone, so the caller
-                // gets the driver's message now.
-                if (error.code() != 0 && sessionAlive(query.connection())) {
-                    sendQuietly(query.connection(), QStringLiteral("rollback"));
-                    if (operatorName)
-                        sendQuietly(query.connection(), logRow(*operatorName, logged));
-                }
-                throw;
+                if (error.code() != 0)
+                    undoOnLiveSession(connection, operatorName, logged);
+                // Code 0 is the client's own complaint: no connection to send on, or no
+                // result set from a batch that ran to its end, which is kept with its
+                // log row all the same.
+                if (error.code() != 0 || !connection)
+                    throw;
+                noResult = error;
             }
+            if (commit) {
+                try {
+                    commitTransaction(connection);
+                } catch (const db::DbError &error) {
+                    if (!error.commitInDoubt())
+                        undoOnLiveSession(connection, operatorName, logged);
+                    throw;
+                }
+            }
+            if (noResult)
+                throw *noResult;
         });
     } catch (const db::DbError &error) {
         reportServerAnswered(error);
@@ -72,8 +94,9 @@ void sendBatch(db::Query &query, bool open, const std::optional<QString> &operat
     reportServerAnswered(true);
 }
 
-// One batch: [log row,] statement, inside a transaction. On failure the transaction
-// is rolled back and, for a logged run, the log row is stored on its own.
+// One batch: [log row,] statement, inside a transaction, then its commit. On failure
+// the transaction is rolled back and, for a logged run, the log row is stored on its
+// own.
 void runAtomic(db::Query &query, const QString &statement, bool open,
                const std::optional<QString> &operatorName)
 {
@@ -83,8 +106,8 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
     query.sql() << QStringLiteral("start transaction;");
     if (operatorName)
         query.sql() << logRow(*operatorName, statement);
-    query.sql() << bareStatement(statement) << QStringLiteral(";commit");
-    sendBatch(query, open, operatorName, statement);
+    query.sql() << statement;
+    sendBatch(query, open, true, operatorName, statement);
 }
 
 // The first character of text that GBK cannot hold (a whole surrogate pair), or an
@@ -209,6 +232,35 @@ void RunSql(db::Query &query, const QString &statement, bool open)
     runAtomic(query, statement, open, std::nullopt);
 }
 
+void commitTransaction(db::Connection *connection, const QString &check)
+{
+    // A copy: the hook may set another one.
+    if (const std::function<void()> hook = beforeCommitHook())
+        hook();
+    // A session lost since the batch holds no transaction any more; one opened anew
+    // would commit nothing and answer as kept what may have been undone.
+    if (!sessionAlive(connection)) {
+        throw db::DbError(QStringLiteral("与数据库服务器的会话在提交之前已经中断"), kServerGone)
+            .inDoubt();
+    }
+    const QByteArray text = (check + QStringLiteral("commit")).toUtf8();
+    if (connection->execute(text.constData(), static_cast<unsigned long>(text.size()), nullptr,
+                            nullptr))
+        return;
+    const db::DbError error(QString::fromUtf8(connection->lastError()),
+                            connection->lastErrorCode());
+    // The server may have run the commit before the session was lost (a server paused
+    // with the commit in its network buffer runs it when it resumes).
+    if (isConnectionLost(error) || !sessionAlive(connection))
+        throw error.inDoubt();
+    throw error;
+}
+
+void setBeforeCommitHook(std::function<void()> hook)
+{
+    beforeCommitHook() = std::move(hook);
+}
+
 void RunParts(const std::optional<QString> &operatorName, db::Query &query,
               const QStringList &parts, bool openLast, const std::function<void(int)> &onPart)
 {
@@ -224,10 +276,8 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
             if (operatorName)
                 query.sql() << logRow(*operatorName, whole);
         }
-        query.sql() << bareStatement(parts[i]);
-        if (last)
-            query.sql() << QStringLiteral(";commit");
-        sendBatch(query, last && openLast, operatorName, whole);
+        query.sql() << parts[i];
+        sendBatch(query, last && openLast, last, operatorName, whole);
         // The progress display touches widgets: on the window's thread, between parts.
         if (onPart && !last)
             onPart(int(i) + 1);

@@ -98,6 +98,12 @@ bool isConnectionLost(const db::DbError &error)
 QString serverErrorMessage(const db::DbError &error)
 {
     const QString text = error.message();
+    // The commit may have been kept: "nothing saved" could be false, and an action
+    // repeated on it would be made twice.
+    if (error.commitInDoubt())
+        return QStringLiteral("与数据库服务器的连接在保存时中断（服务器停止响应或网络中断），"
+                              "无法确认本次操作是否已经保存。请在连接恢复后重新查询核实，"
+                              "确实没有保存时再重新操作，不要直接重复！");
     if (isConnectionLost(error))
         return QStringLiteral("与数据库服务器的连接已经断开（服务器停止或网络中断），%1。"
                               "请检查网络和服务器，恢复后再试一次，系统会自动重新连接！")

@@ -3,7 +3,9 @@
 // What the operator is told when the server or the connector refuses a batch. The
 // server's own texts are English and name columns, tables and limits; the operator
 // needs to hear in Chinese what happened, that nothing of the action was saved (every
-// batch runs in one transaction), and what to do next.
+// batch runs in one transaction, committed only once all of it has answered) or, when
+// the connection was lost while the commit was on its way, that this cannot be told,
+// and what to do next.
 
 #include "platform/db/dberror.h"
 
@@ -18,10 +20,11 @@ class QObject;
 // The next statement connects anew.
 bool isConnectionLost(const db::DbError &error);
 
-// The Chinese message for error, chosen by its error number. A refusal of a guard
-// (SIGNAL) and the client's own complaints (code 0) are already the program's texts
-// and come back unchanged; an error without a translation keeps the server's text
-// behind a Chinese first line.
+// The Chinese message for error, chosen by its error number. A commit in doubt says
+// that whether the action was saved cannot be told. A refusal of a guard (SIGNAL) and
+// the client's own complaints (code 0) are already the program's texts and come back
+// unchanged; an error without a translation keeps the server's text behind a Chinese
+// first line.
 QString serverErrorMessage(const db::DbError &error);
 
 // --- Whether the server answers ------------------------------------------------------

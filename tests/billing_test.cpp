@@ -107,8 +107,9 @@ TEST_F(GuardedBatchTest, AHeldBatchIsKeptUndoneOrReportedLost)
                         m_database.connection().close();
                     batch.commit();
                 }
-            } catch (const db::DbError &) {
+            } catch (const db::DbError &error) {
                 raised = true;
+                EXPECT_TRUE(error.commitInDoubt()) << error.what();
             }
         }
         EXPECT_EQ(raised, c.raised);

@@ -1,7 +1,8 @@
 // A server that stops or stops answering, on a private server of the test's own (the
 // shared test server must stay up for the other test programs): the action fails
-// within the configured time-out, in Chinese, saying that nothing was saved, and
-// the connection is used again once the server is back. The wait shows at once, and
+// within the configured time-out, in Chinese, saying that nothing was saved (and it
+// was not), or that this cannot be told when the commit got no answer, and the
+// connection is used again once the server is back. The wait shows at once, and
 // the main window's status bar says whether the server answers.
 #include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
@@ -210,6 +211,25 @@ protected:
         RunSql(*m_query, QStringLiteral("select 1 + 1"), true);
         return m_query->field(0).asString();
     }
+    // A connection of its own on database of the private server.
+    std::unique_ptr<db::MariaDbConnection> connectTo(const QString &database)
+    {
+        auto connection = std::make_unique<db::MariaDbConnection>();
+        connection->setParameters(m_server.host().toUtf8().constData(), "tester", "",
+                                  database.toUtf8().constData());
+        EXPECT_TRUE(connection->open());
+        return connection;
+    }
+    // Makes the books of an account set in database and moves the program's connection
+    // onto them.
+    void useBooks(const QString &database)
+    {
+        RunSql(*m_query, QStringLiteral("create database ") + database, false);
+        testsupport::buildAccountSet(*connectTo(database), database);
+        m_connection->close();
+        m_connection->setParameters(m_server.host().toUtf8().constData(), "tester", "",
+                                    database.toUtf8().constData());
+    }
 
     static constexpr int kTimeout = 12;
     PrivateServer m_server;
@@ -303,21 +323,90 @@ TEST_F(LostServerTest, AStoppedServerFailsAnActionAtOnceAndIsUsedWhenBack)
     EXPECT_EQ(answer(), QStringLiteral("2"));
 }
 
+// A change on the books of an account set, sent through the program's connection.
+class LostChangeTest : public LostServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LostServerTest::SetUp();
+        useBooks(u"zls_lost"_qs);
+        m_books = connectTo(u"zls_lost"_qs);
+        testsupport::exec(*m_books,
+                          u"insert into D_总表信息(总表名称,总表别名) values('北区','B1')"_qs);
+        RunSql(*m_query, QStringLiteral("select connection_id()"), true);
+        m_session = m_query->field(0).asString();
+    }
+    void TearDown() override
+    {
+        setBeforeCommitHook({});
+        LostServerTest::TearDown();
+    }
+
+    // The program's change, logged as every module's.
+    void change()
+    {
+        LogAndExec(u"甲"_qs, *m_query, u"update D_总表信息 set 总表名称='南区'"_qs);
+    }
+    // Once the server resumed: waits until it has ended the program's session, whose
+    // transaction is then kept or undone for good, and gives the group's name and the
+    // count of log rows.
+    QString afterTheSessionEnded()
+    {
+        using testsupport::scalar;
+        const QString alive =
+            u"select count(*) from information_schema.processlist where id = "_qs + m_session;
+        for (int i = 0; i < 500 && scalar(*m_books, alive) != u"0"_qs; ++i)
+            QThread::msleep(20);
+        EXPECT_EQ(scalar(*m_books, alive), u"0"_qs) << "the session did not end";
+        return scalar(*m_books, u"select concat(总表名称, '/', (select count(*) from C_操作日志)) "
+                                "from D_总表信息"_qs);
+    }
+
+    std::unique_ptr<db::MariaDbConnection> m_books;
+    QString m_session;
+};
+
+// The server stops answering while a logged change is on its way to it; the client
+// gives up, says that nothing was saved, and that must be so: resumed, the server runs
+// the batch it had received, but its commit was never sent, so it undoes the change
+// when it finds the session gone.
+TEST_F(LostChangeTest, AChangeTheClientGaveUpOnIsNotKept)
+{
+    m_server.pause();
+    lostAfter([&] { change(); });
+    m_server.resume();
+    EXPECT_EQ(afterTheSessionEnded(), u"北区/0"_qs);
+}
+
+// The server stops answering once it has the commit: whether the change was kept cannot
+// be told, and the operator hears exactly that instead of "nothing saved". Resumed, the
+// server does keep it.
+TEST_F(LostChangeTest, AChangeWhoseCommitGotNoAnswerIsInDoubt)
+{
+    setBeforeCommitHook([this] {
+        setBeforeCommitHook({});
+        m_server.pause();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    testsupport::expectCommitInDoubt([&] { change(); });
+    EXPECT_LE(double(timer.elapsed()) / 1000.0, kTimeout + 1.5);
+    EXPECT_FALSE(m_connection->isOpen());
+
+    m_server.resume();
+    EXPECT_EQ(afterTheSessionEnded(), u"南区/1"_qs);
+}
+
 // A plan creation cut off by a server that stops answering once the plan's tables are
 // made fails within the time-out, trying no clean-up on the dead connection; with the
 // server back, the next creation of the plan removes what was left and makes it.
 TEST_F(LostServerTest, APlanCreationCutOffFailsWithinTheTimeOutAndBlocksNothing)
 {
     using namespace testsupport;
-    RunSql(*m_query, QStringLiteral("create database zls_lost"), false);
-    const auto onBooks = [&] {
-        auto connection = std::make_unique<db::MariaDbConnection>();
-        connection->setParameters(m_server.host().toUtf8().constData(), "tester", "", "zls_lost");
-        EXPECT_TRUE(connection->open());
-        return connection;
-    };
+    useBooks(u"zls_lost"_qs);
+    const auto onBooks = [&] { return connectTo(u"zls_lost"_qs); };
     const auto books = onBooks();
-    buildAccountSet(*books, QStringLiteral("zls_lost"));
     addCategories(*books, {{u"居民"_qs, u"2"_qs, u"0"_qs, u"0"_qs}});
     addMasters(*books, {{u"北区"_qs, u"B1"_qs, u"王工"_qs}});
     addAccounts(*books, {{u"U1"_qs, u"M1"_qs, u"北区"_qs, u"居民"_qs},
@@ -335,8 +424,6 @@ TEST_F(LostServerTest, APlanCreationCutOffFailsWithinTheTimeOutAndBlocksNothing)
             QThread::msleep(10);
         m_server.pause();
     });
-    m_connection->close();
-    m_connection->setParameters(m_server.host().toUtf8().constData(), "tester", "", "zls_lost");
     billing::PlanRequest request;
     request.name = u"2017N03_2017N03"_qs;
     request.readingDate = u"2017/03/20"_qs;

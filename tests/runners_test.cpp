@@ -261,7 +261,9 @@ TEST_F(RunnersTest, FieldsReadWithTheTextRules)
     EXPECT_THROW(m_query.fieldByName(QStringLiteral("g")).asInteger(), db::DbError);
 }
 
-TEST_F(RunnersTest, ALoggedStatementIsOneRoundTrip)
+// The log row travels with the statement; the commit follows as a round trip of its
+// own once the batch has answered, so that a batch the client gave up on is never kept.
+TEST_F(RunnersTest, ALoggedStatementIsOneBatchAndItsCommit)
 {
     auto &connection = m_database.connection();
     const QString status = QStringLiteral("show session status like 'Bytes_received'");
@@ -275,12 +277,14 @@ TEST_F(RunnersTest, ALoggedStatementIsOneRoundTrip)
     const qint64 before = bytesReceived();
     const long long tripsBefore = m_database.connection().roundTrips();
     LogAndOpen(QStringLiteral("admin"), m_query, select);
-    EXPECT_EQ(m_database.connection().roundTrips() - tripsBefore, 1);
+    EXPECT_EQ(m_database.connection().roundTrips() - tripsBefore, 2);
     const qint64 after = bytesReceived();
-    // One COM_QUERY packet each (4-byte header, 1 command byte, the text): the batch
-    // and the second status query.
+    // One COM_QUERY packet each (4-byte header, 1 command byte, the text): the batch,
+    // its commit and the second status query.
     const qint64 batchBytes = m_query.sql().join(u'\n').toUtf8().size();
-    EXPECT_EQ(after - before, (5 + batchBytes) + (5 + status.toUtf8().size()));
+    EXPECT_FALSE(m_query.sql().join(u'\n').contains(u"commit"));
+    EXPECT_EQ(after - before,
+              (5 + batchBytes) + (5 + qsizetype(strlen("commit"))) + (5 + status.toUtf8().size()));
 }
 
 TEST_F(RunnersTest, TheNextStatementReopensAClosedOrFailedConnection)
@@ -343,6 +347,51 @@ TEST_F(RunnersTest, ALostSessionFailsOnceAndTheNextStatementReconnects)
         LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("select count(*) from t"));
         EXPECT_EQ(m_query.field(0).asString(), QStringLiteral("2"));
         EXPECT_EQ(logCount(), logRows + 1);
+    }
+}
+
+// A session lost after its batch answered, while the commit was on its way: whether the
+// change was kept cannot be told (here the session was killed, so it was not), and the
+// operator hears that instead of "nothing saved". Nothing more is sent on the session.
+TEST_F(RunnersTest, ACommitWithoutAnAnswerIsInDoubt)
+{
+    auto &connection = m_database.connection();
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+        int batches;
+    } cases[] = {
+        {"LogAndExec",
+         [&] { LogAndExec(QStringLiteral("admin"), m_query, QStringLiteral("delete from t")); }, 1},
+        {"LogAndOpen",
+         [&] {
+             LogAndOpen(QStringLiteral("admin"), m_query,
+                        QStringLiteral("delete from t; select count(*) from t"));
+         },
+         1},
+        {"RunParts",
+         [&] {
+             RunParts(QStringLiteral("admin"), m_query,
+                      {QStringLiteral("delete from t where id = 1"),
+                       QStringLiteral("delete from t where id = 2")},
+                      false);
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString session = scalar(connection, QStringLiteral("select connection_id()"));
+        setBeforeCommitHook(
+            [&] { testsupport::exec(checker(), QStringLiteral("kill connection ") + session); });
+        const int logRows = logCount();
+        const long long trips = connection.roundTrips();
+        testsupport::expectCommitInDoubt(c.run);
+        setBeforeCommitHook({});
+        EXPECT_EQ(connection.roundTrips() - trips, c.batches + 1);
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(logCount(), logRows);
+        EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t")), "2");
     }
 }
 

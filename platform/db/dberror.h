@@ -16,8 +16,21 @@ public:
     QString message() const { return QString::fromStdString(what()); }
     unsigned int code() const { return m_code; }
 
+    // The transaction's commit was sent but its answer never came (the session was lost
+    // meanwhile): the server may have kept the transaction or undone it, and this
+    // connection cannot tell which.
+    bool commitInDoubt() const { return m_commitInDoubt; }
+    // The same failure, marked as a commit in doubt.
+    DbError inDoubt() const
+    {
+        DbError error(*this);
+        error.m_commitInDoubt = true;
+        return error;
+    }
+
 private:
     unsigned int m_code;
+    bool m_commitInDoubt = false;
 };
 
 } // namespace db

@@ -1,7 +1,9 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/servererrors.h"
 
+#include "platform/db/dberror.h"
 #include "platform/os/programfolder.h"
 #include "platform/text/gbk.h"
 
@@ -110,6 +112,20 @@ QString scalar(db::Connection &connection, const QString &sql)
         return {};
     const QString value = query.field(0).asString();
     return value.isNull() ? QStringLiteral("") : value;
+}
+
+void expectCommitInDoubt(const std::function<void()> &action)
+{
+    try {
+        action();
+        ADD_FAILURE() << "the change did not fail";
+    } catch (const db::DbError &error) {
+        EXPECT_TRUE(error.commitInDoubt()) << error.what();
+        EXPECT_TRUE(isConnectionLost(error)) << error.what();
+        const QString message = serverErrorMessage(error);
+        EXPECT_TRUE(message.contains(u"无法确认本次操作是否已经保存")) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"没有保存任何内容")) << message.toStdString();
+    }
 }
 
 TestDatabase::TestDatabase(bool accountSet)

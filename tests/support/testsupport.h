@@ -50,6 +50,11 @@ QString scalar(db::Connection &connection, const QString &sql);
 // Every row, its columns joined by '|'.
 QStringList rows(db::Connection &connection, const QString &sql);
 
+// Runs action, a change through a runner, which must fail with its commit in doubt (the
+// session lost while the commit was on its way), said so to the operator instead of
+// "nothing saved".
+void expectCommitInDoubt(const std::function<void()> &action);
+
 // A throw-away database named zls_test_<pid>_<n>, dropped when the object goes.
 class TestDatabase
 {

@@ -22,8 +22,6 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include <errmsg.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -206,9 +204,8 @@ void Tfrm_scwj::BitBtn1Click()
              + quoted(stamp) + QStringLiteral(", ") + quoted(folder) + QStringLiteral(", ")
              + quoted(fileName) + QStringLiteral(", X'"))
                 .toUtf8();
-        const QByteArray tail = (QStringLiteral("', ") + quoted(signature)
-                                 + QStringLiteral(");\ncommit"))
-                                    .toUtf8();
+        const QByteArray tail =
+            (QStringLiteral("', ") + quoted(signature) + QStringLiteral(")")).toUtf8();
         requireRoomFor(head.size() + 2 * content.size() + tail.size(), path);
         QByteArray batch = uploadBatch(head, content, tail);
         content = QByteArray();
@@ -277,23 +274,29 @@ void Tfrm_scwj::requireRoomFor(qint64 batchSize, const QString &path)
              .arg(limit));
 }
 
-// Sends the batch as it is. On a failure the transaction is rolled back (a later
-// "start transaction" would otherwise commit the delete), unless the connection is
-// gone, where the server has rolled it back itself and a rollback would only wait.
+// Sends the batch as it is and, once all of it has answered, its commit on its own: an
+// upload given up on before is undone by the server. On a failure the transaction is
+// rolled back (a later "start transaction" would otherwise commit the delete), unless
+// the connection is gone, where the server has rolled it back itself and a rollback
+// would only wait, or the commit got no answer.
 void Tfrm_scwj::sendUpload(const QByteArray &batch)
 {
     db::Connection *connection = pQuery.connection();
     pQuery.close();
-    if (connection->execute(batch.constData(), static_cast<unsigned long>(batch.size()), nullptr,
-                            nullptr))
-        return;
-    const db::DbError error(QString::fromUtf8(connection->lastError()),
-                            connection->lastErrorCode());
-    if (error.code() != CR_SERVER_GONE_ERROR && error.code() != CR_SERVER_LOST) {
-        static constexpr char kRollback[] = "rollback";
-        connection->execute(kRollback, sizeof kRollback - 1, nullptr, nullptr);
+    try {
+        if (!connection->execute(batch.constData(), static_cast<unsigned long>(batch.size()),
+                                 nullptr, nullptr)) {
+            throw db::DbError(QString::fromUtf8(connection->lastError()),
+                              connection->lastErrorCode());
+        }
+        commitTransaction(connection);
+    } catch (const db::DbError &error) {
+        if (!error.commitInDoubt() && connection->isOpen()) {
+            static constexpr char kRollback[] = "rollback";
+            connection->execute(kRollback, sizeof kRollback - 1, nullptr, nullptr);
+        }
+        throw;
     }
-    throw error;
 }
 
 // Asked for once per run; the key stays in wiped memory, never on the form. Only a

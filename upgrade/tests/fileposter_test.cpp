@@ -209,6 +209,7 @@ TEST_F(FileposterTest, UploadReplacesThePairsRowWithASignedOne)
 TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
 {
     const QString sourceFile = source("waterhub");
+    int commits = 0;
     const struct
     {
         const char *name;
@@ -227,6 +228,23 @@ TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
              responder.queueFileName(source("bad.key"));
          },
          sourceFile, "bad.key"},
+        {"session lost before the upload's commit answered", true,
+         [&] {
+             responder.queueFileName(secretKeyPath());
+             // The first commit is that of the packet limit's query.
+             setBeforeCommitHook([&] {
+                 if (++commits < 2)
+                     return;
+                 setBeforeCommitHook({});
+                 const QString own = scalar(store.connection(), "select connection_id()");
+                 exec(store.checker(),
+                      QStringLiteral("select id into @uploading from information_schema.processlist"
+                                     " where db = database() and id not in (connection_id(), %1);"
+                                     " kill connection @uploading")
+                          .arg(own));
+             });
+         },
+         sourceFile, "Lost connection"},
         {"insert refused after the delete", true,
          [&] {
              responder.queueFileName(secretKeyPath());
@@ -257,6 +275,7 @@ TEST_F(FileposterTest, FailedUploadLeavesStoreAndLocalFileAsTheyWere)
         EXPECT_EQ(storeRows(), before);
         EXPECT_EQ(fileContent(sourceFile), std::optional<QByteArray>("new build"));
         responder.clear();
+        setBeforeCommitHook({});
     }
 }
 
