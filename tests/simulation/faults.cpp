@@ -19,14 +19,16 @@ using testsupport::scalar;
 
 namespace {
 
-// What every box of a lost connection says.
+// What every box of a lost connection says: nothing was saved or, when the cut fell on
+// the commit, that whether it was saved cannot be told (the books then say which).
 const QString kNothingSaved = QStringLiteral("本次操作没有保存任何内容");
+const QString kSavedInDoubt = QStringLiteral("无法确认本次操作是否已经保存");
 
 } // namespace
 
 bool Simulation::Private::expectedFailure(const QString &text) const
 {
-    return cutting && text.contains(kNothingSaved);
+    return cutting && (text.contains(kNothingSaved) || text.contains(kSavedInDoubt));
 }
 
 // A new skew of the server's clock for the month: seconds to minutes, ahead or behind.
