@@ -2,6 +2,8 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
+#include "runtime/progress.h"
+#include "runtime/servererrors.h"
 
 #include <functional>
 
@@ -109,6 +111,19 @@ bool runGuardedPlain(db::Query &query, const QString &statement, bool open)
     });
 }
 
+// The held batch's round trips show the wait and keep the status bar true, like every
+// runner's: a collection on a server that stopped answering froze the window silently.
+void HeldBatch::sendShowingWait(const std::function<void()> &send)
+{
+    try {
+        progress::waitForServer(send);
+    } catch (const db::DbError &error) {
+        reportServerAnswered(error);
+        throw;
+    }
+    reportServerAnswered(true);
+}
+
 HeldBatch::HeldBatch(const QString &operatorName, db::Query &query)
     : m_operatorName(operatorName), m_query(query)
 {
@@ -129,7 +144,7 @@ void HeldBatch::run(const QString &statement)
                   << statement;
     m_held = true;
     try {
-        m_query.open();
+        sendShowingWait([&] { m_query.open(); });
     } catch (const db::DbError &) {
         rollback();
         throw;
@@ -142,9 +157,11 @@ void HeldBatch::commit()
         // A session that was lost and opened anew holds no transaction: committing there
         // would report as kept what the server has undone, or what a batch sent on the
         // connection meanwhile committed with it.
-        commitTransaction(m_query.connection(),
-                          refuseUnless(QStringLiteral("@@in_transaction = 1"),
-                                       QStringLiteral("事务已经中断，无法确认是否保存！")));
+        sendShowingWait([&] {
+            commitTransaction(m_query.connection(),
+                              refuseUnless(QStringLiteral("@@in_transaction = 1"),
+                                           QStringLiteral("事务已经中断，无法确认是否保存！")));
+        });
     } catch (const db::DbError &error) {
         rollback();
         if (isRefusal(error))

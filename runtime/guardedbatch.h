@@ -89,6 +89,8 @@ public:
     void rollback();
 
 private:
+    static void sendShowingWait(const std::function<void()> &send);
+
     QString m_operatorName;
     db::Query &m_query;
     QString m_statement;

@@ -11,6 +11,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/guardedbatch.h"
 #include "runtime/progress.h"
 #include "runtime/servererrors.h"
 
@@ -280,35 +281,48 @@ TEST_F(LostServerTest, ASingleActionShowsItsWaitAndTheStatusBarFollows)
     EXPECT_EQ(answer(), QStringLiteral("2"));
     EXPECT_EQ(mainFrm.p_connet->text(), fine);
 
-    m_server.pause();
-    QElapsedTimer sinceStart;
-    qint64 shownAfter = -1;
-    QString label;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const QCursor *cursor = QApplication::overrideCursor();
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QProgressDialog *>(widget);
-            if (dialog && dialog->isVisible() && cursor && cursor->shape() == Qt::WaitCursor) {
-                shownAfter = sinceStart.elapsed();
-                label = dialog->labelText();
-                poll.stop();
+    // A runner's batch, and the held batch of a collection at the counter.
+    const std::pair<const char *, std::function<void()>> actions[] = {
+        {"runner", [&] { answer(); }},
+        {"held batch",
+         [&] {
+             guard::HeldBatch held(QStringLiteral("tester"), *m_query);
+             held.run(QStringLiteral("select 1 + 1"));
+         }},
+    };
+    for (const auto &[what, action] : actions) {
+        SCOPED_TRACE(what);
+        m_server.pause();
+        QElapsedTimer sinceStart;
+        qint64 shownAfter = -1;
+        QString label;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const QCursor *cursor = QApplication::overrideCursor();
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(widget);
+                if (dialog && dialog->isVisible() && cursor
+                    && cursor->shape() == Qt::WaitCursor) {
+                    shownAfter = sinceStart.elapsed();
+                    label = dialog->labelText();
+                    poll.stop();
+                }
             }
-        }
-    });
-    poll.start();
-    sinceStart.start();
-    lostAfter([&] { answer(); });
-    EXPECT_GE(shownAfter, 0) << "no wait showed";
-    EXPECT_LE(shownAfter, 1000);
-    EXPECT_EQ(label, QStringLiteral("等待数据库服务器响应……请稍候"));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(mainFrm.p_connet->text(), lost);
+        });
+        poll.start();
+        sinceStart.start();
+        lostAfter(action);
+        EXPECT_GE(shownAfter, 0) << "no wait showed";
+        EXPECT_LE(shownAfter, 1000);
+        EXPECT_EQ(label, QStringLiteral("等待数据库服务器响应……请稍候"));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(mainFrm.p_connet->text(), lost);
 
-    m_server.resume();
-    EXPECT_EQ(answer(), QStringLiteral("2"));
-    EXPECT_EQ(mainFrm.p_connet->text(), fine);
+        m_server.resume();
+        EXPECT_EQ(answer(), QStringLiteral("2"));
+        EXPECT_EQ(mainFrm.p_connet->text(), fine);
+    }
 }
 
 // A stopped server (the connection refused) fails an action at once; started again,
