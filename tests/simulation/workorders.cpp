@@ -280,8 +280,11 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     order.counted = m->rolled;
     if (order.kind == Kind::Sewage) {
         // The discharge: from a reading since the account's on to the register now.
-        order.start = std::max(order.applied, m->rolled)
-                      + random.between(0, int(m->physical - std::max(order.applied, m->rolled)));
+        // From a reading since the account's and the application's on (a register
+        // that turned over since the application from the account's alone).
+        const qint64 from = m->physical < order.applied ? m->rolled
+                                                        : std::max(order.applied, m->rolled);
+        order.start = from + random.between(0, int(m->physical - from));
         const int discharge = random.between(5, 30);
         m->physical += discharge;
         m->flow += discharge;
@@ -318,10 +321,18 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     // still to be submitted bills the meter, which would charge the same water.
     const PlanState *plan = holder(order.meter);
     const bool mayCharge = !order.chargesWater() || !plan;
-    if (done != mayCharge)
-        throw Failure(QStringLiteral("the survey of %1 order %2 was %3 while plan %4 %5 the meter")
-                          .arg(order.title(), order.id, done ? u"taken"_qs : u"refused"_qs,
-                               plan ? plan->name : u"-"_qs, plan ? u"bills"_qs : u"no longer bills"_qs));
+    if (done && !mayCharge)
+        throw Failure(QStringLiteral("the survey of %1 order %2 was taken while plan %3 bills the "
+                                     "meter")
+                          .arg(order.title(), order.id, plan->name));
+    if (!done && mayCharge)
+        throw Failure(QStringLiteral("the survey of %1 order %2 at reading %3 (the account's %4, "
+                                     "the application's %5) was refused: %6")
+                          .arg(order.title(), order.id)
+                          .arg(order.kind == Kind::Sewage ? order.start : order.survey)
+                          .arg(m->rolled)
+                          .arg(order.applied)
+                          .arg(dialogs.lastMessage()));
     if (!done) {
         if (!refused(shown, billing::planHoldsMeterMessage(plan->name)))
             throw Failure(QStringLiteral("the survey of %1 order %2 waits without naming plan %3: %4")
