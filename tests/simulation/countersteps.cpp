@@ -76,14 +76,10 @@ void Simulation::Private::collect(const QString &cashier, const QString &chosen)
     control(page, "Edit_AK")->setText(due);
     click(page, "Bt_AD");
     // Collected only when every bill listed is still open with the figures shown.
-    const bool unchanged = openBillsOf(customer).size() >= listed.size() && [&] {
-        const QMap<QString, QString> now = openBillsOf(customer);
-        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
-            if (now.value(it.key()) != it.value())
-                return false;
-        }
-        return true;
-    }();
+    const QMap<QString, QString> now = openBillsOf(customer);
+    bool unchanged = true;
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        unchanged &= now.value(it.key()) == it.value();
     note(QStringLiteral("坐收水费 %1: collect %2 for %3%4")
              .arg(cashier, due, customer, unchanged ? QString() : u", changed meanwhile"_qs));
     if (!unchanged)

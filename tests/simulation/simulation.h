@@ -22,7 +22,9 @@ struct Kinds
     bool correctBeforeLock = true;     // 修改底数 while the meter's group is still read
     bool correctAcrossYearEnd = true;  // 修改底数 of a bill collected in an earlier year
     bool unreadMeters = true;          // groups locked and plans submitted with meters unread
-    // Work orders, at any moment (sewage between plans always):
+    // Work orders, each stage (application, survey, payment, construction, archive) a
+    // step of its own, plans made and submitted between them (sewage between plans
+    // always):
     bool sewageInPlan = true; // 用户排污 while a plan is open (its archive waits)
     bool suspension = true;   // 用户暂停 and 暂停恢复
     bool closure = true;      // 用户销户
@@ -33,7 +35,7 @@ struct Kinds
     // A work-order archive that a plan refused, done after the plan's submission.
     bool archiveAfterSubmission = true;
     // 故障换表 of a suspended account: the swap counts from the reading the suspension
-    // left on the account, so that needs the suspension's archive to move it.
+    // left on the account, which its archive must have moved to the survey reading.
     bool swapSuspended = true;
     // 故障换表 whose survey comes after a plan's submission moved the account's reading
     // since the application: the survey counts 已用水量 (the start of the payment's
@@ -45,8 +47,8 @@ struct Kinds
     bool surveyAcrossTurnover = false;
     // The plans' life: several plans of different groups open at once; a plan deleted
     // before its bills are made out (or while they are open) and made again; 客户修改 of
-    // one meter and of a group, and 总表分割, while plans are open (a meter a plan bills
-    // is left where it is); 简化新装; prices changed; 核加水损; 总表销户 of an emptied group.
+    // one meter and of a group, and 总表分割, while plans are open; 简化新装; prices
+    // changed; 核加水损; 总表销户 of an emptied group.
     bool severalPlans = true;
     bool planDeletion = true;
     bool customerChanges = true;
@@ -55,11 +57,11 @@ struct Kinds
     bool priceChanges = true;
     bool lossAdjustment = true;
     bool masterClosure = true;
-    // A plan deleted after all its bills were collected: it holds billed water, and
-    // made again it bills that water twice.
+    // A plan whose bills were all collected asked to be deleted: refused, since made
+    // again it would bill the same water twice.
     bool deleteCollectedPlan = true;
     // A meter moved to another group (客户修改, 总表分割) while a plan bills it: the
-    // other group's next plan must leave it out until that plan is submitted.
+    // other group's next plan leaves it out, and says so, until that plan is submitted.
     bool regroupHeld = true;
     // Clocks and faults: the server's clock ahead of or behind the workstation's by
     // seconds to minutes, across the midnight of 31 December too; the session cut in the
