@@ -360,10 +360,10 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query)
     return open;
 }
 
-QString planHoldsMeterMessage(const QString &planName)
+QString planHoldsMeterMessage(const QString &planName, const QString &step)
 {
-    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再归档！")
-        .arg(planName);
+    return QStringLiteral("抄表计划[%1]中有该水表的账单,计划还没有提交,请在该计划提交后再%2！")
+        .arg(planName, step);
 }
 
 QString newPlanMessage()
@@ -371,7 +371,8 @@ QString newPlanMessage()
     return QStringLiteral("刚刚生成了新的抄表计划,本次操作没有保存,请重试！");
 }
 
-QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held)
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
+                             const QString &step)
 {
     QStringList names = {QStringLiteral("''")};
     for (const QString &name : open.names)
@@ -387,7 +388,7 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held)
                               "%2)*(select count(*) from %3 a where %4);\n")
                    .arg(quoted(plan.name()), kUnsubmitted, plan.billTable(), held);
         sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"),
-                                   planHoldsMeterMessage(plan.name()));
+                                   planHoldsMeterMessage(plan.name(), step));
     }
     return sql;
 }

@@ -137,9 +137,12 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query);
 // is refused, naming the plan, while one of open.plans is still unsubmitted and holds
 // a bill row matching held (SQL over the bill table as alias a, every value quoted);
 // and refused when a plan was made since open was read. The plan rows stay locked to
-// the end of the batch, so no submission slips in between.
-QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held);
-QString planHoldsMeterMessage(const QString &planName);
+// the end of the batch, so no submission slips in between. The refusal asks to do step
+// (the order's stage: 归档, 勘查) after the plan's submission.
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
+                             const QString &step = QStringLiteral("归档"));
+QString planHoldsMeterMessage(const QString &planName,
+                              const QString &step = QStringLiteral("归档"));
 QString newPlanMessage();
 
 // --- Orders whose fee has taken a meter's water ------------------------------------

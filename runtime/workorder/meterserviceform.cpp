@@ -499,7 +499,7 @@ QString MeterServiceForm::heldReadingStatements(const QString &orderId, qint64 r
     QString sql =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
-            planHoldsOrderMeter(orderId))
+            planHoldsOrderMeter(orderId), QStringLiteral("勘查"))
         + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
               .arg(kind.table, byId(orderId))
         + billing::refuseWhileFeeTaken(QStringLiteral("@wo_customer"), QStringLiteral("@wo_meter"),

@@ -38,13 +38,14 @@ struct Kinds
     // left on the account, which its archive must have moved to the survey reading.
     bool swapSuspended = true;
     // 故障换表 whose survey comes after a plan's submission moved the account's reading
-    // since the application: the survey counts 已用水量 (the start of the payment's
-    // total) from the reading at the application, water the plan billed.
-    bool swapAcrossSubmission = false;
+    // since the application: the survey must count 已用水量 (the start of the payment's
+    // total) from the reading the account holds, not from the one at the application,
+    // or it charges water the plan billed.
+    bool swapAcrossSubmission = true;
     // A work order whose meter turned over (a plan read it past its largest reading)
-    // between the application and the survey: the survey refuses every reading below
-    // the base taken at the application, so the order can never be surveyed.
-    bool surveyAcrossTurnover = false;
+    // between the application and the survey: the survey must count across the turn-over
+    // from the account's reading, or the order can never be surveyed.
+    bool surveyAcrossTurnover = true;
     // The plans' life: several plans of different groups open at once; a plan deleted
     // before its bills are made out (or while they are open) and made again; 客户修改 of
     // one meter and of a group, and 总表分割, while plans are open; 简化新装; prices

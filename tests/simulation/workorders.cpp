@@ -334,7 +334,7 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
                           .arg(order.applied)
                           .arg(dialogs.lastMessage()));
     if (!done) {
-        if (!refused(shown, billing::planHoldsMeterMessage(plan->name)))
+        if (!refused(shown, billing::planHoldsMeterMessage(plan->name, u"勘查"_qs)))
             throw Failure(QStringLiteral("the survey of %1 order %2 waits without naming plan %3: %4")
                               .arg(order.title(), order.id, plan->name, dialogs.lastMessage()));
         order.waited = true;

@@ -94,7 +94,9 @@ TEST_F(SuspendmgrTest, TheFeeCountsFromTheReadingTheAccountHoldsAtTheSurvey)
     ASSERT_EQ(planned(QStringLiteral("2017N01_2017N02")).size(), 3);
     apply();
     survey(QStringLiteral("112"));
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N01_2017N02"_qs));
+    EXPECT_EQ(m_dialogs.lastMessage(),
+              QStringLiteral("抄表计划[2017N01_2017N02]中有该水表的账单,计划还没有提交,"
+                             "请在该计划提交后再勘查！"));
     EXPECT_EQ(orderRow(), QStringLiteral("勘查||||"));
 
     // Submitted on another workstation while this list still shows the base 100.
