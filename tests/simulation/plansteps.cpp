@@ -79,18 +79,25 @@ bool Simulation::Private::createPlan(const QString &name, int startMonth, int en
         else
             plan.bills.insert(m.number, model::planned(m.account(), plan.months, tariff));
     }
+    // The message names the first ten it left out and counts the rest.
+    constexpr qsizetype kNamed = 10;
     QSet<QString> named;
+    qsizetype unnamed = 0;
     const QList<testsupport::ShownMessage> &messages = dialogs.messages();
     static const QRegularExpression meterNamed(QStringLiteral("水表\\[([^\\]]+)\\]"));
+    static const QRegularExpression restCounted(QStringLiteral("另有(\\d+)块水表没有列出"));
     for (qsizetype i = shown; i < messages.size(); ++i) {
         if (!messages[i].text.contains(u"没有放进新的抄表计划"_qs))
             continue;
         for (const QRegularExpressionMatch &match : meterNamed.globalMatch(messages[i].text))
             named << match.captured(1);
+        unnamed = restCounted.match(messages[i].text).captured(1).toLongLong();
     }
-    if (named != leftOut)
-        throw Failure(QStringLiteral("plan %1 says it left out %2, the simulation expects %3")
+    if (!leftOut.contains(named) || named.size() + unnamed != leftOut.size()
+        || named.size() != std::min(leftOut.size(), kNamed))
+        throw Failure(QStringLiteral("plan %1 says it left out %2%3, the simulation expects %4")
                           .arg(name, QStringList(named.begin(), named.end()).join(u' '),
+                               unnamed ? u" and %1 more"_qs.arg(unnamed) : QString(),
                                QStringList(leftOut.begin(), leftOut.end()).join(u' ')));
     plans << plan;
     return true;

@@ -35,7 +35,8 @@ struct Kinds
     // A work-order archive that a plan refused, done after the plan's submission.
     bool archiveAfterSubmission = true;
     // 故障换表 of a suspended account: the swap counts from the reading the suspension
-    // left on the account, which its archive must have moved to the survey reading.
+    // left on the account, which its archive must have moved to the survey reading; the
+    // account stays suspended, its new meter with it.
     bool swapSuspended = true;
     // 故障换表 whose survey comes after a plan's submission moved the account's reading
     // since the application: the survey must count 已用水量 (the start of the payment's

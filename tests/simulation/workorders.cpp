@@ -500,8 +500,8 @@ void Simulation::Private::archiveOrder(qsizetype at)
         m.rolled = order.end;
         break;
     case Kind::Swap:
+        // A suspended account stays suspended, its new meter with it, until a resumption.
         m.extra += countedTo - m.rolled;
-        m.state = kNormal;
         fitMeter(m, order.fitted, order.first);
         break;
     case Kind::Suspension:
