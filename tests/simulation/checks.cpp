@@ -575,11 +575,12 @@ void Simulation::Private::checkEveryTon()
             planned[line.section(u'|', 0, 0)] += line.section(u'|', 1).toLongLong();
         }
     }
-    QHash<QString, qint64> exempt;
+    // A discharge may run across the top of the register.
+    QList<QStringList> discharges; // meter number, start, end
     for (const QString &line :
-         rows(checker(), u"select 水表编号,sum(终止示数-开始示数) from F_排污营业 where "
-                         "传票状态='已归档' and 排污核减='否' group by 水表编号"_qs))
-        exempt.insert(line.section(u'|', 0, 0), line.section(u'|', 1).toLongLong());
+         rows(checker(), u"select 水表编号,开始示数,终止示数 from F_排污营业 where "
+                         "传票状态='已归档' and 排污核减='否'"_qs))
+        discharges << line.split(u'|');
     QHash<QString, QStringList> accounts;
     for (const QString &line : rows(checker(), u"select 水表编号,水表示数,贴补水量 from G_抄表信息"_qs))
         accounts.insert(line.section(u'|', 0, 0), line.split(u'|').mid(1));
@@ -590,9 +591,10 @@ void Simulation::Private::checkEveryTon()
             if (m.holds(it.key()))
                 billed += it.value();
         }
-        for (auto it = exempt.cbegin(); it != exempt.cend(); ++it) {
-            if (m.holds(it.key()))
-                exempted += it.value();
+        for (const QStringList &discharge : std::as_const(discharges)) {
+            if (const auto largest = m.largestOf(discharge.value(0)))
+                exempted += model::advance(discharge.value(1).toLongLong(),
+                                           discharge.value(2).toLongLong(), *largest);
         }
         const QStringList g = accounts.value(m.number);
         const qint64 extra = g.value(1).toLongLong();

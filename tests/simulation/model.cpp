@@ -63,6 +63,21 @@ qint64 advance(qint64 previous, qint64 current, qint64 largest)
     return current >= previous ? current - previous : largest - previous + current;
 }
 
+qint64 readingAfter(qint64 reading, qint64 volume, qint64 largest)
+{
+    return reading + volume > largest ? reading + volume - largest : reading + volume;
+}
+
+std::optional<qint64> surveyAdvance(qint64 previous, qint64 current, qint64 largest)
+{
+    if (current >= previous)
+        return current - previous;
+    const qint64 acrossTheTop = largest - previous + current;
+    if (acrossTheTop >= 0 && 2 * acrossTheTop <= largest)
+        return acrossTheTop;
+    return std::nullopt;
+}
+
 std::optional<Decimal> Tariff::capacityOf(const QString &category, const QString &model) const
 {
     const auto found = capacity.constFind(category + u'|' + model);
@@ -214,9 +229,9 @@ void collect(Bill &bill)
     bill.open.clear();
 }
 
-Decimal serviceCharge(qint64 accountReading, qint64 surveyReading, Decimal price)
+Decimal serviceCharge(qint64 accountReading, qint64 surveyReading, qint64 largest, Decimal price)
 {
-    return rounded(times(price, surveyReading - accountReading), 2);
+    return rounded(times(price, advance(accountReading, surveyReading, largest)), 2);
 }
 
 } // namespace simulation::model

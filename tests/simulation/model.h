@@ -31,6 +31,16 @@ Decimal floorYuan(Decimal value);
 // whose largest reading is largest goes on from 0 (largest, not largest + 1).
 qint64 advance(qint64 previous, qint64 current, qint64 largest);
 
+// The reading a register whose largest reading is largest shows once volume more (less
+// than its range) went through it after reading.
+qint64 readingAfter(qint64 reading, qint64 volume, qint64 largest);
+
+// The volume a work order's survey counts from the account's reading previous to a
+// reading current taken on site. Nobody is asked whether a lower reading is a turn-over:
+// it is one only when the water across the top (largest - previous + current) is at
+// most half the register's range; otherwise it is a misread, and the survey counts none.
+std::optional<qint64> surveyAdvance(qint64 previous, qint64 current, qint64 largest);
+
 // --- the tariff --------------------------------------------------------------------
 
 struct Rates
@@ -139,7 +149,8 @@ void collect(Bill &bill);
 // --- work-order fees ---------------------------------------------------------------
 
 // A suspension's or closure's charge of the water from the account's reading to the
-// survey reading at the category's price.
-Decimal serviceCharge(qint64 accountReading, qint64 surveyReading, Decimal price);
+// survey reading (across a turn-over of a register whose largest reading is largest) at
+// the category's price.
+Decimal serviceCharge(qint64 accountReading, qint64 surveyReading, qint64 largest, Decimal price);
 
 } // namespace simulation::model

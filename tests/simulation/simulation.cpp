@@ -50,6 +50,7 @@ const KindName kKindNames[] = {
     {"swapSuspended", &Kinds::swapSuspended},
     {"swapAcrossSubmission", &Kinds::swapAcrossSubmission},
     {"surveyAcrossTurnover", &Kinds::surveyAcrossTurnover},
+    {"surveyBelowAccountReading", &Kinds::surveyBelowAccountReading},
     {"severalPlans", &Kinds::severalPlans},
     {"planDeletion", &Kinds::planDeletion},
     {"customerChanges", &Kinds::customerChanges},
@@ -180,13 +181,18 @@ model::Account Meter::account() const
 
 bool Meter::holds(const QString &meterNumber) const
 {
+    return largestOf(meterNumber).has_value();
+}
+
+std::optional<qint64> Meter::largestOf(const QString &meterNumber) const
+{
     if (number == meterNumber)
-        return true;
-    for (const auto &[former, largest] : this->former) {
+        return largest;
+    for (const auto &[former, formerLargest] : this->former) {
         if (former == meterNumber)
-            return true;
+            return formerLargest;
     }
-    return false;
+    return std::nullopt;
 }
 
 PlanState *Simulation::Private::planNamed(const QString &name)
@@ -341,15 +347,16 @@ void Simulation::Private::setUp()
         meter.number = u"SB%1"_qs.arg(i, 2, 10, QLatin1Char('0'));
         meter.group = groups[i % groups.size()];
         const bool business = i % 4 == 0;
-        const bool small = i % 5 == 0; // a small register that turns over within months
+        // A small register, near its top: it turns over every few months.
+        const bool small = i % 5 == 0 || i % 5 == 3;
         meter.category = business ? u"商业"_qs : u"居民"_qs;
         meter.model = business || i % 9 == 0 ? u"LXS-20"_qs : u"LXS-15"_qs;
         meter.mode = i % 7 == 3   ? QString::fromUtf16(model::kModeBaseAndVolume)
                      : i % 7 == 5 ? QString::fromUtf16(model::kModeBase)
                                   : QString::fromUtf16(model::kModeVolume);
         meter.baseVolume = i % 7 == 3 ? 2 : i % 7 == 5 ? 8 : 0;
-        meter.largest = small ? 999 : 99999;
-        meter.physical = small ? random.between(900, 990) : random.between(0, 800);
+        meter.largest = small ? 99 : 99999;
+        meter.physical = small ? random.between(60, 95) : random.between(0, 800);
         meter.rolled = meter.physical;
         meter.arrears = random.chance(50) ? Decimal::fromInt(0)
                                           : *Decimal::parse(u"%1.%2"_qs.arg(random.between(0, 30))
@@ -555,7 +562,10 @@ void Simulation::Private::useWater()
             used = random.chance(20) ? random.between(1, 3) : 0; // a valve that lets a little by
         else
             used = random.chance(10) ? 0 : random.between(1, 45);
-        if (used == 0)
+        // The books cannot tell a register that went round more than once since the
+        // account's reading.
+        used = std::min(used, m.largest - 1 - model::advance(m.rolled, m.physical, m.largest));
+        if (used <= 0)
             continue;
         m.flow += used;
         m.physical += used;

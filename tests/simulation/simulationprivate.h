@@ -108,6 +108,8 @@ struct Meter
 
     model::Account account() const;
     bool holds(const QString &meterNumber) const;
+    // The largest reading of meterNumber, the meter in service or one a swap took off.
+    std::optional<qint64> largestOf(const QString &meterNumber) const;
 };
 
 // A reading plan as the simulation made it.
@@ -308,6 +310,9 @@ struct Simulation::Private
     void advanceOrder(qsizetype at);
     void retryWaiting();
     void surveyOrder(WorkOrder &order);
+    qsizetype typeSurvey(const WorkOrder &order, qint64 reading);
+    static QString belowAccountReadingMessage(const WorkOrder &order, const Meter &m);
+    void misreadSurvey(const WorkOrder &order, const Meter &m);
     void payOrder(WorkOrder &order);
     void constructOrder(WorkOrder &order);
     void archiveOrder(qsizetype at);

@@ -100,13 +100,20 @@ QString Simulation::Private::stageOf(const WorkOrder &order)
 // already under way goes one stage further, or a new one is applied for.
 void Simulation::Private::workOrder()
 {
-    QList<qsizetype> underWay;
+    QList<qsizetype> underWay, belowReading;
     for (qsizetype i = 0; i < orders.size(); ++i) {
-        if (!orders[i].abandoned)
-            underWay << i;
+        if (orders[i].abandoned)
+            continue;
+        underWay << i;
+        // A survey while the register stands below the account's reading (see Kinds).
+        const Meter *m = orders[i].stage == u"勘查"_qs ? accountOf(orders[i]) : nullptr;
+        if (m && m->physical < m->rolled)
+            belowReading << i;
     }
     if (!underWay.isEmpty() && random.chance(60)) {
-        advanceOrder(random.pick(underWay));
+        const bool below = settings.kinds.surveyBelowAccountReading && !belowReading.isEmpty()
+                           && random.chance(50);
+        advanceOrder(random.pick(below ? belowReading : underWay));
         return;
     }
     QList<std::function<void()>> kinds;
@@ -163,7 +170,7 @@ void Simulation::Private::applyFor(WorkOrder::Kind kind)
     }
     const QStringList openBills = rows(checker(), u"select distinct 水表编号 from K_欠费用户 "
                                                   "where 收费与否='未收'"_qs);
-    Meter *picked = pickMeter([&](const Meter &m) {
+    const auto eligible = [&](const Meter &m) {
         if (abandonedOn(m, kind))
             return false;
         switch (kind) {
@@ -183,7 +190,14 @@ void Simulation::Private::applyFor(WorkOrder::Kind kind)
             break;
         }
         return false;
-    });
+    };
+    // A register that turned over since the account's reading is surveyed below it: such
+    // meters are picked first half the time.
+    Meter *picked = nullptr;
+    if (settings.kinds.surveyBelowAccountReading && random.chance(50))
+        picked = pickMeter([&](const Meter &m) { return m.physical < m.rolled && eligible(m); });
+    if (!picked)
+        picked = pickMeter(eligible);
     if (!picked)
         return;
     Meter &m = *picked;
@@ -247,8 +261,15 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     Meter *m = accountOf(order);
     if (!m)
         throw Failure(QStringLiteral("order %1 names no account").arg(order.id));
-    // A register still to turn over, or too near the top for a discharge, waits.
-    if (m->physical < m->rolled || (order.kind == Kind::Sewage && m->physical + 30 > m->largest))
+    // A register that turned over since the account's reading waits unless surveys may
+    // count across the top (see Kinds). A discharge needs room below the top, and its
+    // end must count from the account's reading as the water that went through.
+    if (m->physical < m->rolled && !settings.kinds.surveyBelowAccountReading)
+        return;
+    const qint64 since = model::advance(m->rolled, m->physical, m->largest);
+    if (order.kind == Kind::Sewage
+        && (m->physical + 30 > m->largest
+            || model::surveyAdvance(m->rolled, m->physical + 30, m->largest) != since + 30))
         return;
     // A register that turned over since the application reads below the base the order
     // took then: left out (see Kinds).
@@ -272,44 +293,44 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
         order.abandoned = true;
         return;
     }
-    const QString today = shortDate(clock.date());
-    QPointer<QWidget> page = open(QString::fromUtf16(kindText(order.kind).library));
-    if (order.kind == Kind::Sewage)
-        showIn(page, "Sheet_BA");
-    pickOrder(page, "Sheet_BA", "SGrid_B", order.id);
     order.counted = m->rolled;
     if (order.kind == Kind::Sewage) {
-        // The discharge: from a reading since the account's on to the register now.
-        // From a reading since the account's and the application's on (a register
-        // that turned over since the application from the account's alone).
-        const qint64 from = m->physical < order.applied ? m->rolled
-                                                        : std::max(order.applied, m->rolled);
-        order.start = from + random.between(0, int(m->physical - from));
+        // The discharge: from a reading on the way from the account's to the register now
+        // (across the top when the register turned over since), to the register after it.
+        order.start = model::readingAfter(m->rolled, random.between(0, int(since)), m->largest);
         const int discharge = random.between(5, 30);
         m->physical += discharge;
         m->flow += discharge;
         order.end = m->physical;
         order.charged = random.chance(25);
-        control(page, "Edit_BAD")->setText(QString::number(order.start));
-        control(page, "Edit_BAE")->setText(QString::number(order.end));
-        control<QCheckBox>(page, "RadBox_BAA")->setChecked(order.charged);
     } else {
         order.survey = m->physical;
-        control(page, "Edit_BAC")->setText(QString::number(order.survey));
-        if (order.kind != Kind::Swap)
-            control(page, "DtEdit_BAA")->setText(today);
     }
-    const qsizetype shown = dialogs.messages().size();
-    click(page, "Bt_BAB");
-    close(page);
+    // A suspension or closure charges the water up to the survey: not while a plan still
+    // to be submitted bills the meter, which would charge the same water. A reading
+    // below the account's counts only as a turn-over the register can have made.
+    const PlanState *plan = holder(order.meter);
+    const bool planWaits = order.chargesWater() && plan;
+    const bool countable = order.kind == Kind::Resumption
+                           || model::surveyAdvance(order.counted, order.kind == Kind::Sewage
+                                                                      ? order.start
+                                                                      : order.survey,
+                                                   m->largest);
+    if (settings.kinds.surveyBelowAccountReading && order.kind != Kind::Resumption && !planWaits
+        && random.chance(25))
+        misreadSurvey(order, *m);
+    const qsizetype shown =
+        typeSurvey(order, order.kind == Kind::Sewage ? order.start : order.survey);
     const QString stage = stageOf(order);
     const bool done = stage != u"勘查"_qs;
     if (order.kind == Kind::Sewage) {
-        note(QStringLiteral("用户排污 %1: survey, discharge %2 to %3%4")
+        note(QStringLiteral("用户排污 %1: survey, discharge %2 to %3 over the account's %4%5%6")
                  .arg(order.meter)
                  .arg(order.start)
                  .arg(order.end)
-                 .arg(order.charged ? u" charged"_qs : QString()));
+                 .arg(m->rolled)
+                 .arg(order.charged ? u" charged"_qs : QString())
+                 .arg(done ? QString() : u", refused"_qs));
     } else {
         note(QStringLiteral("%1 %2: survey at %3 over the account's %4%5")
                  .arg(order.title(), order.meter)
@@ -317,15 +338,15 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
                  .arg(m->rolled)
                  .arg(done ? QString() : u", refused"_qs));
     }
-    // A suspension or closure charges the water up to the survey: not while a plan
-    // still to be submitted bills the meter, which would charge the same water.
-    const PlanState *plan = holder(order.meter);
-    const bool mayCharge = !order.chargesWater() || !plan;
-    if (done && !mayCharge)
-        throw Failure(QStringLiteral("the survey of %1 order %2 was taken while plan %3 bills the "
-                                     "meter")
-                          .arg(order.title(), order.id, plan->name));
-    if (!done && mayCharge)
+    if (done && (planWaits || !countable))
+        throw Failure(QStringLiteral("the survey of %1 order %2 at reading %3 over the account's "
+                                     "%4 was taken %5")
+                          .arg(order.title(), order.id)
+                          .arg(order.kind == Kind::Sewage ? order.start : order.survey)
+                          .arg(m->rolled)
+                          .arg(planWaits ? u"while plan %1 bills the meter"_qs.arg(plan->name)
+                                         : u"though it is no turn-over of the register"_qs));
+    if (!done && !planWaits && countable)
         throw Failure(QStringLiteral("the survey of %1 order %2 at reading %3 (the account's %4, "
                                      "the application's %5) was refused: %6")
                           .arg(order.title(), order.id)
@@ -334,10 +355,16 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
                           .arg(order.applied)
                           .arg(dialogs.lastMessage()));
     if (!done) {
-        if (!refused(shown, billing::planHoldsMeterMessage(plan->name, u"勘查"_qs)))
+        if (planWaits && !refused(shown, billing::planHoldsMeterMessage(plan->name, u"勘查"_qs)))
             throw Failure(QStringLiteral("the survey of %1 order %2 waits without naming plan %3: %4")
                               .arg(order.title(), order.id, plan->name, dialogs.lastMessage()));
-        order.waited = true;
+        if (!planWaits && !refused(shown, belowAccountReadingMessage(order, *m)))
+            throw Failure(QStringLiteral("the survey of %1 order %2 below the account's reading "
+                                         "%3 was refused with: %4")
+                              .arg(order.title(), order.id)
+                              .arg(m->rolled)
+                              .arg(dialogs.lastMessage()));
+        order.waited = planWaits;
         return;
     }
     order.waited = false;
@@ -345,8 +372,9 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     if (order.chargesWater()) {
         // The charge: the water from the account's reading to the survey reading, at the
         // price of the category the order took at its application.
-        const Decimal expected = model::serviceCharge(
-            order.counted, order.survey, tariff.categories.value(order.category).price);
+        const Decimal expected =
+            model::serviceCharge(order.counted, order.survey, m->largest,
+                                 tariff.categories.value(order.category).price);
         const QString charged = scalar(checker(), u"select 应缴水费 from %1 where 传票ID=%2"_qs.arg(
                                                       order.table(), quoted(order.id)));
         if (money(charged) != expected)
@@ -360,7 +388,8 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     if (order.kind == Kind::Swap) {
         const QString used = scalar(checker(), u"select concat(已用水量,' from ',坏表底数) from %1 "
                                                  "where 传票ID=%2"_qs.arg(order.table(), quoted(order.id)));
-        if (used.section(u' ', 0, 0).toLongLong() != order.survey - order.counted)
+        if (used.section(u' ', 0, 0).toLongLong()
+            != model::advance(order.counted, order.survey, m->largest))
             throw Failure(QStringLiteral("故障换表 of %1 from reading %2 to %3 counts %4 t used")
                               .arg(order.meter)
                               .arg(order.counted)
@@ -371,6 +400,81 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     // the archive.
     if (order.kind != Kind::Sewage && order.kind != Kind::Resumption)
         m->frozen = true;
+}
+
+// Opens the survey of order, types reading (a sewage order's start, with its end and
+// whether the discharge is charged) and commits it; the number of messages shown before.
+qsizetype Simulation::Private::typeSurvey(const WorkOrder &order, qint64 reading)
+{
+    using Kind = WorkOrder::Kind;
+    QPointer<QWidget> page = open(QString::fromUtf16(kindText(order.kind).library));
+    if (order.kind == Kind::Sewage)
+        showIn(page, "Sheet_BA");
+    pickOrder(page, "Sheet_BA", "SGrid_B", order.id);
+    if (order.kind == Kind::Sewage) {
+        control(page, "Edit_BAD")->setText(QString::number(reading));
+        control(page, "Edit_BAE")->setText(QString::number(order.end));
+        control<QCheckBox>(page, "RadBox_BAA")->setChecked(order.charged);
+    } else {
+        control(page, "Edit_BAC")->setText(QString::number(reading));
+        if (order.kind != Kind::Swap)
+            control(page, "DtEdit_BAA")->setText(shortDate(clock.date()));
+    }
+    const qsizetype shown = dialogs.messages().size();
+    click(page, "Bt_BAB");
+    close(page);
+    return shown;
+}
+
+// What a survey says to a reading below the account's that is no turn-over the register
+// can have made (a sewage order's start; a discharge from there that is none either is
+// refused for its readings first).
+QString Simulation::Private::belowAccountReadingMessage(const WorkOrder &order, const Meter &m)
+{
+    if (order.kind != WorkOrder::Kind::Sewage)
+        return u"你输入的坏表示数小于上次抄表底数，请查实后重新输入！"_qs;
+    if (!model::surveyAdvance(order.start, order.end, m.largest))
+        return u"你输入的排污开始示数和终止示数不正确，请查实后重新输入！"_qs;
+    return u"排污开始示数不能小于水表底数（否则贴补水量为负），请查实后重新输入！"_qs;
+}
+
+// A reading typed below the account's that the register cannot have turned over to: the
+// water across the top would be more than half its range (half the time the least such
+// reading, just past the half). Refused, and neither the order nor the account changes.
+void Simulation::Private::misreadSurvey(const WorkOrder &order, const Meter &m)
+{
+    const qint64 held = m.rolled;
+    const qint64 lowest = std::max<qint64>(1, held - m.largest + m.largest / 2 + 1);
+    if (lowest >= held)
+        return;
+    const qint64 misread =
+        random.chance(50) ? lowest : lowest + random.between(0, int(held - 1 - lowest));
+    WorkOrder typed = order;
+    (order.kind == WorkOrder::Kind::Sewage ? typed.start : typed.survey) = misread;
+    const QString orderRow =
+        u"select * from %1 where 传票ID=%2"_qs.arg(order.table(), quoted(order.id));
+    const QString accountRow = u"select * from G_抄表信息 where 水表编号="_qs + quoted(m.number);
+    const QStringList before = rows(checker(), orderRow) + rows(checker(), accountRow);
+    const qsizetype shown = typeSurvey(typed, misread);
+    note(QStringLiteral("%1 %2: survey misread at %3 over the account's %4")
+             .arg(order.title(), order.meter)
+             .arg(misread)
+             .arg(held));
+    const QString expected = belowAccountReadingMessage(typed, m);
+    if (!refused(shown, expected))
+        throw Failure(QStringLiteral("the survey of %1 order %2 at reading %3, no turn-over from "
+                                     "the account's %4 of a register up to %5, was not refused "
+                                     "with \"%6\": %7")
+                          .arg(order.title(), order.id)
+                          .arg(misread)
+                          .arg(held)
+                          .arg(m.largest)
+                          .arg(expected, dialogs.lastMessage()));
+    if (rows(checker(), orderRow) + rows(checker(), accountRow) != before)
+        throw Failure(QStringLiteral("the refused survey of %1 order %2 at reading %3 changed the "
+                                     "order or the account")
+                          .arg(order.title(), order.id)
+                          .arg(misread));
 }
 
 void Simulation::Private::payOrder(WorkOrder &order)
@@ -451,7 +555,8 @@ void Simulation::Private::archiveOrder(qsizetype at)
         break;
     case Kind::Swap:
         pickOrder(page, "Sheet_E", "SGrid_E", order.id);
-        control(page, "Edit_EAC")->setText(u"换表前用水%1吨"_qs.arg(order.survey - m.rolled));
+        control(page, "Edit_EAC")->setText(
+            u"换表前用水%1吨"_qs.arg(model::advance(m.rolled, order.survey, m.largest)));
         break;
     default:
         pickOrder(page, "Sheet_EA", "SGrid_E", order.id);
@@ -466,7 +571,11 @@ void Simulation::Private::archiveOrder(qsizetype at)
     const qint64 countedTo = order.kind == Kind::Sewage
                                  ? (order.charged ? order.end : order.start)
                                  : order.survey;
-    const bool fits = !counts || (m.rolled >= order.counted && m.rolled <= countedTo);
+    // Counted round the register from the order's base: the account's reading must lie
+    // between it and the reading the order counts to.
+    const bool fits = !counts
+                      || model::advance(order.counted, m.rolled, m.largest)
+                             <= model::advance(order.counted, countedTo, m.largest);
     note(QStringLiteral("%1 %2: archive at the account's reading %3%4")
              .arg(order.title(), m.number)
              .arg(m.rolled)
@@ -496,17 +605,17 @@ void Simulation::Private::archiveOrder(qsizetype at)
     orders.removeAt(at);
     switch (order.kind) {
     case Kind::Sewage:
-        m.extra += countedTo - m.rolled;
+        m.extra += model::advance(m.rolled, countedTo, m.largest);
         m.rolled = order.end;
         break;
     case Kind::Swap:
         // A suspended account stays suspended, its new meter with it, until a resumption.
-        m.extra += countedTo - m.rolled;
+        m.extra += model::advance(m.rolled, countedTo, m.largest);
         fitMeter(m, order.fitted, order.first);
         break;
     case Kind::Suspension:
     case Kind::Closure:
-        m.feeVolume += order.survey - order.counted;
+        m.feeVolume += model::advance(order.counted, order.survey, m.largest);
         m.rolled = order.survey;
         m.state = order.kind == Kind::Suspension ? kSuspended : kClosed;
         m.frozen = order.kind == Kind::Closure;
