@@ -311,11 +311,12 @@ void Simulation::Private::surveyOrder(WorkOrder &order)
     // below the account's counts only as a turn-over the register can have made.
     const PlanState *plan = holder(order.meter);
     const bool planWaits = order.chargesWater() && plan;
-    const bool countable = order.kind == Kind::Resumption
-                           || model::surveyAdvance(order.counted, order.kind == Kind::Sewage
-                                                                      ? order.start
-                                                                      : order.survey,
-                                                   m->largest);
+    const bool countable =
+        order.kind == Kind::Resumption
+        || (order.kind == Kind::Sewage
+                ? model::surveyAdvance(order.counted, order.start, m->largest)
+                      && model::surveyAdvance(order.start, order.end, m->largest)
+                : model::surveyAdvance(order.counted, order.survey, m->largest).has_value());
     if (settings.kinds.surveyBelowAccountReading && order.kind != Kind::Resumption && !planWaits
         && random.chance(25))
         misreadSurvey(order, *m);
