@@ -53,10 +53,9 @@ struct Kinds
     // charge, the swap's used volume, the sewage and swap extra volumes follow); a
     // reading typed below the account's that is no such turn-over is refused and changes
     // nothing. An account reading that stands at the register's largest reading (99 on a
-    // register up to 99) is followed by no turn-over at all: a survey reading of 39,
-    // 39 t across the top as reading entry counts it, is refused as below the base, so
-    // the order cannot be surveyed until a plan reads the meter again.
-    bool surveyBelowAccountReading = false;
+    // register up to 99) turns over too: a survey reading of 39 counts 39 t across the
+    // top, as reading entry counts it.
+    bool surveyBelowAccountReading = true;
     // The plans' life: several plans of different groups open at once; a plan deleted
     // before its bills are made out (or while they are open) and made again; 客户修改 of
     // one meter and of a group, and 总表分割, while plans are open; 简化新装; prices

@@ -150,6 +150,7 @@ TEST_F(SuspendmgrTest, TheFeeCountsAcrossATurnOverOfTheRegister)
         QString result; // 水表底数|水表示数|应缴水费|传票状态, or the refusal
     } cases[] = {
         {"turned over since the last reading", 990, "5", QStringLiteral("990|5|35|缴费")},
+        {"the account's reading stands at the top", 999, "5", QStringLiteral("999|5|12.5|缴费")},
         {"the most the top can take", 600, "100", QStringLiteral("600|100|1247.5|缴费")},
         {"one ton more is a misread", 600, "101",
          QStringLiteral("你输入的坏表示数小于上次抄表底数，请查实后重新输入！")},
