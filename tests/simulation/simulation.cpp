@@ -563,8 +563,16 @@ void Simulation::Private::useWater()
         else
             used = random.chance(10) ? 0 : random.between(1, 45);
         // The books cannot tell a register that went round more than once since the
-        // account's reading.
+        // account's reading, nor, archiving a surveyed sewage or swap order, since the
+        // order's base: plans may have read it several times in between, and the archive
+        // counts from the base to the account's reading round the register at most once.
         used = std::min(used, m.largest - 1 - model::advance(m.rolled, m.physical, m.largest));
+        for (const WorkOrder &order : std::as_const(orders)) {
+            if ((order.kind == WorkOrder::Kind::Sewage || order.kind == WorkOrder::Kind::Swap)
+                && order.stage != u"勘查"_qs && !order.abandoned && order.meter == m.number)
+                used = std::min(used, m.largest - 1
+                                          - model::advance(order.counted, m.physical, m.largest));
+        }
         if (used <= 0)
             continue;
         m.flow += used;
