@@ -373,13 +373,6 @@ QString MeterServiceForm::lockAccount(const QString &account)
            + guard::refuseUnless(QStringLiteral("@wo_accounts > 0"), accountGoneMessage());
 }
 
-QString MeterServiceForm::planHoldsOrderMeter(const QString &orderId) const
-{
-    return QStringLiteral("exists (select 1 from %1 b where b.%2 and b.用户编号=a.用户编号 "
-                          "and b.水表编号=a.水表编号)")
-        .arg(m_design.kind->table, byId(orderId));
-}
-
 // --- application ------------------------------------------------------------------------
 
 void MeterServiceForm::Sheet_AShow()
@@ -499,7 +492,7 @@ QString MeterServiceForm::heldReadingStatements(const QString &orderId, qint64 r
     QString sql =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
-            planHoldsOrderMeter(orderId), QStringLiteral("勘查"))
+            planBillOfOrder(*m_design.kind, orderId), QStringLiteral("勘查"))
         + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
               .arg(kind.table, byId(orderId))
         + billing::refuseWhileFeeTaken(QStringLiteral("@wo_customer"), QStringLiteral("@wo_meter"),
@@ -767,7 +760,7 @@ void MeterServiceForm::bsSkinButton1Click()
     QString changes =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
-            planHoldsOrderMeter(orderId))
+            planBillOfOrder(*m_design.kind, orderId))
         + updateOrder(assignments({{u"传票状态", QStringLiteral("已归档")},
                                  {u"归档备注", entry::text(Edit_EAC)},
                                  {u"归档日期", shortDate(workstation::today())}}),

@@ -206,8 +206,6 @@ private:
     // Locks the reading accounts of account (accountCondition) and refuses the batch
     // with accountGoneMessage() when there are none.
     static QString lockAccount(const QString &account);
-    // True (SQL over a plan's bill table as alias a) for the bill of the order's meter.
-    QString planHoldsOrderMeter(const QString &orderId) const;
     // The survey's guards, its base @wo_held (the reading the account holds) and the
     // water @wo_used from there to reading; shownBase is the base the list showed.
     QString heldReadingStatements(const QString &orderId, qint64 reading,

@@ -264,6 +264,13 @@ QString heldBaseColumn(const QString &account, const QString &base)
         .arg(account, base);
 }
 
+QString planBillOfOrder(const OrderKind &kind, const QString &orderId)
+{
+    return QStringLiteral("exists (select 1 from %1 b where b.%2 and b.用户编号=a.用户编号 "
+                          "and b.水表编号=a.水表编号)")
+        .arg(kind.table, byId(orderId));
+}
+
 void showList(ModuleForm &form, ui::StringGrid *grid, const QString &listSelect)
 {
     LogAndOpen(form.OperatorName, *form.pQuery, listSelect);

@@ -145,6 +145,10 @@ QString listStatement(const OrderKind &kind, const QString &columns, const QStri
 // it on); the order's own base where there is no such account.
 QString heldBaseColumn(const QString &account, const QString &base);
 
+// True (SQL over a plan's bill table as alias a) for the bill of the customer meter of
+// the order orderId of kind (its 用户编号 and 水表编号).
+QString planBillOfOrder(const OrderKind &kind, const QString &orderId);
+
 // Runs the list through LogAndOpen and fills grid with FillGridFromDataSet.
 void showList(ModuleForm &form, ui::StringGrid *grid, const QString &listSelect);
 

@@ -470,13 +470,10 @@ void TSewagemgrFrm::Bt_CAAClick()
     // reading moves to the end and only the water up to the start is added; with it,
     // everything from the base on is charged. An extra volume the account already holds
     // (not yet billed) is kept and added to.
-    const QString heldByPlan =
-        QStringLiteral("exists (select 1 from F_排污营业 b where b.%1 and b.用户编号=a.用户编号 "
-                       "and b.水表编号=a.水表编号)")
-            .arg(workorder::byId(orderId));
     const QString changes =
         billing::refuseWhilePlanHolds(
-            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), heldByPlan)
+            billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
+            workorder::planBillOfOrder(kind(), orderId))
         + QStringLiteral("select 用户编号,水表编号,水表底数,终止示数,if(排污核减='是',终止示数,开始示数) "
                          "into @sw_customer,@sw_meter,@sw_base,@sw_end,@sw_counted_to "
                          "from F_排污营业 where %1;\n")
