@@ -1,6 +1,7 @@
 #include "runtime/entrychecks.h"
 
 #include "runtime/billing/journal.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/formhelpers.h"
@@ -146,6 +147,8 @@ std::optional<QString> problem(const Field &field)
         break;
     case Rule::NotNegative:
         break;
+    case Rule::Reading:
+        return billing::readingTextProblem(value, field.caption);
     case Rule::PaymentDate:
     case Rule::CorrectedPaymentDate: {
         const std::optional<QDate> date = typedDate(value);

@@ -46,6 +46,9 @@ enum class Rule {
     // A corrected payment date: not after today; its year is checked in the batch
     // against the journal that holds the row (workorder::paymentCorrection).
     CorrectedPaymentDate,
+    // A meter reading: digits only, no larger than the books hold
+    // (billing::readingTextProblem); the register is checked in the batch.
+    Reading,
 };
 
 enum class Sign {
