@@ -1,8 +1,29 @@
 #include "runtime/workorder/installation.h"
 
+#include "runtime/billing/registerlimit.h"
 #include "runtime/guardedbatch.h"
 
 namespace installation {
+
+bool advanceCoversFees(db::Decimal openingFee, db::Decimal materialFee, db::Decimal otherFee,
+                       db::Decimal advance)
+{
+    return advance >= openingFee + materialFee + otherFee;
+}
+
+QString advanceBelowFeesMessage()
+{
+    return QStringLiteral("预收费用必须不小于前三项费用之和！");
+}
+
+QString initialReadingGuard(const QString &meter)
+{
+    return billing::refuseAboveRegister(
+        meter,
+        QStringLiteral("(select coalesce(max(初始示数),0) from E_水表信息 where 水表编号=%1)")
+            .arg(meter),
+        QStringLiteral("该水表的初始示数大于它的最大示数，请先在[水表入库]的信息修改中核实该水表！"));
+}
 
 QString meterReadyGuard(const QString &orderCondition)
 {

@@ -3,9 +3,24 @@
 // What every installation does when it is archived, the staged one and the one-step
 // one alike: the order's meter goes on the books for the order's customer.
 
+#include "platform/db/decimal.h"
+
 #include <QString>
 
 namespace installation {
+
+// The amount received (预收费用) covers the three fees: what exceeds them becomes the
+// customer's prepaid balance, and a shortfall would be a balance below zero that no
+// bill collects. Both installations refuse it with advanceBelowFeesMessage().
+bool advanceCoversFees(db::Decimal openingFee, db::Decimal materialFee, db::Decimal otherFee,
+                       db::Decimal advance);
+// "预收费用必须不小于前三项费用之和！"
+QString advanceBelowFeesMessage();
+
+// Statements that stop the batch when the initial reading (初始示数) of the meter
+// numbered meter (SQL), which becomes the new account's reading, lies above the
+// meter's register (最大示数). The meter's row stays locked.
+QString initialReadingGuard(const QString &meter);
 
 // orderCondition below finds one order: one column of F_报装申请 compared with a
 // quoted value, e.g. workorder::byId() or "传票号='XZ-100001-1'".

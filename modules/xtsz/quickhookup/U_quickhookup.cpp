@@ -363,6 +363,16 @@ std::optional<TQuickhookupFrm::Entries> TQuickhookupFrm::checkedEntries()
         }
         entries[rule.control] = *value;
     }
+    // Never a balance below zero: the amount received covers the fees.
+    const auto fee = [&entries](const QWidget *control) {
+        return *db::Decimal::parse(entries.value(control));
+    };
+    if (!installation::advanceCoversFees(fee(Edit_CAD), fee(Edit_CAE), fee(Edit_CAF),
+                                         fee(Edit_CAG))) {
+        showTip(installation::advanceBelowFeesMessage());
+        Edit_CAG->setFocus();
+        return std::nullopt;
+    }
     // The payment's row goes into this year's journal.
     if (const auto problem = billing::paymentDateProblem(
             QStringLiteral("缴费日期"), *typedDate(entries.value(DtEdit_CAA)),
@@ -387,7 +397,8 @@ QString TQuickhookupFrm::saveStatement(const Entries &entries, const QString &jo
                               + QStringLiteral(" and 水表状态 = '正品'"))
         + guard::refuseUnless(
             QStringLiteral("@wh_meter_in_stock > 0"),
-            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新选择水表！"));
+            QStringLiteral("该水表已经不在库存中（可能已被其他工作站安装），请重新选择水表！"))
+        + installation::initialReadingGuard(meter);
     return guards + orderStatements(entries) + receiptStatements(entries, journal)
         + accountStatements(entries) + archiveStatement(entries)
         + customernumbers::countStatement();

@@ -280,14 +280,57 @@ TEST_F(QuickhookupTest, ThePaymentMakesTheYearsJournalWhenItIsMissing)
     exec(checker(), QStringLiteral("drop table ") + YearTableName());
     open();
     fillCustomer(QStringLiteral("SB001"));
-    set("Edit_CAG", QStringLiteral("101"));
+    set("Edit_CAG", QStringLiteral("201"));
     save();
     ASSERT_EQ(responder.messageTexts(), QStringList({"客户信息已经成功保存！"}));
     EXPECT_EQ(rows(checker(), QStringLiteral("select 类型,户主姓名,收款金额,收款时间,备注 from %1")
                                   .arg(YearTableName())),
-              QStringList({"已收|王小二|101|" + kToday + "|新装XZ-100001-1"}));
+              QStringList({"已收|王小二|201|" + kToday + "|新装XZ-100001-1"}));
     EXPECT_EQ(scalar(checker(), QStringLiteral("select 预存金额 from E_预存水费")),
-              QStringLiteral("-79"));
+              QStringLiteral("21"));
+}
+
+// The amount received covers the fees (100 + 50 + 30 here), as at 用户新装: a shortfall
+// would be a balance below zero that no bill collects. The meter's initial reading,
+// which becomes the account's, lies within its register.
+TEST_F(QuickhookupTest, TheAdvanceCoversTheFeesAndTheInitialReadingTheRegister)
+{
+    open();
+    const QStringList before = written();
+    const QString belowFees = QStringLiteral("预收费用必须不小于前三项费用之和！");
+    const struct
+    {
+        const char *advance;
+        const char *register_; // 最大示数 of SB001, whose initial reading is 5
+        QString message;
+    } cases[] = {
+        {"50", "0", belowFees},
+        {"0", "0", belowFees},
+        {"179", "0", belowFees},
+        {"180", "4", QStringLiteral("该水表的初始示数大于它的最大示数，请先在[水表入库]的信息修改中核实该水表！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.advance);
+        exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=%1 where 水表编号='SB001'")
+                            .arg(QString::fromLatin1(c.register_)));
+        fillCustomer(QStringLiteral("SB001"));
+        fillDates(kToday);
+        set("Edit_CAG", QString::fromLatin1(c.advance));
+        responder.clear();
+        save();
+        EXPECT_EQ(responder.messageTexts(), QStringList{c.message});
+        EXPECT_EQ(written(), before);
+    }
+    // The fees exactly, on a register that holds the initial reading.
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=5 where 水表编号='SB001'"));
+    fillCustomer(QStringLiteral("SB001"));
+    fillDates(kToday);
+    set("Edit_CAG", QStringLiteral("180"));
+    responder.clear();
+    save();
+    EXPECT_EQ(responder.messageTexts(), QStringList({"客户信息已经成功保存！"}));
+    EXPECT_EQ(rows(checker(), QStringLiteral("select 用户编号,水表编号,预存金额 from E_预存水费")),
+              QStringList({"100001|SB001|0"}));
 }
 
 TEST_F(QuickhookupTest, WithoutAnOpeningFeeNothingIsSaved)

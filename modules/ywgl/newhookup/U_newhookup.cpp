@@ -730,8 +730,9 @@ bool TNewhookupFrm::commitPayment(bool correction)
                              {f.date, correction ? Rule::CorrectedPaymentDate : Rule::PaymentDate,
                               QStringLiteral("缴费日期")}}))
         return false;
-    if (amount(f.advance) < amount(f.openingFee) + amount(f.materialFee) + amount(f.otherFee)) {
-        showTip(QStringLiteral("预收费用必须不小于前三项费用之和！"));
+    if (!installation::advanceCoversFees(amount(f.openingFee), amount(f.materialFee),
+                                         amount(f.otherFee), amount(f.advance))) {
+        showTip(installation::advanceBelowFeesMessage());
         return false;
     }
     const QString cashier = entry::text(f.cashier);
@@ -936,7 +937,10 @@ void TNewhookupFrm::bsSkinButton1Click()
     const int month = QDate::fromString(archivedAt, QStringLiteral("yyyy/MM/dd")).month();
     const QString order = workorder::byId(orderId);
     const QString changes =
-        installation::meterReadyGuard(order) + installation::archiveStatements(order, month)
+        installation::meterReadyGuard(order)
+        + installation::initialReadingGuard(
+            QStringLiteral("(select 水表编号 from F_报装申请 where %1)").arg(order))
+        + installation::archiveStatements(order, month)
         + updateOrder(assignments({{u"验收人员", entry::text(CmbBox_EAA)},
                                    {u"用户评价", entry::text(Edit_EAE)}, {u"验收日期", archivedAt},
                                    {u"验收备注", entry::text(Edit_EAF)},

@@ -438,6 +438,28 @@ TEST_F(NewhookupTest, AMeterBackFromAClosedAccountCanBeInstalledAgain)
               QStringLiteral("在用"));
 }
 
+// The meter's initial reading becomes the new account's reading: one above the meter's
+// register (最大示数) is refused at the archive, which then waits for the meter's record
+// to be put right.
+TEST_F(NewhookupTest, AnInitialReadingAboveTheRegisterIsNotPutOnTheBooks)
+{
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=36 where 水表编号='M001'"));
+    apply();
+    survey();
+    pay();
+    construct();
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(),
+              QStringLiteral("该水表的初始示数大于它的最大示数，请先在[水表入库]的信息修改中核实该水表！"));
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from G_抄表信息")), QStringLiteral("0"));
+
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=37 where 水表编号='M001'"));
+    archive();
+    EXPECT_EQ(stage(), QStringLiteral("已归档"));
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select 水表示数 from G_抄表信息")), QStringLiteral("37"));
+}
+
 TEST_F(NewhookupTest, TheSheetAfterThePaymentHoldsTheFirstThreeSections)
 {
     QTemporaryDir folder;
