@@ -19,13 +19,17 @@
 #include "platform/db/mariadbconnection.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -455,6 +459,65 @@ TEST_F(LostServerTest, APlanCreationCutOffFailsWithinTheTimeOutAndBlocksNothing)
     const billing::PlanCreated created = billing::createPlan(plain, *m_query, request);
     ASSERT_TRUE(created.plan) << created.refusal.toStdString();
     EXPECT_EQ(scalar(*onBooks(), u"select count(*) from CB_2017N03_2017N03_A"_qs), u"2"_qs);
+}
+
+// 水量录入 on a server that stops: a reading lost with it leaves its row as the books
+// hold it (the reading saved before, with its volume and charges), not an empty reading
+// beside the charges of the earlier one.
+TEST_F(LostServerTest, AReadingLostWithTheServerLeavesTheRowAsTheBooksHoldIt)
+{
+    using namespace testsupport;
+    useBooks(u"zls_lost"_qs);
+    {
+        const auto books = connectTo(u"zls_lost"_qs);
+        addCategories(*books, {{u"居民"_qs, u"2.50"_qs, u"0"_qs, u"0.30"_qs}});
+        addMasters(*books, {{u"北区"_qs, u"B1"_qs, u"王工"_qs}});
+        addAccounts(*books, {{u"U1"_qs, u"M1"_qs, u"北区"_qs, u"居民"_qs, u"正常"_qs, u"100"_qs}});
+        ASSERT_TRUE(makePlan(*books, u"2017N03_2017N03"_qs, {u"北区"_qs}, 3, 3));
+    }
+    ProgramFolder folder;
+    ModuleHost host;
+    ASSERT_TRUE(host.load(u"csgl/volentry.so"_qs));
+    QWidget *page = host.open(m_connection.get(), u"admin"_qs);
+    widget<QComboBox>(page, u"CmbBox_AA"_qs)->setCurrentText(u"2017N03_2017N03"_qs);
+    widget<QComboBox>(page, u"CmbBox_AB"_qs)->setCurrentText(u"北区"_qs);
+    widget<QPushButton>(page, u"Bt_AA"_qs)->click();
+    processEvents();
+    auto *grid = widget<QTableView>(page, u"SGrid_A"_qs);
+    const auto type = [&](const QString &reading) {
+        grid->setCurrentIndex(grid->model()->index(1, 7));
+        QTest::keyClicks(grid, reading);
+        QTest::keyClick(grid, Qt::Key_Return);
+        processEvents();
+    };
+    // 本期示数|抄表水量|抄表水费|水资源费 of the row on screen, and in the books.
+    const auto shown = [&] {
+        return QStringList{cell(grid, 7, 1), cell(grid, 8, 1), cell(grid, 11, 1), cell(grid, 13, 1)}
+            .join(u'|');
+    };
+    const auto books = [&] {
+        return scalar(*connectTo(u"zls_lost"_qs),
+                      u"select concat_ws('|',本期示数,抄表水量,抄表水费,水资源费) "
+                      "from CB_2017N03_2017N03_A"_qs);
+    };
+    type(u"130"_qs);
+    ASSERT_EQ(shown(), u"130|30|75|9"_qs);
+
+    m_server.stop();
+    m_dialogs.clear();
+    type(u"150"_qs);
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.lastMessage().contains(u"没有保存"_qs))
+        << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(shown(), u"130|30|75|9"_qs) << "the row as the books hold it";
+    m_server.start();
+    EXPECT_EQ(books(), u"130|30|75.00|9.00"_qs);
+
+    // The server back, the reading is saved and the row shows it.
+    m_dialogs.clear();
+    type(u"150"_qs);
+    EXPECT_TRUE(m_dialogs.messages().isEmpty()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(shown(), u"150|50|125|15"_qs);
 }
 
 } // namespace

@@ -107,6 +107,19 @@ TEST(EntryChecks, EachRuleRefusesWhatItsColumnCannotHold)
         {Rule::WholeYuan, 16, "1e3", "字段必须是数字！"},
         {Rule::Date, 0, "2024/2/9", ""},
         {Rule::Date, 0, "2024/02/30", "请输入正确的字段！"},
+        // A reading is digits as typed, within what the int columns of readings hold.
+        {Rule::Reading, 0, "0", ""},
+        {Rule::Reading, 0, " 0130 ", ""},
+        {Rule::Reading, 0, "2147483647", ""},
+        {Rule::Reading, 0, "2147483648", "字段太大，不能大于2147483647！"},
+        {Rule::Reading, 0, "00000000002147483648", "字段太大，不能大于2147483647！"},
+        {Rule::Reading, 0, "12345678901234567", "字段太大，不能大于2147483647！"},
+        {Rule::Reading, 0, "130.5", "字段必须是整数！"},
+        {Rule::Reading, 0, "130.", "字段必须是整数！"},
+        {Rule::Reading, 0, "+5", "字段必须是整数！"},
+        {Rule::Reading, 0, "1 30", "字段必须是整数！"},
+        {Rule::Reading, 0, "1e3", "字段必须是整数！"},
+        {Rule::Reading, 0, "-5", "字段不能是负数！"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

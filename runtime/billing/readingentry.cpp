@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/meteradvance.h"
 #include "runtime/billing/readingcharge.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/guardedbatch.h"
 
 namespace billing {
@@ -116,7 +117,8 @@ QString customerReading(const Plan &plan, const Reading &reading)
         + QStringLiteral("set @wh_billed=(select count(*) from %1%2 and 收费与否 is not null)"
                          "+(select count(*) from K_欠费用户 where 抄表计划=%3 and 水表编号=%4);\n")
               .arg(plan.billTable(), row, quoted(plan.name()), meter)
-        + guard::refuseUnless(QStringLiteral("@wh_billed = 0"), alreadyBilledMessage());
+        + guard::refuseUnless(QStringLiteral("@wh_billed = 0"), alreadyBilledMessage())
+        + refuseAboveRegister(meter, QString::number(reading.current));
     const QString read = volume(reading, guards);
     return guards
            + readingCharges(plan, QStringLiteral("a.水表编号=") + meter,
@@ -129,7 +131,12 @@ QString customerReading(const Plan &plan, const Reading &reading)
 QString masterReading(const Plan &plan, const Reading &reading)
 {
     const QString row = QStringLiteral(" where 总表别名=") + quoted(reading.key);
-    QString guards = planStillReading(plan);
+    // The master meter's register is that of the meter its row names.
+    QString guards = planStillReading(plan)
+                     + QStringLiteral("set @wh_master_meter=(select max(水表编号) from %1%2);\n")
+                           .arg(plan.masterTable(), row)
+                     + refuseAboveRegister(QStringLiteral("@wh_master_meter"),
+                                           QString::number(reading.current));
     const QString read = volume(reading, guards);
     return guards
            + QStringLiteral("update %1 set 本期示数=%2,抄表水量=%3%4;\n")

@@ -50,15 +50,18 @@ QString masterColumns();
 
 // Customer reading: refused unless the plan is still 录入示数, the row's group is not
 // locked and the row has no bill yet (a bill, open or collected, was made from the
-// reading it holds; only the correction, which bills again, may change it); a roll-over is refused unless the meter's 最大示数 is known, above 0 and
-// not below previous - current. Then 本期示数 and 抄表水量 (current - previous, or
+// reading it holds; only the correction, which bills again, may change it), a current
+// reading above the meter's 最大示数 is refused (registerlimit.h), and a roll-over is
+// refused unless the meter's 最大示数 is known, above 0 and not below previous -
+// current. Then 本期示数 and 抄表水量 (current - previous, or
 // current + 最大示数 - previous), the charges (readingcharge.h), and the select of
 // the row's 13 grid columns.
 QString customerReading(const Plan &plan, const Reading &reading);
 
 // Master-meter reading (CB_<plan>_C, row by 总表别名): refused unless the plan is
-// still 录入示数 (a locked group's master meters may still be read); roll-over as
-// above; then 本期示数, 抄表水量, 供水总量 = 抄表水量 + 贴补水量, and the select of the
+// still 录入示数 (a locked group's master meters may still be read); a reading above
+// the 最大示数 of the meter the row names (水表编号 of CB_<plan>_C, the master meter's
+// physical meter in E_水表信息) and a roll-over as above; then 本期示数, 抄表水量, 供水总量 = 抄表水量 + 贴补水量, and the select of the
 // row's 10 grid columns.
 QString masterReading(const Plan &plan, const Reading &reading);
 

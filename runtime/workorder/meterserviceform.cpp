@@ -4,6 +4,7 @@
 #include "runtime/billing/journal.h"
 #include "runtime/billing/meteradvance.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
@@ -527,7 +528,7 @@ void MeterServiceForm::commitSurvey(bool correction)
         showTip(noOrderPickedMessage());
         return;
     }
-    if (!entry::checkFields({{readingEdit, Rule::WholeNumber, QStringLiteral("水表示数")},
+    if (!entry::checkFields({{readingEdit, Rule::Reading, QStringLiteral("水表示数")},
                              {surveyor, Rule::Text, QStringLiteral("勘查人员"), kSurveyorWidth},
                              {date, Rule::Date, QStringLiteral("勘查时间")}}))
         return;
@@ -544,6 +545,10 @@ void MeterServiceForm::commitSurvey(bool correction)
                                         shown ? std::optional(base) : std::nullopt);
         setList += QStringLiteral(",水表底数=@wo_held");
     }
+    // Never above the register of the order's meter.
+    changes += billing::refuseAboveRegister(
+        QStringLiteral("(select 水表编号 from %1 where %2)").arg(m_design.kind->table, byId(orderId)),
+        reading);
     changes += updateOrder(setList, orderId);
     if (m_design.withBase) {
         // The final charge: what was used since the last reading, at the category's

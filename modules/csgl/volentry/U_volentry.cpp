@@ -2,10 +2,12 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/readingentry.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/formhelpers.h"
 #include "runtime/moduleentry.h"
 #include "runtime/querypage.h"
 
+#include "platform/db/dberror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgrid.h"
 
@@ -109,8 +111,19 @@ bool drawReadingCell(const ui::StringGrid *grid, QPainter *painter,
     return true;
 }
 
-// A reading cell as a whole number; any other text stops the commit.
-qint64 wholeNumber(const QString &text)
+// Customer rows: 本期示数, 抄表水量 and the three charges; master rows: 本期示数,
+// 抄表水量 and 供水总量.
+const QList<int> kCustomerReadingColumns = {kCurrentColumn, kVolumeColumn, 11, 12, 13};
+const QList<int> kMasterReadingColumns = {kCurrentColumn, kVolumeColumn, 10};
+
+void clearReading(ui::StringGrid *grid, int row)
+{
+    grid->setCell(kCurrentColumn, row, QString());
+    grid->setCell(kVolumeColumn, row, QString());
+}
+
+// The previous reading as the list shows it, which the plan took from the books.
+qint64 previousReading(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
@@ -120,37 +133,26 @@ qint64 wholeNumber(const QString &text)
     return value;
 }
 
-void clearReading(ui::StringGrid *grid, int row)
-{
-    grid->setCell(kCurrentColumn, row, QString());
-    grid->setCell(kVolumeColumn, row, QString());
-}
-
-// A reading that fails (a number the server cannot store, a lost server) is emptied
-// like a refused one before the error is shown, so that no typed reading stays on
-// screen as if it had been saved.
-template <typename Commit>
-void clearReadingOnFailure(ui::StringGrid *grid, int row, Commit commit)
-{
-    try {
-        commit();
-    } catch (...) {
-        clearReading(grid, row);
-        throw;
-    }
-}
-
 // The readings of a grid row, after the roll-over question when the reading went
 // down; nullopt when there is nothing to commit. who names the row in the question.
-std::optional<billing::Reading> readingOfRow(ui::StringGrid *grid, int row, const QString &who)
+// A reading that is no whole number of digits, or too large for the books, is refused
+// as typed: refused is true and nothing is committed.
+std::optional<billing::Reading> readingOfRow(ui::StringGrid *grid, int row, const QString &who,
+                                             bool &refused)
 {
+    refused = false;
     const QString previous = grid->cell(kPreviousColumn, row).trimmed();
     const QString current = grid->cell(kCurrentColumn, row).trimmed();
     if (previous.isEmpty() || current.isEmpty())
         return std::nullopt;
+    if (const std::optional<QString> problem = billing::readingTextProblem(current)) {
+        refused = true;
+        showTip(*problem);
+        return std::nullopt;
+    }
     billing::Reading reading;
-    reading.previous = wholeNumber(previous);
-    reading.current = wholeNumber(current);
+    reading.previous = previousReading(previous);
+    reading.current = billing::readingValue(current);
     if (reading.current < reading.previous) {
         if (ShowMessageBox(who + QStringLiteral("]输入的水表示数小于上期水表示数，如果示水表翻转请按[是]"),
                            QStringLiteral("提示"), ui::MbYesNo)
@@ -194,6 +196,7 @@ void TVolentryFrm::createCustomerPage()
     SGrid_A->setRowCount(2);
     setHeaders(SGrid_A, kCustomerHeaders, 60);
     m_customers.grid = SGrid_A;
+    m_customers.readingColumns = kCustomerReadingColumns;
 }
 
 void TVolentryFrm::createMasterPage()
@@ -210,6 +213,7 @@ void TVolentryFrm::createMasterPage()
     entry.addButtons({Bt_BA, Bt_BC, Bt_BB});
     setUpReadingGrid(SGrid_B);
     m_masters.grid = SGrid_B;
+    m_masters.readingColumns = kMasterReadingColumns;
 }
 
 void TVolentryFrm::connectHandlers()
@@ -326,6 +330,7 @@ void TVolentryFrm::Bt_AAClick()
                QStringLiteral("select %1 from %2 where 所属总表=%3 order by 本组序号,用户编号")
                    .arg(billing::customerColumns(), plan->billTable(), quoted(group)));
     FillGridFromDataSet(*pQuery, SGrid_A);
+    rememberSaved(m_customers);
     m_customerPlan = plan;
     SGrid_A->setCurrentCell(1, kVolumeColumn);
     SGrid_A->setFocus();
@@ -361,13 +366,14 @@ bool TVolentryFrm::readingKey(Entry &entry, QKeyEvent *event)
         }
         return true;
     }
-    // Only digits: a reading is a whole number (a "." would only fail the commit).
+    // The cell shows every character typed: a reading that is no whole number ("130.5")
+    // is refused when committed, never kept as the digits left over (1305).
     const QString typed = event->text();
     QString text = entry.freshCell ? QString() : grid->cell(col, row);
-    if (typed.size() == 1 && typed[0] >= u'0' && typed[0] <= u'9')
-        text += typed;
-    else if (key == Qt::Key_Backspace)
+    if (key == Qt::Key_Backspace)
         text.chop(1);
+    else if (typed.size() == 1 && typed[0].isPrint())
+        text += typed;
     else
         return true;
     grid->setCell(col, row, text);
@@ -387,27 +393,78 @@ void TVolentryFrm::commitCustomerRow(int row)
 {
     if (!m_customerPlan)
         return;
-    clearReadingOnFailure(SGrid_A, row, [&] {
-        auto reading =
-            readingOfRow(SGrid_A, row, QStringLiteral("用户[") + SGrid_A->cell(3, row));
+    commitRow(m_customers, row, [&] {
+        bool refused = false;
+        auto reading = readingOfRow(SGrid_A, row, QStringLiteral("用户[") + SGrid_A->cell(3, row),
+                                    refused);
+        if (refused)
+            restoreSaved(m_customers, row);
         if (!reading)
             return;
         reading->key = SGrid_A->cell(1, row).trimmed();
         reading->meter = reading->key;
-        sendReading(SGrid_A, row, billing::customerReading(*m_customerPlan, *reading));
+        sendReading(m_customers, row, billing::customerReading(*m_customerPlan, *reading));
     });
 }
 
-void TVolentryFrm::sendReading(ui::StringGrid *grid, int row, const QString &batch)
+void TVolentryFrm::sendReading(Entry &entry, int row, const QString &batch)
 {
     if (!billing::Runner{OperatorName, true}.guarded(*pQuery, batch, true)) {
-        clearReading(grid, row);
+        restoreSaved(entry, row);
         return;
     }
     if (pQuery->isEmpty())
         return;
     for (int k = 0; k < pQuery->fieldCount(); ++k)
-        grid->setCell(k + 1, row, pQuery->field(k).asString());
+        entry.grid->setCell(k + 1, row, pQuery->field(k).asString());
+    rememberSaved(entry, row);
+}
+
+// A reading that was not saved (refused, or lost with the server) must not leave the
+// row half typed: the charges would still show the last saved reading beside an empty
+// or unsaved one. Nothing of the batch was kept, so the row is put back as the books
+// hold it. When the commit is in doubt the books may hold either: the row shows
+// neither until the group is loaded again.
+void TVolentryFrm::commitRow(Entry &entry, int row, const std::function<void()> &commit)
+{
+    try {
+        commit();
+    } catch (const db::DbError &error) {
+        if (error.commitInDoubt()) {
+            for (int col : entry.readingColumns)
+                entry.grid->setCell(col, row, QString());
+        } else {
+            restoreSaved(entry, row);
+        }
+        throw;
+    } catch (...) {
+        restoreSaved(entry, row);
+        throw;
+    }
+}
+
+void TVolentryFrm::rememberSaved(Entry &entry)
+{
+    entry.saved.clear();
+    for (int row = 0; row < entry.grid->rowCount(); ++row)
+        rememberSaved(entry, row);
+}
+
+void TVolentryFrm::rememberSaved(Entry &entry, int row)
+{
+    while (entry.saved.size() <= row)
+        entry.saved.append(QStringList());
+    QStringList texts;
+    for (int col : entry.readingColumns)
+        texts << entry.grid->cell(col, row);
+    entry.saved[row] = texts;
+}
+
+void TVolentryFrm::restoreSaved(Entry &entry, int row)
+{
+    const QStringList texts = entry.saved.value(row);
+    for (qsizetype k = 0; k < entry.readingColumns.size(); ++k)
+        entry.grid->setCell(entry.readingColumns[k], row, texts.value(k));
 }
 
 bool TVolentryFrm::SGrid_ADrawCell(QPainter *painter, const QStyleOptionViewItem &option,
@@ -450,6 +507,7 @@ void TVolentryFrm::Bt_ACClick()
                    .arg(billing::customerColumns(), plan->billTable(), quoted(group)));
     if (!pQuery->isEmpty()) {
         FillGridFromDataSet(*pQuery, SGrid_A);
+        rememberSaved(m_customers);
         m_customerPlan = plan;
         if (ShowMessageBox(QStringLiteral("列表中的用户本期示数未0，你确认一定要提交出票吗？"),
                            QStringLiteral("提示"), ui::MbYesNo)
@@ -496,6 +554,7 @@ void TVolentryFrm::Bt_BAClick()
                QStringLiteral("select %1 from %2 order by 总表名称")
                    .arg(billing::masterColumns(), plan->masterTable()));
     FillGridFromDataSet(*pQuery, SGrid_B);
+    rememberSaved(m_masters);
     m_masterPlan = plan;
 }
 
@@ -516,14 +575,17 @@ void TVolentryFrm::commitMasterRow(int row)
 {
     if (!m_masterPlan)
         return;
-    clearReadingOnFailure(SGrid_B, row, [&] {
-        auto reading =
-            readingOfRow(SGrid_B, row, QStringLiteral("总表[") + SGrid_B->cell(1, row));
+    commitRow(m_masters, row, [&] {
+        bool refused = false;
+        auto reading = readingOfRow(SGrid_B, row, QStringLiteral("总表[") + SGrid_B->cell(1, row),
+                                    refused);
+        if (refused)
+            restoreSaved(m_masters, row);
         if (!reading)
             return;
         reading->key = SGrid_B->cell(2, row).trimmed();
         reading->meter = SGrid_B->cell(5, row).trimmed();
-        sendReading(SGrid_B, row, billing::masterReading(*m_masterPlan, *reading));
+        sendReading(m_masters, row, billing::masterReading(*m_masterPlan, *reading));
     });
 }
 

@@ -3,6 +3,10 @@
 #include "runtime/billing/plantables.h"
 #include "runtime/moduleform.h"
 
+#include <QList>
+#include <QStringList>
+
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -73,7 +77,12 @@ private:
     {
         ui::StringGrid *grid = nullptr;
         int pendingRow = 0;     // set only while Enter moves the cursor
-        bool freshCell = true;  // the next digit replaces the cell's text
+        bool freshCell = true;  // the next key typed replaces the cell's text
+        // The columns a reading decides (the reading, its volume and what is computed
+        // from it) and, per grid row, their texts as last read from the database: a
+        // reading that is not saved puts the row back as the books hold it.
+        QList<int> readingColumns;
+        QList<QStringList> saved;
     };
 
     void createCustomerPage();
@@ -89,7 +98,14 @@ private:
     void commitMasterRow(int row);
     // Runs a reading batch; the row read back replaces the grid row. A refusal
     // empties the row's reading and volume cells.
-    void sendReading(ui::StringGrid *grid, int row, const QString &batch);
+    void sendReading(Entry &entry, int row, const QString &batch);
+    // Runs commit; when it raises, the row is put back as saved (or, when the commit
+    // is in doubt, its reading columns emptied) before the error goes on to be shown.
+    void commitRow(Entry &entry, int row, const std::function<void()> &commit);
+    // Takes the grid's rows as the database holds them (after a fill), or one row.
+    void rememberSaved(Entry &entry);
+    void rememberSaved(Entry &entry, int row);
+    void restoreSaved(Entry &entry, int row);
     void exportGrid(ui::StringGrid *grid, const QString &proposed, bool defaultExtension);
 
     Entry m_customers;

@@ -4,6 +4,7 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/billing/readingentry.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/guardedbatch.h"
 
 #include "platform/ui/dialogs.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace testsupport;
 
@@ -186,7 +189,7 @@ TEST_F(VolentryTest, ReadingsAreChargedByVolumeExtraVolumeCategoryAndModel)
     EXPECT_EQ(cell(grid("SGrid_A"), 8, 3), u"14"_qs);
     EXPECT_EQ(cell(grid("SGrid_A"), 11, 5), u"40"_qs);
     EXPECT_EQ(grid("SGrid_A")->currentIndex().row(), 6);
-    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 4).isEmpty()) << "a refused reading is emptied";
+    EXPECT_EQ(cell(grid("SGrid_A"), 7, 4), u"0"_qs) << "a refused reading shows the books again";
 
     // A plan of one month charges one month of capacity.
     db::Connection &c = m_database.checker();
@@ -198,7 +201,7 @@ TEST_F(VolentryTest, ReadingsAreChargedByVolumeExtraVolumeCategoryAndModel)
               QStringList{u"10|5"_qs});
 }
 
-TEST_F(VolentryTest, OnlyDigitsInTheReadingColumnAndOnlyEnterCommits)
+TEST_F(VolentryTest, OnlyEnterCommitsTheReadingAsTyped)
 {
     load(kPlan, u"北区"_qs);
     QTableView *table = grid("SGrid_A");
@@ -206,14 +209,16 @@ TEST_F(VolentryTest, OnlyDigitsInTheReadingColumnAndOnlyEnterCommits)
     QTest::keyClicks(table, u"99"_qs);
     EXPECT_EQ(cell(table, 3, 1), u"户M1"_qs) << "typing outside 本期示数 does nothing";
 
+    // What is typed is what is shown, and what would be stored: "1.2a5" never becomes
+    // 125 (it is refused when committed).
     type("SGrid_A", 1, u"1.2a5"_qs, false);
-    EXPECT_EQ(cell(table, 7, 1), u"125"_qs) << "the first digit replaces, '.' is dropped";
+    EXPECT_EQ(cell(table, 7, 1), u"1.2a5"_qs) << "the first key replaces the cell's text";
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Up);
     table->setCurrentIndex(table->model()->index(3, 7));
     processEvents();
     EXPECT_EQ(bill(u"M1"_qs), u"0|0|0|0|0"_qs) << "moving the cursor commits nothing";
-    EXPECT_EQ(cell(table, 7, 1), u"125"_qs);
+    EXPECT_EQ(cell(table, 7, 1), u"1.2a5"_qs);
 
     // Below the previous reading, answered No: nothing written, cells emptied, and
     // the row stands out as not being at 0.
@@ -240,6 +245,72 @@ TEST_F(VolentryTest, OnlyDigitsInTheReadingColumnAndOnlyEnterCommits)
     QTest::keyClick(table, Qt::Key_Return);
     processEvents();
     EXPECT_EQ(bill(u"M3"_qs), u"9999|9|22.5|20|2.7"_qs);
+}
+
+// A reading is the register's as typed: above the meter's 最大示数, too large for the
+// books or no whole number, it is refused with its message, nothing is stored and the
+// row shows the books again; at the register it is taken. Customer meters (M3's
+// register ends at 9999) and master meters (B1 reads ZB1, whose register ends at 99999).
+TEST_F(VolentryTest, ReadingsAboveTheRegisterOrNoWholeNumberAreRefused)
+{
+    const QString masters = u"CB_2016N11_2017N02_C"_qs;
+    const QString tooBig = u"水表示数太大，不能大于2147483647！"_qs;
+    const QString notWhole = u"水表示数必须是整数！"_qs;
+    struct Case
+    {
+        const char *typed; // nullptr: the cell emptied with Backspace
+        QString message;   // empty: nothing said, nothing done
+    };
+    const auto refuse = [&](const char *gridName, int row, const Case &c,
+                            const std::function<QString()> &stored, const QString &before) {
+        SCOPED_TRACE(c.typed ? c.typed : "empty");
+        const QString reading = cell(grid(gridName), 7, row);
+        const QString volume = cell(grid(gridName), 8, row);
+        m_dialogs.clear();
+        if (c.typed) {
+            type(gridName, row, QString::fromLatin1(c.typed));
+        } else {
+            type(gridName, row, u"5"_qs, false);
+            QTest::keyClick(grid(gridName), Qt::Key_Backspace);
+            QTest::keyClick(grid(gridName), Qt::Key_Return);
+            processEvents();
+        }
+        EXPECT_EQ(m_dialogs.messageTexts(),
+                  c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(stored(), before) << "nothing stored";
+        EXPECT_EQ(cell(grid(gridName), 7, row), c.typed ? reading : QString());
+        EXPECT_EQ(cell(grid(gridName), 8, row), volume);
+    };
+
+    load(kPlan, u"北区"_qs);
+    const int m3 = rowOf("SGrid_A", u"M3"_qs);
+    const Case customerCases[] = {
+        {"10000", billing::aboveRegisterMessage(9999)}, {"2147483648", tooBig},
+        {"12345678901234567", tooBig}, {"130.5", notWhole}, {nullptr, QString()},
+    };
+    for (const Case &c : customerCases)
+        refuse("SGrid_A", m3, c, [&] { return bill(u"M3"_qs); }, u"0|0|0|0|0"_qs);
+    type("SGrid_A", m3, u"9999"_qs);
+    EXPECT_EQ(bill(u"M3"_qs), u"9999|9|22.5|20|2.7"_qs);
+
+    showPage("Sheet_B");
+    box("CmbBox_BA")->setCurrentIndex(0);
+    click("Bt_BA");
+    const int north = rowOf("SGrid_B", u"B1"_qs, 2);
+    const auto master = [&] {
+        return scalar(m_database.checker(),
+                      u"select concat_ws('|',本期示数,抄表水量,供水总量) from %1 where 总表别名='B1'"_qs
+                          .arg(masters));
+    };
+    const QString unread = master();
+    const Case masterCases[] = {
+        {"100000", billing::aboveRegisterMessage(99999)}, {"2147483648", tooBig},
+        {"1.5", notWhole},
+    };
+    for (const Case &c : masterCases)
+        refuse("SGrid_B", north, c, master, unread);
+    type("SGrid_B", north, u"99999"_qs);
+    EXPECT_EQ(master(), u"99999.00|98999.00|99002.00"_qs);
 }
 
 TEST_F(VolentryTest, LockedGroupsRefuseLoadingAndEntry)
@@ -345,23 +416,12 @@ TEST_F(VolentryTest, TwoWorkstationsLockingGroupsOfOnePlanKeepBoth)
         << "refused on the renewed copy";
 }
 
-// A reading that fails says in Chinese why and what to do, and is emptied like a
-// refused one: nothing typed stays on screen as if it had been saved.
-TEST_F(VolentryTest, FailedReadingsAreExplainedAndEmptied)
+// A reading that fails says in Chinese why and what to do, and the row shows the books
+// again: nothing typed stays on screen as if it had been saved.
+TEST_F(VolentryTest, FailedReadingsAreExplainedAndTheRowShowsTheBooks)
 {
     load(kPlan, u"北区"_qs);
     ASSERT_EQ(rowOf("SGrid_A", u"M1"_qs), 1);
-
-    // Eighteen digits fit the reading but not the charge computed from it.
-    type("SGrid_A", 1, u"999999999999999999"_qs);
-    EXPECT_EQ(bill(u"M1"_qs), u"0|0|0|0|0"_qs);
-    ASSERT_EQ(m_dialogs.messages().size(), 1);
-    const QString tooBig = m_dialogs.lastMessage();
-    EXPECT_TRUE(tooBig.contains(u"“抄表水费”"_qs)) << tooBig.toStdString();
-    EXPECT_TRUE(tooBig.contains(u"没有保存"_qs)) << tooBig.toStdString();
-    EXPECT_FALSE(tooBig.contains(u"Out of range"_qs)) << tooBig.toStdString();
-    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 1).isEmpty());
-    EXPECT_TRUE(cell(grid("SGrid_A"), 8, 1).isEmpty());
 
     // A settlement of the plan on another workstation holds the plan row: the reading
     // is refused within a second instead of freezing the grid until a time-out.
@@ -371,7 +431,7 @@ TEST_F(VolentryTest, FailedReadingsAreExplainedAndEmptied)
     m_dialogs.clear();
     type("SGrid_A", 2, u"210"_qs);
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList{guard::lockConflictMessage()});
-    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 2).isEmpty());
+    EXPECT_EQ(cell(grid("SGrid_A"), 7, 2), u"0"_qs);
     exec(*other, u"rollback"_qs);
     m_dialogs.clear();
     type("SGrid_A", 2, u"210"_qs);
@@ -388,7 +448,7 @@ TEST_F(VolentryTest, FailedReadingsAreExplainedAndEmptied)
     EXPECT_TRUE(m_dialogs.lastMessage().contains(u"连接已经断开"_qs))
         << m_dialogs.lastMessage().toStdString();
     EXPECT_TRUE(m_dialogs.lastMessage().contains(u"没有保存"_qs));
-    EXPECT_TRUE(cell(grid("SGrid_A"), 7, 5).isEmpty());
+    EXPECT_EQ(cell(grid("SGrid_A"), 7, 5), u"0"_qs);
     EXPECT_EQ(bill(u"M5"_qs), u"0|0|0|0|0"_qs);
     m_dialogs.clear();
     type("SGrid_A", 5, u"20"_qs);

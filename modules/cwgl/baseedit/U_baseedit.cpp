@@ -3,6 +3,7 @@
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/clock.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -190,15 +191,17 @@ void TBaseeditFrm::Bt_BClick()
     const QString meter = trimmedText(Edit_C);
     const qint64 previous = wholeNumber(Edit_D->text());
     const qint64 current = wholeNumber(Edit_E->text());
-    const qint64 value = wholeNumber(Edit_F->text());
-    if (!m_plan)
-        return;
-    // Below the current reading a negative previous one would bill water never drawn.
-    if (value < 0) {
-        showTip(entry::negativeMessage(QStringLiteral("修改值")));
+    // A reading typed as it is read off the register, or refused: never a negative one
+    // (below the current reading it would bill water never drawn), never one turned into
+    // another number.
+    if (const auto problem = billing::readingTextProblem(Edit_F->text(), QStringLiteral("修改值"))) {
+        showTip(*problem);
         Edit_F->setFocus();
         return;
     }
+    const qint64 value = billing::readingValue(Edit_F->text());
+    if (!m_plan)
+        return;
     const bool changePrevious = RadBox_A->isChecked();
     if (changePrevious && value > current) {
         ShowMessageBox(QStringLiteral("你修改的上期示数大于本期示数，请重新输入数据！"),
@@ -212,8 +215,15 @@ void TBaseeditFrm::Bt_BClick()
         Edit_F->clear();
         return;
     }
-    const QString journal = billing::ensureJournal(*pQuery);
     const billing::Runner run{OperatorName};
+    // Said before the question about collected receipts; the batch checks it again.
+    if (const qint64 largest = billing::registerOf(run, *pQuery, meter);
+        largest > 0 && value > largest) {
+        showTip(billing::aboveRegisterMessage(largest));
+        Edit_F->setFocus();
+        return;
+    }
+    const QString journal = billing::ensureJournal(*pQuery);
     // A bill of this plan may have been collected in an earlier year's journal. What the
     // question shows is what the correction voids: a receipt posted after this read
     // refuses the batch.
@@ -222,7 +232,8 @@ void TBaseeditFrm::Bt_BClick()
         return;
     const QString today = workstation::today().toString(QStringLiteral("yyyy/MM/dd"));
     if (!run.guarded(*pQuery,
-                     billing::meterRebilling(*m_plan, meter,
+                     billing::refuseAboveRegister(quoted(meter), QString::number(value))
+                         + billing::meterRebilling(*m_plan, meter,
                                              changePrevious ? billing::Reading::Previous
                                                             : billing::Reading::Current,
                                              value, seen, journal, today),

@@ -278,7 +278,7 @@ TEST_F(BaseeditTest, RefusalsWriteNothing)
     m_dialogs.clear();
     control("Edit_F")->setText(u"12.5"_qs);
     click("Bt_B");
-    EXPECT_EQ(m_dialogs.lastMessage(), u"'12.5' 不是有效的整数"_qs);
+    EXPECT_EQ(m_dialogs.lastMessage(), u"修改值必须是整数！"_qs);
     // Below the current reading, but no register reads below 0.
     correct(u"B1"_qs, true, -5);
     EXPECT_EQ(m_dialogs.lastMessage(), u"修改值不能是负数！"_qs);
@@ -310,6 +310,46 @@ TEST_F(BaseeditTest, RefusalsWriteNothing)
     EXPECT_EQ(m_dialogs.lastMessage(),
               u"该抄表计划已经提交或者被删除,不能再出账单,请刷新后重试！"_qs);
     EXPECT_EQ(bill(u"B1"_qs), u"30|75|109.2|0|109|0|0.2|现金"_qs);
+}
+
+// The corrected reading is the register's as typed: never above the meter's 最大示数,
+// never a number the books cannot hold, never another number than the one typed.
+TEST_F(BaseeditTest, AReadingAboveTheRegisterOrNoWholeNumberIsRefused)
+{
+    exec(m_database.checker(), u"insert into E_水表信息 (水表编号,最大示数) values ('B1',999)"_qs);
+    const QStringList before = snapshot();
+    const struct
+    {
+        const char *typed;
+        QString message; // empty: nothing happens, without a word
+    } cases[] = {
+        {"1000", u"水表示数不能大于该水表的最大示数999！"_qs},
+        {"2147483648", u"修改值太大，不能大于2147483647！"_qs},
+        {"12345678901234567", u"修改值太大，不能大于2147483647！"_qs},
+        {"130.5", u"修改值必须是整数！"_qs},
+        {"", QString()},
+    };
+    for (const bool previous : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (previous ? " (previous)" : " (current)"));
+            query();
+            pick(u"B1"_qs);
+            control<QRadioButton>(previous ? "RadBox_A" : "RadBox_B")->setChecked(true);
+            control("Edit_F")->setText(QString::fromLatin1(c.typed));
+            m_dialogs.clear();
+            click("Bt_B");
+            // A previous reading above the register is above the current one too.
+            const QString expected = previous && c.message.startsWith(u"水表示数")
+                                         ? u"你修改的上期示数大于本期示数，请重新输入数据！"_qs
+                                         : c.message;
+            EXPECT_EQ(m_dialogs.messageTexts(),
+                      expected.isEmpty() ? QStringList() : QStringList{expected});
+            EXPECT_EQ(snapshot(), before) << "nothing stored";
+        }
+    }
+    correct(u"B1"_qs, false, 999);
+    EXPECT_EQ(m_dialogs.lastMessage(), u"底数修改成功，该户可以重新出票！"_qs);
+    EXPECT_EQ(bill(u"B1"_qs).section(u'|', 0, 0), u"899"_qs) << "the register's largest reading";
 }
 
 } // namespace

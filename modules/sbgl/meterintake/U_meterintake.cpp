@@ -1,6 +1,7 @@
 #include "modules/sbgl/meterintake/U_meterintake.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
@@ -105,11 +106,23 @@ int wholeNumber(const QString &text)
 }
 
 // A meter's register starts at 0 or above: a negative initial reading would become
-// the base of its first bill.
-bool readingsChecked(const QLineEdit *initial, const QLineEdit *maximum)
+// the base of its first bill. Both are readings of the register, typed as read (never
+// "12.5" rounded to another number), and the initial one lies within the register,
+// which every reading of the meter is checked against (0 or none: no limit).
+bool readingsChecked(QLineEdit *initial, QLineEdit *maximum)
 {
-    return entry::checkFields({{initial, entry::Rule::NotNegative, QStringLiteral("初始示数")},
-                               {maximum, entry::Rule::NotNegative, QStringLiteral("最大示数")}});
+    if (!entry::checkFields({{initial, entry::Rule::Reading, QStringLiteral("初始示数")},
+                             {maximum, entry::Rule::Reading, QStringLiteral("最大示数")}}))
+        return false;
+    const QString first = trimmedText(initial);
+    const QString largest = trimmedText(maximum);
+    if (!first.isEmpty() && !largest.isEmpty() && billing::readingValue(largest) > 0
+        && billing::readingValue(first) > billing::readingValue(largest)) {
+        showTip(QStringLiteral("初始示数不能大于最大示数！"));
+        initial->setFocus();
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -203,8 +203,18 @@ TEST_F(MeterintakeTest, RefusesADeliveryBeforeWritingAnything)
         {"letters in the suffix", "Edit_AD", QStringLiteral("12a"), QString(), nullptr},
         {"a ten-digit suffix", "Edit_AD", QStringLiteral("1234567890"), QString(), nullptr},
         {"a sign in the suffix", "Edit_AD", QStringLiteral("-5"), QString(), nullptr},
-        {"an initial reading the server cannot read", "Edit_AB", QStringLiteral("abc"), QString(),
-         nullptr},
+        // A register's readings are whole numbers as typed, the initial one within the
+        // register: every later reading of the meter is checked against it.
+        {"an initial reading of letters", "Edit_AB", QStringLiteral("abc"),
+         QStringLiteral("初始示数必须是整数！"), "Edit_AB"},
+        {"an initial reading with a point", "Edit_AB", QStringLiteral("130.5"),
+         QStringLiteral("初始示数必须是整数！"), "Edit_AB"},
+        {"a maximum reading with a point", "Edit_AC", QStringLiteral("9999.5"),
+         QStringLiteral("最大示数必须是整数！"), "Edit_AC"},
+        {"a maximum reading the books cannot hold", "Edit_AC", QStringLiteral("2147483648"),
+         QStringLiteral("最大示数太大，不能大于2147483647！"), "Edit_AC"},
+        {"an initial reading above the register", "Edit_AB", QStringLiteral("100000"),
+         QStringLiteral("初始示数不能大于最大示数！"), "Edit_AB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -4,6 +4,7 @@
 #include "runtime/billing/journal.h"
 #include "runtime/billing/meteradvance.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/dateentry.h"
 #include "runtime/entrychecks.h"
 #include "runtime/formhelpers.h"
@@ -503,7 +504,7 @@ void TGzglFrm::commitSurvey(bool correction)
         showTip(QStringLiteral("你还没有输入坏表的示数，请输入坏表的示数！"));
         return;
     }
-    if (!entry::checkFields({{reading, Rule::WholeNumber, QStringLiteral("坏表示数")},
+    if (!entry::checkFields({{reading, Rule::Reading, QStringLiteral("坏表示数")},
                              {surveyor, Rule::Text, QStringLiteral("勘查人员"), 50},
                              {date, Rule::Date, QStringLiteral("勘查时间")}}))
         return;
@@ -520,8 +521,12 @@ void TGzglFrm::commitSurvey(bool correction)
     // The entry and the correction both store the volume used since the last reading:
     // the archive carries it into the next reading plan as extra volume, which the plan
     // bills as water.
+    const QString typed = QString::number(billing::readingValue(entry::text(reading)));
     const QString changes =
-        surveyedVolume(orderId, QString::number(*wholeNumber(entry::text(reading))))
+        billing::refuseAboveRegister(
+            QStringLiteral("(select 坏表编号 from F_故障营业 where %1)").arg(workorder::byId(orderId)),
+            typed)
+        + surveyedVolume(orderId, typed)
         + updateOrder(assignments({{u"坏表示数", entry::text(reading)},
                                    {u"勘查人员", entry::text(surveyor)},
                                    {u"勘查日期", dateOf(date)},
@@ -744,7 +749,7 @@ void TGzglFrm::Bt_DABClick()
     }
     if (!entry::checkFields(
             {{CmbBox_DAA, Rule::Text, QStringLiteral("新表编号"), meterstock::kNumberWidth},
-             {Edit_DAC, Rule::WholeNumber, QStringLiteral("新表底数")},
+             {Edit_DAC, Rule::Reading, QStringLiteral("新表底数")},
              {CmbBox_DAD, Rule::Text, QStringLiteral("施工人员"), 16},
              {DtEdit_DAA, Rule::Date, QStringLiteral("施工日期")}}))
         return;
@@ -754,6 +759,7 @@ void TGzglFrm::Bt_DABClick()
                                                          : entry::text(Edit_DAC);
     const QString changes =
         meterstock::move(meter, meterstock::kInStock, meterstock::kIssued)
+        + billing::refuseAboveRegister(quoted(meter), QString::number(billing::readingValue(base)))
         + updateOrder(assignments({{u"新表编号", meter}, {u"新表底数", base},
                                    {u"施工人员", entry::text(CmbBox_DAD)},
                                    {u"施工日期", dateOf(DtEdit_DAA)},
@@ -781,7 +787,7 @@ void TGzglFrm::Bt_DBAClick()
     }
     if (!entry::checkFields(
             {{CmbBox_DBA, Rule::Text, QStringLiteral("新表编号"), meterstock::kNumberWidth},
-             {Edit_DBC, Rule::WholeNumber, QStringLiteral("新表底数")},
+             {Edit_DBC, Rule::Reading, QStringLiteral("新表底数")},
              {CmbBox_DBD, Rule::Text, QStringLiteral("施工人员"), 16},
              {DtEdit_DBA, Rule::Date, QStringLiteral("施工日期")}}))
         return;
@@ -799,6 +805,7 @@ void TGzglFrm::Bt_DBAClick()
     }
     const QString base = entry::text(Edit_DBC).isEmpty() ? QStringLiteral("0")
                                                          : entry::text(Edit_DBC);
+    changes += billing::refuseAboveRegister(quoted(meter), QString::number(billing::readingValue(base)));
     changes += updateOrder(assignments({{u"新表编号", meter}, {u"新表底数", base},
                                         {u"施工人员", entry::text(CmbBox_DBD)},
                                         {u"施工日期", dateOf(DtEdit_DBA)},

@@ -733,4 +733,74 @@ TEST_F(FaultdeskTest, ASwapOfASuspendedAccountCountsFromTheSuspensionsSurvey)
               QStringLiteral("106|6"));
 }
 
+// The broken meter's reading and the new meter's start are the registers' as typed:
+// 99999 on a 9 999 register (a digit too many) would bill 99 899 t. Nothing is stored
+// and the order stays where it was.
+TEST_F(FaultdeskTest, ReadingsAboveTheRegisterOrNoWholeNumberAreRefused)
+{
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=9999 where 水表编号='M000'"));
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=999 where 水表编号='N001'"));
+    apply();
+    const struct
+    {
+        const char *typed;
+        QString survey;       // the refusal of the broken meter's reading
+        QString construction; // of the new meter's start (新表底数)
+    } cases[] = {
+        {"99999", QStringLiteral("水表示数不能大于该水表的最大示数9999！"),
+         QStringLiteral("水表示数不能大于该水表的最大示数999！")},
+        {"2147483648", QStringLiteral("坏表示数太大，不能大于2147483647！"),
+         QStringLiteral("新表底数太大，不能大于2147483647！")},
+        {"12345678901234567", QStringLiteral("坏表示数太大，不能大于2147483647！"),
+         QStringLiteral("新表底数太大，不能大于2147483647！")},
+        {"130.5", QStringLiteral("坏表示数必须是整数！"), QStringLiteral("新表底数必须是整数！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        show("Sheet_BA");
+        clickRow("SGrid_B", 1);
+        set("Edit_BAC", QString::fromLatin1(c.typed));
+        m_dialogs.clear();
+        click("Bt_BAB");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{c.survey});
+        EXPECT_EQ(query(QStringLiteral("select concat_ws('|',坏表示数,已用水量,传票状态) from F_故障营业")),
+                  QStringList{QStringLiteral("勘查")});
+    }
+    survey(QStringLiteral("9999"));
+    EXPECT_EQ(query(QStringLiteral("select concat_ws('|',坏表示数,已用水量,传票状态) from F_故障营业")),
+              QStringList{QStringLiteral("9999|9899|缴费")})
+        << "the register's largest reading is taken";
+
+    pay();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        show("Sheet_DA");
+        clickRow("SGrid_D", 1);
+        set("CmbBox_DAA", QStringLiteral("N001"));
+        set("Edit_DAC", QString::fromLatin1(c.typed));
+        m_dialogs.clear();
+        click("Bt_DAB");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{c.construction});
+        EXPECT_EQ(stage(), QStringLiteral("施工"));
+        EXPECT_EQ(meterState("N001"), QStringLiteral("正品"));
+    }
+    show("Sheet_DA");
+    clickRow("SGrid_D", 1);
+    set("CmbBox_DAA", QStringLiteral("N001"));
+    set("Edit_DAC", QStringLiteral("999"));
+    commit("Bt_DAB");
+    EXPECT_EQ(query(QStringLiteral("select concat_ws('|',新表编号,新表底数,传票状态) from F_故障营业")),
+              QStringList{QStringLiteral("N001|999|归档")});
+
+    // The correction of the construction checks the start the same way.
+    show("Sheet_DB");
+    clickRow("SGrid_D", 1);
+    set("Edit_DBC", QStringLiteral("1000"));
+    m_dialogs.clear();
+    click("Bt_DBA");
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              QStringList{QStringLiteral("水表示数不能大于该水表的最大示数999！")});
+    EXPECT_EQ(value(QStringLiteral("select 新表底数 from F_故障营业")), QStringLiteral("999"));
+}
+
 } // namespace

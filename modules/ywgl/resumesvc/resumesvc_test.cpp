@@ -95,4 +95,26 @@ TEST_F(ResumesvcTest, AnAccountClosedMeanwhileIsNotRevived)
     EXPECT_EQ(meters().value(0), QStringLiteral("M1|暂停"));
 }
 
+// The resumption's survey has no base, but its reading is still the register's: never
+// above it, never another number than the one typed.
+TEST_F(ResumesvcTest, ASurveyReadingAboveTheRegisterIsRefused)
+{
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=999 where 水表编号='M1'"));
+    apply();
+    for (const auto &[typed, message] :
+         {std::pair{"1000", "水表示数不能大于该水表的最大示数999！"},
+          std::pair{"130.5", "水表示数必须是整数！"},
+          std::pair{"2147483648", "水表示数太大，不能大于2147483647！"}}) {
+        SCOPED_TRACE(typed);
+        m_dialogs.clear();
+        survey(QString::fromLatin1(typed));
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QString::fromUtf8(message)});
+        EXPECT_EQ(query(QStringLiteral("select concat_ws('|',水表示数,传票状态) from F_暂停恢复")),
+                  QStringList({"勘查"}));
+    }
+    survey(QStringLiteral("999"));
+    EXPECT_EQ(query(QStringLiteral("select concat_ws('|',水表示数,传票状态) from F_暂停恢复")),
+              QStringList({"999|缴费"}));
+}
+
 } // namespace

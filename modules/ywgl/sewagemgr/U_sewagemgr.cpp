@@ -2,6 +2,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/billing/meteradvance.h"
+#include "runtime/billing/registerlimit.h"
 #include "runtime/billing/plantables.h"
 #include "runtime/clock.h"
 #include "runtime/dateentry.h"
@@ -409,15 +410,18 @@ void TSewagemgrFrm::commitSurvey(bool correction)
         showTip(kNoReadings);
         return;
     }
-    if (!entry::checkFields({{f.start, Rule::WholeNumber, QStringLiteral("开始示数")},
-                             {f.end, Rule::WholeNumber, QStringLiteral("终止示数")},
+    if (!entry::checkFields({{f.start, Rule::Reading, QStringLiteral("开始示数")},
+                             {f.end, Rule::Reading, QStringLiteral("终止示数")},
                              {f.surveyor, Rule::Text, QStringLiteral("勘查人员"), 50},
                              {f.date, Rule::Date, QStringLiteral("勘查时间")}}))
         return;
     const QString start = QString::number(entry::text(f.start).toLongLong());
     const QString end = QString::number(entry::text(f.end).toLongLong());
     const QString changes =
-        surveyedReadings(orderId, start, end)
+        billing::refuseAboveRegister(
+            QStringLiteral("(select 水表编号 from F_排污营业 where %1)").arg(workorder::byId(orderId)),
+            QStringLiteral("greatest(%1,%2)").arg(start, end))
+        + surveyedReadings(orderId, start, end)
         + QStringLiteral("update F_排污营业 set 水表底数=@sw_held,开始示数=%1,终止示数=%2,排污核减=%3,"
                          "勘查人员=%4,勘查日期=%5,传票状态='归档' where %6;\n")
               .arg(start, end,

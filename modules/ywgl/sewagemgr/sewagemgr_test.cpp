@@ -436,4 +436,36 @@ TEST_F(SewagemgrTest, AnOrderIsArchivedOnceAndNeverIntoAClosedAccount)
     EXPECT_EQ(accounts().first(), QStringLiteral("100001|M001|200|0|销户"));
 }
 
+// The start and the end of a discharge are the register's readings as typed: never
+// above its 最大示数, never a number the books cannot hold, never another number.
+TEST_F(SewagemgrTest, ReadingsAboveTheRegisterOrNoWholeNumberAreRefused)
+{
+    exec(checker(), u"insert into E_水表信息 (水表编号,最大示数,水表状态) values ('M001',999,'在用')"_qs);
+    apply(QStringLiteral("100001"));
+    const struct
+    {
+        const char *start, *end;
+        QString message;
+    } cases[] = {
+        {"130", "1000", u"水表示数不能大于该水表的最大示数999！"_qs},
+        {"1000", "1010", u"水表示数不能大于该水表的最大示数999！"_qs},
+        {"130", "2147483648", u"终止示数太大，不能大于2147483647！"_qs},
+        {"12345678901234567", "180", u"开始示数太大，不能大于2147483647！"_qs},
+        {"130.5", "180", u"开始示数必须是整数！"_qs},
+        {"130", "", u"你还没有输入排污开始示数或终止示数！"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "/" + c.end);
+        m_dialogs.clear();
+        survey(QString::fromLatin1(c.start), QString::fromLatin1(c.end));
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{c.message});
+        EXPECT_EQ(query(u"select concat_ws('|',开始示数,终止示数,传票状态) from F_排污营业"_qs),
+                  QStringList{u"勘查"_qs});
+    }
+    survey(u"130"_qs, u"999"_qs);
+    EXPECT_EQ(query(u"select concat_ws('|',开始示数,终止示数,传票状态) from F_排污营业"_qs),
+              QStringList{u"130|999|归档"_qs})
+        << "the register's largest reading is taken";
+}
+
 } // namespace

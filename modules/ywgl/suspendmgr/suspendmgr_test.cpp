@@ -329,4 +329,44 @@ TEST_F(SuspendmgrTest, ASecondWorkstationNeitherPaysNorArchivesTheOrderAgain)
         << "the refused archive changed nothing";
 }
 
+// A survey reading is the register's as typed: never above the meter's 最大示数, never
+// a number the books cannot hold, never another number than the one typed. The entry
+// and the correction (which share the check with the closure and the resumption).
+TEST_F(SuspendmgrTest, ASurveyReadingAboveTheRegisterOrNoWholeNumberIsRefused)
+{
+    exec(checker(), QStringLiteral("update E_水表信息 set 最大示数=999 where 水表编号='M1'"));
+    apply();
+    const struct
+    {
+        const char *typed;
+        QString message;
+    } cases[] = {
+        {"1000", QStringLiteral("水表示数不能大于该水表的最大示数999！")},
+        {"2147483648", QStringLiteral("水表示数太大，不能大于2147483647！")},
+        {"12345678901234567", QStringLiteral("水表示数太大，不能大于2147483647！")},
+        {"130.5", QStringLiteral("水表示数必须是整数！")},
+        {"", QStringLiteral("你还没有输入坏表的示数，请输入坏表的示数！")},
+    };
+    for (const bool correction : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (correction ? " (correction)" : ""));
+            const QString before = orderRow();
+            show("Sheet_A");
+            show(correction ? "Sheet_BB" : "Sheet_BA");
+            clickRow("SGrid_B", 1);
+            set(correction ? "Edit_BBC" : "Edit_BAC", QString::fromLatin1(c.typed));
+            m_dialogs.clear();
+            click(correction ? "Bt_BBA" : "Bt_BAB");
+            EXPECT_EQ(m_dialogs.messageTexts(), QStringList{c.message});
+            EXPECT_EQ(orderRow(), before) << "nothing stored";
+        }
+        // At the register the reading is taken: the entry moves the order on to the
+        // payment, where the correction finds it.
+        if (!correction) {
+            survey(QStringLiteral("999"));
+            EXPECT_EQ(orderRow(), QStringLiteral("缴费|999|2247.5||")) << "(999 - 100) x 2.50";
+        }
+    }
+}
+
 } // namespace
