@@ -536,12 +536,14 @@ QStringList leftOut(const billing::PlanCreated &created)
 {
     QStringList meters;
     for (const billing::LeftOutMeter &m : created.leftOut)
-        meters << QStringList{m.meter, m.customer, m.plan, m.order}.join(u'|');
+        meters << QStringList{m.meter, m.customer, m.plan}.join(u'|');
     return meters;
 }
 
-// A meter moved to another group while a plan holds it, or whose water an order's fee
-// has taken, would be billed twice: the new plan leaves it out and says why.
+// A meter moved to another group while a plan holds it would be billed twice: the new
+// plan leaves it out and says why. A suspension or closure surveyed and not archived
+// keeps its meter in the plans: its survey made the survey reading the account's, and
+// the water from there flows until the valve is shut.
 TEST_F(PlanTablesTest, ACustomerMeterStandsInOneUnsubmittedPlanAtMost)
 {
     db::Connection &c = m_database.checker();
@@ -560,10 +562,10 @@ TEST_F(PlanTablesTest, ACustomerMeterStandsInOneUnsubmittedPlanAtMost)
     southern.groups = {u"G2"_qs};
     const billing::PlanCreated created = billing::createPlan(kPlain, m_query, southern);
     ASSERT_TRUE(created.plan) << created.refusal.toStdString();
-    EXPECT_EQ(leftOut(created), (QStringList{u"M1|U1|2017N03_2017N03|暂停"_qs, u"M10|U10||销户"_qs,
-                                             u"M3|U3|2017N03_2017N03|"_qs, u"M5|U5||暂停"_qs}));
+    EXPECT_EQ(leftOut(created), (QStringList{u"M1|U1|2017N03_2017N03"_qs,
+                                             u"M3|U3|2017N03_2017N03"_qs}));
     EXPECT_EQ(rows(c, u"select 用户编号,水表编号 from CB_2017N04_2017N04_A order by 用户编号"_qs),
-              (QStringList{u"U11|M11"_qs, u"U9|M2"_qs}));
+              (QStringList{u"U10|M10"_qs, u"U11|M11"_qs, u"U5|M5"_qs, u"U9|M2"_qs}));
     EXPECT_EQ(rows(c, u"select 用户编号 from CB_2017N03_2017N03_A order by 用户编号"_qs),
               (QStringList{u"U1"_qs, u"U2"_qs, u"U3"_qs}))
         << "the plan that holds them keeps its copies";
@@ -594,21 +596,21 @@ TEST_F(PlanTablesTest, APlanMadeMeanwhileOnAnotherWorkstationIsNotOverlooked)
 
     const billing::PlanCreated created = billing::createPlan(kPlain, m_query, southern);
     ASSERT_TRUE(created.plan) << created.refusal.toStdString();
-    EXPECT_EQ(leftOut(created), QStringList{u"M1|U1|2017N03_2017N03|"_qs});
+    EXPECT_EQ(leftOut(created), QStringList{u"M1|U1|2017N03_2017N03"_qs});
 }
 
 TEST(PlanLeftOut, AHandfulIsListedAndTheRestCounted)
 {
-    QList<billing::LeftOutMeter> meters = {{u"M1"_qs, u"U1"_qs, u"2017N03_2017N03"_qs, u"暂停"_qs},
-                                           {u"M2"_qs, u"U2"_qs, {}, u"销户"_qs}};
+    QList<billing::LeftOutMeter> meters = {{u"M1"_qs, u"U1"_qs, u"2017N03_2017N03"_qs},
+                                           {u"M2"_qs, u"U2"_qs, u"2017N04_2017N04"_qs}};
     EXPECT_EQ(billing::leftOutMessage(meters),
               u"下列2块水表没有放进新的抄表计划:\n"
-              "水表[M1](用户编号U1)还在未提交的抄表计划[2017N03_2017N03]中,暂停传票已经勘查并计算了水费,还没有归档\n"
-              "水表[M2](用户编号U2)销户传票已经勘查并计算了水费,还没有归档\n"
-              "未提交计划中的水表在该计划提交后再进入新计划,已勘查计费的暂停、销户水表由传票收取水费。"_qs);
+              "水表[M1](用户编号U1)还在未提交的抄表计划[2017N03_2017N03]中\n"
+              "水表[M2](用户编号U2)还在未提交的抄表计划[2017N04_2017N04]中\n"
+              "未提交计划中的水表在该计划提交后再进入新计划。"_qs);
     for (int i = 3; i <= 25; ++i)
         meters << billing::LeftOutMeter{u"M%1"_qs.arg(i), u"U%1"_qs.arg(i),
-                                        u"2017N03_2017N03"_qs, {}};
+                                        u"2017N03_2017N03"_qs};
     const QStringList lines = billing::leftOutMessage(meters).split(u'\n');
     ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines.first(), u"下列25块水表没有放进新的抄表计划:"_qs);
@@ -775,6 +777,24 @@ TEST_F(SubmissionTest, UnreadMetersKeepTheirReadingAndZeroReadingsCount)
     EXPECT_EQ(masters().mid(0, 3), (QStringList{u"Z1|150|0|2016N11_2017N02"_qs,
                                                 u"Z2a|0|0|2016N11_2017N02"_qs,
                                                 u"Z2b|0|0|2016N11_2017N02"_qs}));
+}
+
+// A suspension's or closure's construction shut the valve and marked the account: only
+// a reading rolled forward, taken after the shut, clears the mark. M1 unread but billed,
+// M5 unread and unbilled, M7 read.
+TEST_F(SubmissionTest, AValveShutMarkWaitsForAReading)
+{
+    db::Connection &c = m_database.checker();
+    exec(c, u"update CB_2016N11_2017N02_A set 本期示数=0,抄表水量=0,收费与否='未收' "
+            "where 水表编号='M1'"_qs);
+    exec(c, u"update CB_2016N11_2017N02_A set 本期示数=0,抄表水量=0,本期金额=0 "
+            "where 水表编号='M5'"_qs);
+    exec(c, u"update G_抄表信息 set 抄表计划='关阀待抄' where 水表编号 in ('M1','M5','M7')"_qs);
+    ASSERT_TRUE(submit()) << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(rows(c, u"select 水表编号,水表示数,抄表计划 from G_抄表信息 where 水表编号 in "
+                      "('M1','M5','M7') order by 水表编号"_qs),
+              (QStringList{u"M1|1000|关阀待抄"_qs, u"M5|50|关阀待抄"_qs,
+                           u"M7|9|2016N11_2017N02"_qs}));
 }
 
 TEST_F(SubmissionTest, CategoryDeletedSinceCreationKeepsVolumeAndChargeTogether)

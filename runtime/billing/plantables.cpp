@@ -374,6 +374,14 @@ QString newPlanMessage()
 QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
                              const QString &step)
 {
+    return refuseWhilePlanHolds(open, held, [&step](const QString &planName) {
+        return planHoldsMeterMessage(planName, step);
+    });
+}
+
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
+                             const std::function<QString(const QString &)> &message)
+{
     QStringList names = {QStringLiteral("''")};
     for (const QString &name : open.names)
         names << quoted(name);
@@ -387,59 +395,16 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
         sql += QStringLiteral("set @wh_held=(select count(*) from J_抄表计划 where 计划名称=%1 and "
                               "%2)*(select count(*) from %3 a where %4);\n")
                    .arg(quoted(plan.name()), kUnsubmitted, plan.billTable(), held);
-        sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"),
-                                   planHoldsMeterMessage(plan.name(), step));
+        sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"), message(plan.name()));
     }
     return sql;
 }
 
-// --- Orders whose fee has taken a meter's water ------------------------------------
+// --- A valve shut by a suspension or closure ------------------------------------
 
-namespace {
-
-struct FeeTakingKind
+QString valveShutMark()
 {
-    const char16_t *table;
-    const char16_t *word;
-};
-const FeeTakingKind kFeeTakingKinds[] = {{u"F_暂停营业", u"暂停"}, {u"F_销户营业", u"销户"}};
-// Surveyed (the fee computed) and not yet archived.
-const QString kFeeTakenStages = QStringLiteral("传票状态 in ('缴费','施工','归档')");
-
-} // namespace
-
-QString feeTakenOrders()
-{
-    QStringList selects;
-    for (const FeeTakingKind &kind : kFeeTakingKinds) {
-        selects << QStringLiteral("select 用户编号,水表编号,%1 传票 from %2 where %3")
-                       .arg(quoted(QString::fromUtf16(kind.word)), QString::fromUtf16(kind.table),
-                            kFeeTakenStages);
-    }
-    return selects.join(QStringLiteral(" union all "));
-}
-
-QString feeTakenMessage()
-{
-    return QStringLiteral("该水表的暂停或销户传票已经勘查并计算了水费,还没有归档,"
-                          "请在该传票归档后再办理！");
-}
-
-QString refuseWhileFeeTaken(const QString &customer, const QString &meter,
-                            const QString &exceptTable, const QString &exceptId)
-{
-    QString sql = QStringLiteral("set @wh_fee_taken = 0;\n");
-    for (const FeeTakingKind &kind : kFeeTakingKinds) {
-        const QString table = QString::fromUtf16(kind.table);
-        QString where = QStringLiteral("%1 where 用户编号=%2 and 水表编号=%3 and %4")
-                            .arg(table, customer, meter, kFeeTakenStages);
-        if (table == exceptTable)
-            where += QStringLiteral(" and 传票ID<>") + quoted(exceptId);
-        sql += guard::lockInto(QStringLiteral("@wh_fee_taken_here"), QStringLiteral("count(*)"),
-                               where)
-               + QStringLiteral("set @wh_fee_taken = @wh_fee_taken + @wh_fee_taken_here;\n");
-    }
-    return sql + guard::refuseUnless(QStringLiteral("@wh_fee_taken = 0"), feeTakenMessage());
+    return quoted(QString::fromUtf16(kValveShutMark));
 }
 
 // --- Definitions ----------------------------------------------------------------
@@ -697,8 +662,7 @@ QString planRowStatements(const Plan &plan, const PlanRequest &request,
 const QString kLeftOut = QStringLiteral("wh_plan_left_out");
 
 // The bill rows of some of the plan's groups: one per reading account in 正常 that is
-// not left out (leftOutStart, heldByOpenPlans). Names,
-// orders and models come from one row each where a key repeats in H_用户信息 or
+// not left out (heldByOpenPlans). Names, orders and models come from one row each where a key repeats in H_用户信息 or
 // E_水表信息, so no account is billed twice; a copied empty number counts as 0 like the
 // column defaults. The lookups are grouped joins on the key (the server evaluates
 // them per account through the key's index), not a subquery per column and row.
@@ -729,18 +693,13 @@ QString billFill(const Plan &plan, const PlanRequest &request, const QStringList
 }
 
 // The list is made afresh in the creation's transaction (a temporary table commits
-// nothing), first with the meters whose fee an order has taken, for all groups at once.
-// Those orders are read before the plan rows are locked: a survey that holds its order
-// and waits for the plan rows then finishes first, or waits for the plan and sees it.
-QString leftOutStart(const PlanRequest &request)
+// nothing).
+QString leftOutStart()
 {
     return QStringLiteral("drop temporary table if exists %1;\n"
                           "create temporary table %1 (水表编号 varchar(20),用户编号 varchar(16),"
-                          "计划名称 varchar(16),传票 varchar(4),key(水表编号)) ENGINE=InnoDB;\n"
-                          "insert into %1(水表编号,用户编号,传票) select g.水表编号,g.用户编号,o.传票 "
-                          "from (%2) o join G_抄表信息 g on g.用户编号=o.用户编号 and "
-                          "g.水表编号=o.水表编号 where g.所属总表 in (%3) and g.抄表状态='正常';\n")
-        .arg(kLeftOut, feeTakenOrders(), groupList(request.groups));
+                          "计划名称 varchar(16),key(水表编号)) ENGINE=InnoDB;\n")
+        .arg(kLeftOut);
 }
 
 // After the plan rows are locked: a plan made since open was read would not be searched
@@ -776,7 +735,7 @@ QString heldByOpenPlans(const Plan &plan, const UnsubmittedPlans &open, const QS
 
 QString leftOutSelect()
 {
-    return QStringLiteral("select 水表编号,用户编号,max(计划名称),max(传票) from %1 "
+    return QStringLiteral("select 水表编号,用户编号,max(计划名称) from %1 "
                           "group by 水表编号,用户编号 order by 水表编号,用户编号;\n")
         .arg(kLeftOut);
 }
@@ -870,7 +829,7 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
         QStringList parts;
         for (const QStringList &groups : groupParts)
             parts << heldByOpenPlans(plan, open, groups) + billFill(plan, request, groups);
-        parts.first().prepend(leftOutStart(request)
+        parts.first().prepend(leftOutStart()
                               + planRowStatements(plan, request, openPlans)
                               + unseenPlansGuard(plan, open));
         parts << masterStatements(plan, request) + leftOutSelect();
@@ -888,7 +847,7 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
     PlanCreated created{plan, QString(), {}};
     for (query.first(); !query.eof(); query.next()) {
         created.leftOut << LeftOutMeter{query.field(0).asString(), query.field(1).asString(),
-                                        query.field(2).asString(), query.field(3).asString()};
+                                        query.field(2).asString()};
     }
     return created;
 }
@@ -901,17 +860,12 @@ QString leftOutMessage(const QList<LeftOutMeter> &meters)
     QStringList lines = {QStringLiteral("下列%1块水表没有放进新的抄表计划:").arg(meters.size())};
     for (qsizetype i = 0; i < std::min(meters.size(), kListed); ++i) {
         const LeftOutMeter &meter = meters[i];
-        QStringList why;
-        if (!meter.plan.isEmpty())
-            why << QStringLiteral("还在未提交的抄表计划[%1]中").arg(meter.plan);
-        if (!meter.order.isEmpty())
-            why << QStringLiteral("%1传票已经勘查并计算了水费,还没有归档").arg(meter.order);
-        lines << QStringLiteral("水表[%1](用户编号%2)%3")
-                     .arg(meter.meter, meter.customer, why.join(u','));
+        lines << QStringLiteral("水表[%1](用户编号%2)还在未提交的抄表计划[%3]中")
+                     .arg(meter.meter, meter.customer, meter.plan);
     }
     if (meters.size() > kListed)
         lines << QStringLiteral("……另有%1块水表没有列出").arg(meters.size() - kListed);
-    lines << QStringLiteral("未提交计划中的水表在该计划提交后再进入新计划,已勘查计费的暂停、销户水表由传票收取水费。");
+    lines << QStringLiteral("未提交计划中的水表在该计划提交后再进入新计划。");
     return lines.join(u'\n');
 }
 
@@ -1130,6 +1084,9 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
     // A bill charges its extra volume with the water read (抄表水费), or with the base in
     // the charge mode 基数*用水单价; a meter nobody read was charged none of it in the
     // other modes, so the account keeps it for the reading that charges it.
+    //
+    // A valve shut by a suspension or closure waits for a reading taken after the shut
+    // (kValveShutMark): a meter nobody read keeps the mark.
     const QString unbilled = QStringLiteral("(a.收费与否 is null and k.水表编号 is null)");
     const QString extraCharged =
         QStringLiteral("(a.贴补水量=0 or a.抄表水费<>0 or a.水费单价=0 or a.收费模式='基数*用水单价')");
@@ -1152,8 +1109,9 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
                                 "coalesce(k.累积欠费,a.累积欠费)+coalesce(g.累积欠费,0)"
                                 "-coalesce(a.上期欠费,0)),"
                                 "g.水表示数=if(%4,g.水表示数,a.本期示数),g.抄表时间=a.终抄月份,"
-                                "g.抄表计划=%3 where a.本期金额>=0 and not (%4 and %6)%5;\n")
-                     .arg(bills, stillBilled, name, unread, inPart, unbilled);
+                                "g.抄表计划=if(%4 and g.抄表计划=%7,g.抄表计划,%3) "
+                                "where a.本期金额>=0 and not (%4 and %6)%5;\n")
+                     .arg(bills, stillBilled, name, unread, inPart, unbilled, valveShutMark());
     }
     // The register holds whole readings: cut, not rounded.
     parts.last() += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "

@@ -141,27 +141,25 @@ UnsubmittedPlans unsubmittedPlans(const Runner &run, db::Query &query);
 // (the order's stage: 归档, 勘查) after the plan's submission.
 QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
                              const QString &step = QStringLiteral("归档"));
+// The same with the refusal message(plan name) of the caller's own.
+QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
+                             const std::function<QString(const QString &)> &message);
 QString planHoldsMeterMessage(const QString &planName,
                               const QString &step = QStringLiteral("归档"));
 QString newPlanMessage();
 
-// --- Orders whose fee has taken a meter's water ------------------------------------
+// --- A valve shut by a suspension or closure ------------------------------------
 
-// A suspension (用户暂停) or closure (用户销户) order charges its final water fee at the
-// survey, from the reading the account holds up to the survey reading, and only its
-// archive moves the account's reading there. In between (stages 缴费, 施工, 归档) that
-// water is charged while the account does not show it: no plan may take the customer
-// meter, and no other order may count water from the account's reading.
+// A suspension (用户暂停) or closure (用户销户) charges its fee for the water up to its
+// survey reading, which the survey makes the account's reading; the plans bill on from
+// there while the water still flows. The order's construction shuts the valve, and the
+// water up to the shut is billed by the first plan that reads the meter after it; until
+// then the account's 抄表计划 holds this mark instead of a plan's name, and the order
+// is not archived. The mark is no plan name and not "New".
+inline constexpr char16_t kValveShutMark[] = u"关阀待抄";
 
-// A select of 用户编号, 水表编号 and 传票 (暂停 or 销户) of those orders, to join with.
-QString feeTakenOrders();
-// Guard statements for the head of a work order's batch on one customer meter
-// (customer, meter: quoted values or user variables): refused with feeTakenMessage()
-// while such an order, other than order exceptId of exceptTable (or any, when
-// exceptTable is empty), holds it. The orders read stay locked to the end of the batch.
-QString refuseWhileFeeTaken(const QString &customer, const QString &meter,
-                            const QString &exceptTable = {}, const QString &exceptId = {});
-QString feeTakenMessage();
+// SQL: the mark, quoted.
+QString valveShutMark();
 
 // --- Table definitions ----------------------------------------------------------
 
@@ -200,15 +198,13 @@ struct PlanRequest
     int endMonth = 0;
 };
 
-// A customer meter of the chosen groups that a new plan left out, and why: the
-// unsubmitted plan that holds it, and/or the kind of order (暂停, 销户) whose fee has
-// taken its water.
+// A customer meter of the chosen groups that a new plan left out, and the unsubmitted
+// plan that holds it.
 struct LeftOutMeter
 {
     QString meter;
     QString customer;
     QString plan;
-    QString order;
 };
 
 // The outcome of createPlan: the plan, or the message of why nothing was written.
@@ -233,8 +229,8 @@ struct PlanCreated
 // (none once the connection is lost: the next creation removes them) and
 // db::DbError is raised.
 // A customer meter stands in one unsubmitted plan at most: an account that another
-// such plan holds (moved to one of the groups since that plan was made) is left out,
-// and so is one whose fee an order has taken (feeTakenOrders); the result lists them.
+// such plan holds (moved to one of the groups since that plan was made) is left out;
+// the result lists them.
 // A plan made meanwhile on another workstation refuses the creation (newPlanMessage).
 // The whole creation holds a lock on the plan's name for the session, so that two
 // workstations never make, remove or drop the tables of one plan name at once.
@@ -315,8 +311,9 @@ QString lossAndPaySummary(const Plan &plan);
 // account of the same meter and customer: 水表示数, 累积欠费, 抄表时间, 抄表计划; its
 // 抄表状态 becomes 正常 unless a work order set 暂停 or 销户 meanwhile; 贴补水量 and
 // 贴补说明 are cleared only where they still hold what the plan billed. An unread
-// meter (unreadCondition) keeps its last reading; unless the plan billed it (收费与否
-// set) it is left out altogether, arrears and extra volume included. A read meter the
+// meter (unreadCondition) keeps its last reading, and a valve-shut mark
+// (kValveShutMark) in its 抄表计划, which only a reading clears; unless the plan billed
+// it (收费与否 set) it is left out altogether, arrears and extra volume included. A read meter the
 // plan never billed keeps its arrears and extra volume for the next plan, and so does
 // the extra volume a bill did not charge (a meter nobody read, not charged by base).
 // Each master meter of CB_<plan>_C gets its reading cut to a whole number, 贴补水量 0 and the

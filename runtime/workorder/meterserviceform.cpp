@@ -91,6 +91,22 @@ QString MeterServiceForm::heldReadingMovedMessage()
                           "你输入的水表示数小于它，本次没有保存，请按刷新后的水表底数重新输入！");
 }
 
+QString MeterServiceForm::surveyBilledSinceMessage()
+{
+    return QStringLiteral("已经有抄表计划从该传票的勘查示数起抄表计费，勘查示数不能再修改！");
+}
+
+QString MeterServiceForm::readBeforeTheShutMessage(const QString &planName)
+{
+    return QStringLiteral("抄表计划[%1]已经录入了该水表关阀前的示数，请在该计划提交后再录入施工！")
+        .arg(planName);
+}
+
+QString MeterServiceForm::readingAfterTheShutMessage()
+{
+    return QStringLiteral("该水表关阀前的用水由下一个抄表计划收费，请在该计划录入示数并提交后再归档！");
+}
+
 QString MeterServiceForm::meterElsewhereMessage()
 {
     return QStringLiteral("该水表已经不在用户手中（已入库、待装或待校），不能归档！");
@@ -478,12 +494,11 @@ void MeterServiceForm::SGrid_BClick()
 
 // The final charge counts from the reading the account holds now: a plan submitted
 // since the application has billed the water up to its reading. While a plan not yet
-// submitted holds the meter, or another order's fee has taken its water, that reading
-// is about to move: the survey waits. The reading locked becomes the order's base, and
-// @wo_used the water from it to the survey reading, across a turn-over of the register
-// as the reading entry counts one. A reading that does not follow the base (shownBase,
-// what the list showed, tells a base moved meanwhile from a reading typed too low) is
-// refused.
+// submitted holds the meter, that reading is about to move: the survey waits. The
+// reading locked becomes the order's base, and @wo_used the water from it to the survey
+// reading, across a turn-over of the register as the reading entry counts one. A
+// reading that does not follow the base (shownBase, what the list showed, tells a base
+// moved meanwhile from a reading typed too low) is refused.
 QString MeterServiceForm::heldReadingStatements(const QString &orderId, qint64 reading,
                                                 std::optional<qint64> shownBase) const
 {
@@ -496,8 +511,6 @@ QString MeterServiceForm::heldReadingStatements(const QString &orderId, qint64 r
             planBillOfOrder(*m_design.kind, orderId), QStringLiteral("勘查"))
         + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
               .arg(kind.table, byId(orderId))
-        + billing::refuseWhileFeeTaken(QStringLiteral("@wo_customer"), QStringLiteral("@wo_meter"),
-                                       kind.table, orderId)
         + lockAccount(account)
         + guard::lockInto(QStringLiteral("@wo_held"), QStringLiteral("max(coalesce(水表示数,0))"),
                           QStringLiteral("G_抄表信息 where ") + account)
@@ -509,6 +522,34 @@ QString MeterServiceForm::heldReadingStatements(const QString &orderId, qint64 r
                                        .arg(*shownBase),
                                    heldReadingMovedMessage());
     return sql + guard::refuseUnless(QStringLiteral("@wo_used is not null"), kBelowBase);
+}
+
+// Since the survey the plans bill from its reading, which the account holds: a plan
+// that holds the meter, or one submitted since, has billed from it, and moving it now
+// would bill or charge that water twice or not at all. Until then the fee counts again
+// from the order's own base and the account's reading moves with the order's.
+QString MeterServiceForm::correctedReadingStatements(const QString &orderId,
+                                                     qint64 reading) const
+{
+    const OrderKind &kind = *m_design.kind;
+    const QString account = accountCondition(QStringLiteral("@wo_customer"),
+                                             QStringLiteral("@wo_meter"));
+    return billing::refuseWhilePlanHolds(
+               billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
+               planBillOfOrder(kind, orderId),
+               [](const QString &) { return surveyBilledSinceMessage(); })
+           + QStringLiteral("select 用户编号,水表编号,水表底数,水表示数 into @wo_customer,@wo_meter,"
+                            "@wo_base,@wo_surveyed from %1 where %2;\n")
+                 .arg(kind.table, byId(orderId))
+           + lockAccount(account)
+           + guard::lockInto(QStringLiteral("@wo_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+                             QStringLiteral("G_抄表信息 where ") + account)
+           + guard::refuseUnless(QStringLiteral("@wo_held = @wo_surveyed"),
+                                 surveyBilledSinceMessage())
+           + QStringLiteral("set @wo_used=%1;\n")
+                 .arg(billing::meterAdvance(QStringLiteral("@wo_base"), QString::number(reading),
+                                            billing::largestReading(QStringLiteral("@wo_meter"))))
+           + guard::refuseUnless(QStringLiteral("@wo_used is not null"), kBelowBase);
 }
 
 void MeterServiceForm::commitSurvey(bool correction)
@@ -538,7 +579,9 @@ void MeterServiceForm::commitSurvey(bool correction)
                                    {u"勘查日期", entry::dateOf(date)},
                                    {u"传票状态", QStringLiteral("缴费")}});
     QString changes;
-    if (m_design.withBase) {
+    if (m_design.withBase && correction) {
+        changes = correctedReadingStatements(orderId, reading.toLongLong());
+    } else if (m_design.withBase) {
         bool shown = false;
         const qint64 base = entry::text(baseEdit).toLongLong(&shown);
         changes = heldReadingStatements(orderId, reading.toLongLong(),
@@ -552,10 +595,16 @@ void MeterServiceForm::commitSurvey(bool correction)
     changes += updateOrder(setList, orderId);
     if (m_design.withBase) {
         // The final charge: what was used since the last reading, at the category's
-        // price; an order whose category has no price keeps the charge it had.
+        // price; an order whose category has no price keeps the charge it had. The
+        // water after the survey reading flows on until the valve is shut: the plans
+        // bill it from there.
         changes += QStringLiteral("update %1 o join B_用水性质 c on c.用水性质=o.用水性质 set "
                                   "o.%2=round(@wo_used*c.水费单价,2) where o.%3;\n")
-                       .arg(m_design.kind->table, m_design.kind->amountColumn, byId(orderId));
+                       .arg(m_design.kind->table, m_design.kind->amountColumn, byId(orderId))
+                   + QStringLiteral("update G_抄表信息 set 水表示数=%1 where %2;\n")
+                         .arg(quoted(reading),
+                              accountCondition(QStringLiteral("@wo_customer"),
+                                               QStringLiteral("@wo_meter")));
     }
     const QString stage = correction ? QStringLiteral("缴费") : QStringLiteral("勘查");
     commitStage(*this, *m_design.kind, orderId, stage, changes,
@@ -710,15 +759,37 @@ void MeterServiceForm::commitConstruction(bool correction)
                              {date, Rule::Date, QStringLiteral("施工日期")},
                              {remark, Rule::Text, QStringLiteral("施工备注"), kAddressWidth}}))
         return;
-    const QString changes = updateOrder(
+    QString changes = updateOrder(
         assignments({{u"施工人员", entry::text(fitter)}, {u"施工备注", entry::text(remark)},
                      {u"施工日期", entry::dateOf(date)}, {u"传票状态", QStringLiteral("归档")}}),
         orderId);
+    if (m_design.withBase && !correction)
+        changes += valveShutStatements(orderId);
     const QString stage = correction ? QStringLiteral("归档") : QStringLiteral("施工");
     commitStage(*this, *m_design.kind, orderId, stage, changes, list(kConstructionColumns, stage),
                 SGrid_D);
     clearPick(first);
     entry::clear({first, holder, fitter, remark});
+}
+
+// The construction shuts the valve: from then on the register stands, and the water up
+// to it is billed by the first plan that reads the meter after the shut. A reading a
+// plan not yet submitted already holds was taken before it, so the construction waits
+// for that plan's submission; a plan that holds the meter unread reads it afterwards.
+// An account still in the plans is marked until such a reading; a suspended one (in no
+// plan, its valve shut before) is not.
+QString MeterServiceForm::valveShutStatements(const QString &orderId) const
+{
+    const QString held = planBillOfOrder(*m_design.kind, orderId) + QStringLiteral(" and not ")
+                         + billing::unreadCondition(QStringLiteral("a"));
+    return billing::refuseWhilePlanHolds(
+               billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery), held,
+               [](const QString &planName) { return readBeforeTheShutMessage(planName); })
+           + QStringLiteral("select 用户编号,水表编号 into @wo_customer,@wo_meter from %1 where %2;\n")
+                 .arg(m_design.kind->table, byId(orderId))
+           + QStringLiteral("update G_抄表信息 set 抄表计划=%1 where %2 and 抄表状态='正常';\n")
+                 .arg(billing::valveShutMark(),
+                      accountCondition(QStringLiteral("@wo_customer"), QStringLiteral("@wo_meter")));
 }
 
 void MeterServiceForm::Bt_DABClick()
@@ -759,9 +830,8 @@ void MeterServiceForm::bsSkinButton1Click()
     const OrderKind &kind = *m_design.kind;
     const QString account = accountCondition(QStringLiteral("@wo_customer"),
                                              QStringLiteral("@wo_meter"));
-    // A plan not yet submitted has billed the meter from the account as it was: its
-    // submission would roll its reading over the archive's, and the water up to the
-    // survey reading, charged by the order, would be billed by the plan again.
+    // A plan not yet submitted bills the meter from the account's reading: the account
+    // changes state only once that plan has rolled its reading forward.
     QString changes =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
@@ -780,13 +850,24 @@ void MeterServiceForm::bsSkinButton1Click()
                                          "coalesce(水表状态,'') not in (%1)")
                               .arg(stateList(kHeldByCustomer)))
         + guard::refuseUnless(QStringLiteral("@wo_meter_elsewhere = 0"), meterElsewhereMessage());
-    // The account's last reading becomes the survey reading: a resumption goes back into
-    // service from it, and a suspension's or closure's fee has charged the water up to
-    // it, so nothing that counts from the account (a later meter swap) charges it again.
-    changes += QStringLiteral("update G_抄表信息 set 抄表状态=%1,水表示数=@wo_reading where %2;\n")
-                   .arg(quoted(m_design.accountState), account)
-               + QStringLiteral("update E_水表信息 set 水表状态=%1 where 水表编号=@wo_meter;\n")
-                     .arg(quoted(m_design.meterState));
+    if (m_design.withBase) {
+        // The water up to the shut valve is the next plan's to bill: the account leaves
+        // the plans only once a plan has read it after the shut. Its reading stays where
+        // that plan left it, the register's standing reading.
+        changes += guard::lockInto(QStringLiteral("@wo_owing"), QStringLiteral("count(*)"),
+                                   QStringLiteral("G_抄表信息 where %1 and 抄表计划=%2")
+                                       .arg(account, billing::valveShutMark()))
+                   + guard::refuseUnless(QStringLiteral("@wo_owing = 0"),
+                                         readingAfterTheShutMessage())
+                   + QStringLiteral("update G_抄表信息 set 抄表状态=%1 where %2;\n")
+                         .arg(quoted(m_design.accountState), account);
+    } else {
+        // A resumption goes back into service from the reading found on site.
+        changes += QStringLiteral("update G_抄表信息 set 抄表状态=%1,水表示数=@wo_reading where %2;\n")
+                       .arg(quoted(m_design.accountState), account);
+    }
+    changes += QStringLiteral("update E_水表信息 set 水表状态=%1 where 水表编号=@wo_meter;\n")
+                   .arg(quoted(m_design.meterState));
     const bool done = commitStage(*this, kind, orderId, QStringLiteral("归档"), changes,
                                   list(archiveColumns(), QStringLiteral("归档")), SGrid_E);
     clearPick(Edit_EAA);

@@ -10,12 +10,18 @@
 // - the survey records the reading found on site; suspension and closure also compute
 //   the final water charge from the reading the account holds at the survey, which
 //   becomes the order's base (it waits while a plan not yet submitted bills the meter),
-//   across a turn-over of the register as billing/meteradvance.h counts one;
+//   across a turn-over of the register as billing/meteradvance.h counts one, and the
+//   survey reading becomes the account's reading: the water still flows until the
+//   valve is shut, and the plans bill it from there;
 // - the payment takes the charge (whole yuan) into the year's receipt journal;
-// - the construction records the field work;
-// - the archive changes the reading account of the order's customer and meter (never
-//   an account of another customer that holds the same meter number, and never a
-//   closed one), its last reading becoming the survey reading, and the meter's state.
+// - the construction records the field work; for suspension and closure it shuts the
+//   valve, and an account still in the plans is marked to owe a reading taken after
+//   the shut (billing::kValveShutMark);
+// - the archive changes the state of the reading account of the order's customer and
+//   meter (never an account of another customer that holds the same meter number, and
+//   never a closed one) and the meter's state; a suspension or closure waits for the
+//   reading after the shut, a resumption sets the account's reading to its survey
+//   reading.
 //
 // Every commit goes through workorder::commitStage, so an order moved on by another
 // workstation is refused and nothing is paid or archived twice.
@@ -185,6 +191,9 @@ public:
     static QString openOrderMessage();
     static QString meterElsewhereMessage();
     static QString heldReadingMovedMessage();
+    static QString surveyBilledSinceMessage();
+    static QString readBeforeTheShutMessage(const QString &planName);
+    static QString readingAfterTheShutMessage();
 
 private:
     void createApplicationTab();
@@ -210,6 +219,11 @@ private:
     // water @wo_used from there to reading; shownBase is the base the list showed.
     QString heldReadingStatements(const QString &orderId, qint64 reading,
                                   std::optional<qint64> shownBase) const;
+    // The survey correction's guards and the water @wo_used from the order's own base
+    // to reading.
+    QString correctedReadingStatements(const QString &orderId, qint64 reading) const;
+    // The construction's guard and the mark of the shut valve on the account.
+    QString valveShutStatements(const QString &orderId) const;
 
     void commitSurvey(bool correction);
     void commitPayment(bool correction);

@@ -14,6 +14,7 @@
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/readingentry.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -140,6 +141,45 @@ protected:
     {
         return query(QStringLiteral("select 水表编号,水表状态 from E_水表信息 order by 水表编号"));
     }
+    // A plan of 东区 made now; the test fails without it.
+    billing::Plan makeEastPlan(const QString &name)
+    {
+        const std::optional<billing::Plan> plan =
+            makePlan(m_database.connection(), name, {QStringLiteral("东区")}, 1, 2);
+        EXPECT_TRUE(plan) << name.toStdString();
+        return plan.value();
+    }
+    // Enters reading into plan's bill of meter as the reading entry does: false, with
+    // the refusal shown, when it is refused.
+    bool read(const billing::Plan &plan, const QString &reading,
+              const QString &meter = QStringLiteral("M1"))
+    {
+        billing::Reading typed;
+        typed.key = meter;
+        typed.previous = value(QStringLiteral("select 上期示数 from %1 where 水表编号=%2")
+                                   .arg(plan.billTable(), quoted(meter)))
+                             .toLongLong();
+        typed.current = reading.toLongLong();
+        db::Query query(&m_database.connection());
+        return billing::Runner{QStringLiteral("admin")}.guarded(
+            query, billing::customerReading(plan, typed), true);
+    }
+    bool submit(const billing::Plan &plan)
+    {
+        db::Query query(&m_database.connection());
+        const billing::Runner run{QString(), false};
+        return run.guarded(query, billing::planSubmission(
+                                      plan, billing::summaryCategories(run, query, plan)));
+    }
+    // A plan made now reads meter at reading and is submitted.
+    void readAndSubmit(const QString &name, const QString &reading,
+                       const QString &meter = QStringLiteral("M1"))
+    {
+        const billing::Plan plan = makeEastPlan(name);
+        EXPECT_TRUE(read(plan, reading, meter)) << m_dialogs.lastMessage().toStdString();
+        EXPECT_TRUE(submit(plan)) << m_dialogs.lastMessage().toStdString();
+    }
+
     // The customer meters a plan created now takes.
     QStringList planned(const QString &name)
     {

@@ -155,8 +155,7 @@ TEST_F(ReadplanTest, AMeterAnotherOpenPlanHoldsIsLeftOutAndNamed)
     EXPECT_EQ(m_dialogs.messageTexts(),
               (QStringList{u"下列1块水表没有放进新的抄表计划:\n"
                            "水表[M1](用户编号U1)还在未提交的抄表计划[2017N03_2017N03]中\n"
-                           "未提交计划中的水表在该计划提交后再进入新计划,"
-                           "已勘查计费的暂停、销户水表由传票收取水费。"_qs,
+                           "未提交计划中的水表在该计划提交后再进入新计划。"_qs,
                            u"抄表计划已经成功生成!"_qs}));
     const QString plan = u"%1N04_%1N04"_qs.arg(QDate::currentDate().year());
     EXPECT_EQ(rows(c, u"select 水表编号 from CB_%1_A"_qs.arg(plan)), QStringList{u"M2"_qs});

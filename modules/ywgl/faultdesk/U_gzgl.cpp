@@ -120,14 +120,11 @@ QString advance(const QString &from, const QString &to)
 // (without an open account, from the base the application took): a plan submitted since
 // the application has billed the water up to it. It becomes the order's base; @fd_used
 // is the water from there to reading, across a turn-over of the register as the reading
-// entry counts one. A suspension or closure surveyed and not yet archived has charged
-// the water up to its own survey reading, which the account shows only once that order
-// is archived: the survey waits for it.
+// entry counts one. A suspension's or closure's survey has moved the account's reading
+// to where its fee charged the water up to.
 QString surveyedVolume(const QString &orderId, const QString &reading)
 {
     return readOrder(workorder::byId(orderId))
-           + billing::refuseWhileFeeTaken(QStringLiteral("@fd_customer"),
-                                          QStringLiteral("@fd_meter"))
            + guard::lockInto(QStringLiteral("@fd_held"),
                              QStringLiteral("coalesce(max(水表示数),@fd_base,0)"), kOrderAccount)
            + QStringLiteral("set @fd_used=%1;\n").arg(advance(QStringLiteral("@fd_held"), reading))
@@ -883,9 +880,6 @@ QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) co
         + guard::refuseUnless(QStringLiteral("@fd_accounts > 0"),
                               QStringLiteral("该用户的这只水表已经销户或不在抄表信息中，"
                                              "不能换表归档！"))
-        // A suspension or closure surveyed and not yet archived has charged the water up
-        // to its survey reading, which the account shows only once it is archived.
-        + billing::refuseWhileFeeTaken(quoted(pick.customer), quoted(pick.brokenMeter))
         + guard::lockInto(QStringLiteral("@fd_suspended"), QStringLiteral("count(*)"),
                           account + QStringLiteral(" and 抄表状态='暂停'"))
         + meterstock::expectState(pick.newMeter, {meterstock::kIssued})

@@ -484,18 +484,14 @@ TEST_F(FaultdeskTest, TheSurveyCountsFromTheAccountsReadingAcrossSubmissionsAndT
     }
 }
 
-// A suspension surveyed and not yet archived has charged the water up to its survey
-// reading, which the account shows only once it is archived: the swap's survey waits.
-TEST_F(FaultdeskTest, TheSurveyWaitsForASurveyedSuspensionOfTheMeter)
+// A suspension surveyed and not yet archived has moved the account's reading to its
+// survey reading, up to which its fee charged the water: the swap's survey counts from
+// there at once, with no wait for the suspension that may never be paid.
+TEST_F(FaultdeskTest, TheSurveyCountsFromASurveyedSuspensionsReading)
 {
     apply();
     exec(checker(), QStringLiteral("insert into F_暂停营业 (用户编号,水表编号,水表底数,水表示数,传票状态) "
-                                   "values ('100001','M000',100,106,'施工')"));
-    survey(QStringLiteral("112"));
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::feeTakenMessage());
-    EXPECT_EQ(stage(), QStringLiteral("勘查"));
-
-    exec(checker(), QStringLiteral("update F_暂停营业 set 传票状态='已归档'"));
+                                   "values ('100001','M000',100,106,'缴费')"));
     exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=106 where 用户编号='100001'"));
     survey(QStringLiteral("112"));
     EXPECT_EQ(value(QStringLiteral("select concat_ws('|',坏表底数,已用水量,传票状态) from F_故障营业")),
@@ -700,18 +696,16 @@ TEST_F(FaultdeskTest, TheSheetAfterEachStageHoldsTheSectionsUpToIt)
     EXPECT_EQ(m_dialogs.printJobs().size(), 5);
 }
 
-// A suspension's fee has charged the water up to its survey reading: the swap of the
-// suspended account counts only what the broken meter turned since, and waits while
-// the suspension is surveyed but not yet archived.
+// A suspension's survey has moved the account's reading to where its fee charged the
+// water up to: the swap of the suspended account counts only what the broken meter
+// turned since, and the account stays suspended with its new meter.
 TEST_F(FaultdeskTest, ASwapOfASuspendedAccountCountsFromTheSuspensionsSurvey)
 {
     exec(checker(), QStringLiteral("insert into F_暂停营业 (用户编号,申请户主,水表编号,水表底数,水表示数,"
                                    "用水性质,应缴水费,传票状态) values ('100001','张三','M000',100,106,"
                                    "'居民',15,'归档')"));
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=106 where 用户编号='100001'"));
     orderAtArchive(QStringLiteral("N001")); // the broken meter read 112
-    archive();
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::feeTakenMessage());
-    EXPECT_EQ(stage(), QStringLiteral("归档"));
 
     ModuleHost suspension;
     ASSERT_TRUE(suspension.load(QStringLiteral("ywgl/suspendmgr.so")));

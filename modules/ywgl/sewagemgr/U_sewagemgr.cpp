@@ -483,9 +483,6 @@ void TSewagemgrFrm::Bt_CAAClick()
                          "from F_排污营业 where %1;\n")
               .arg(workorder::byId(orderId))
         + accountGuard(kOrderAccount)
-        // A suspension or closure surveyed and not yet archived has charged the water up
-        // to its survey reading, which the account shows only once it is archived.
-        + billing::refuseWhileFeeTaken(QStringLiteral("@sw_customer"), QStringLiteral("@sw_meter"))
         + countedSinceTheBooksReading()
         + QStringLiteral("update F_排污营业 set 水表底数=@sw_held,归档备注=%1,归档日期=%2,"
                          "传票状态='已归档' where %3;\n")

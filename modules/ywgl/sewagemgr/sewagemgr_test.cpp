@@ -125,21 +125,16 @@ TEST_F(SewagemgrTest, TheArchiveWaitsForThePlanThatBillsTheMeter)
     EXPECT_EQ(accounts().value(0), u"100001|M001|180|37|正常"_qs);
 }
 
-// A suspension of the meter surveyed and not yet archived has charged its water up to
-// its survey reading: the sewage order waits for its archive, then counts from there.
-TEST_F(SewagemgrTest, TheArchiveWaitsForASurveyedSuspensionOfTheMeter)
+// A suspension of the meter surveyed and not yet archived has moved the account's
+// reading to its survey reading, up to which its fee charged the water: the sewage
+// archive counts from there at once, with no wait for the suspension that may never be
+// paid.
+TEST_F(SewagemgrTest, TheArchiveCountsFromASurveyedSuspensionsReading)
 {
     apply(u"100001"_qs);
     survey(u"130"_qs, u"180"_qs);
     exec(checker(), u"insert into F_暂停营业 (用户编号,水表编号,水表底数,水表示数,传票状态) values "
                     "('100001','M001',100,120,'施工'),('100009','M001',5,9,'缴费')"_qs);
-    const QStringList before = accounts();
-    archive();
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::feeTakenMessage());
-    EXPECT_EQ(stage(), u"归档"_qs);
-    EXPECT_EQ(accounts(), before);
-
-    exec(checker(), u"update F_暂停营业 set 传票状态='已归档' where 用户编号='100001'"_qs);
     exec(checker(), u"update G_抄表信息 set 水表示数=120 where 用户编号='100001'"_qs);
     archive();
     EXPECT_EQ(stage(), u"已归档"_qs);

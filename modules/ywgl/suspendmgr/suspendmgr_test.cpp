@@ -1,5 +1,6 @@
 // The suspension order: from the search to the archive that takes the customer meter
-// out of the plans, the corrections, the checks before anything is written, and two
+// out of the plans, every ton through the meter billed once while the water flows until
+// the valve is shut, the corrections, the checks before anything is written, and two
 // workstations on one order.
 
 #include "tests/support/meterservicefixture.h"
@@ -62,6 +63,8 @@ TEST_F(SuspendmgrTest, ASuspendedMeterLeavesThePlansUntilResumed)
     set("Edit_BAC", QStringLiteral("112"));
     click("Bt_BAB");
     EXPECT_EQ(orderRow(), QStringLiteral("缴费|112|30||")) << "(112 - 100) x 2.50";
+    EXPECT_EQ(accounts().value(1), QStringLiteral("100001|M1|正常|112"))
+        << "the plans bill on from the survey reading";
 
     show("Sheet_CA");
     clickRow("SGrid_C", 1);
@@ -73,6 +76,8 @@ TEST_F(SuspendmgrTest, ASuspendedMeterLeavesThePlansUntilResumed)
 
     construct();
     EXPECT_EQ(orderRow(), QStringLiteral("归档|112|30|admin|admin"));
+    // The valve is shut: a plan reads the meter after it, then the archive.
+    readAndSubmit(QStringLiteral("2017N03_2017N03"), QStringLiteral("112"));
     m_dialogs.clear();
     archive();
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList({"用户张三已经成功暂停！"}));
@@ -80,15 +85,14 @@ TEST_F(SuspendmgrTest, ASuspendedMeterLeavesThePlansUntilResumed)
               QStringList({"已归档|完成|" + kToday}));
     EXPECT_EQ(accounts(), QStringList({"100000|M1|销户|555", "100001|M1|暂停|112",
                                        "100001|M2|正常|40", "100002|M3|正常|7"}))
-        << "only the order's customer meter, read up to where the fee charged it";
+        << "only the order's customer meter";
     EXPECT_EQ(meters(), QStringList({"M1|暂停", "M2|在用", "M3|在用"}));
     EXPECT_EQ(planned(QStringLiteral("2017N01_2017N02")),
               QStringList({"100001|M2|40", "100002|M3|7"}));
 }
 
 // The plan reads 110 and is submitted before the survey reads 112: the fee is the 2 t
-// since, not the 12 t since the application. Once the fee is taken no plan bills the
-// meter again before the archive.
+// since, not the 12 t since the application. The plans bill on from the survey reading.
 TEST_F(SuspendmgrTest, TheFeeCountsFromTheReadingTheAccountHoldsAtTheSurvey)
 {
     ASSERT_EQ(planned(QStringLiteral("2017N01_2017N02")).size(), 3);
@@ -117,23 +121,168 @@ TEST_F(SuspendmgrTest, TheFeeCountsFromTheReadingTheAccountHoldsAtTheSurvey)
     EXPECT_EQ(query(QStringLiteral("select 水表底数,水表示数,应缴水费,传票状态 from F_暂停营业")),
               QStringList{"110|112|5|缴费"})
         << "(112 - 110) x 2.50";
-    EXPECT_EQ(planned(QStringLiteral("2017N03_2017N03")),
-              QStringList({"100001|M2|40", "100002|M3|7"}))
-        << "the fee has taken the meter's water";
+    const billing::Plan next = makeEastPlan(QStringLiteral("2017N03_2017N03"));
+    EXPECT_EQ(query(QStringLiteral("select 水表编号,上期示数 from CB_2017N03_2017N03_A "
+                                   "order by 水表编号")),
+              QStringList({"M1|112", "M2|40", "M3|7"}))
+        << "the water flows on until the valve is shut";
 
     pay();
     construct();
-    // However a plan came to hold the meter, the archive waits for it.
-    exec(checker(), QStringLiteral("insert into CB_2017N03_2017N03_A (用户编号,水表编号) "
-                                   "values ('100001','M1')"));
+    EXPECT_EQ(value(QStringLiteral("select 传票状态 from F_暂停营业")), QStringLiteral("归档"))
+        << "the plan holds M1 unread: it reads the meter after the shut";
     archive();
     EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N03_2017N03"_qs));
     EXPECT_EQ(value(QStringLiteral("select 传票状态 from F_暂停营业")), QStringLiteral("归档"));
-    exec(checker(), QStringLiteral("update J_抄表计划 set 计划状态='完成'"));
+    ASSERT_TRUE(read(next, QStringLiteral("118")));
+    ASSERT_TRUE(submit(next));
     archive();
     EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
     EXPECT_EQ(value(QStringLiteral("select concat_ws('|',抄表状态,水表示数) from G_抄表信息") + account),
-              QStringLiteral("暂停|112"));
+              QStringLiteral("暂停|118"));
+}
+
+// The case of the report. 用户暂停 applied at 669; a plan reads 679 and is submitted; the
+// survey reads 681 (fee 2 t); the customer draws water until the construction shuts the
+// valve at 736; the archive and a resumption follow. Every ton through the meter is
+// billed once, by a plan's bill or by the order's fee.
+TEST_F(SuspendmgrTest, EveryTonThroughTheMeterIsBilledOnce)
+{
+    const QString account = QStringLiteral(" where 用户编号='100001' and 水表编号='M1'");
+    const auto stage = [this] { return value(QStringLiteral("select 传票状态 from F_暂停营业")); };
+    exec(checker(), QStringLiteral("update G_抄表信息 set 水表示数=669") + account);
+    const billing::Plan first = makeEastPlan(QStringLiteral("2017N01_2017N01"));
+    apply();
+    ASSERT_TRUE(read(first, QStringLiteral("679")));
+    ASSERT_TRUE(submit(first));
+    survey(QStringLiteral("681"));
+    EXPECT_EQ(query(QStringLiteral("select 水表底数,水表示数,应缴水费 from F_暂停营业")),
+              QStringList{"679|681|5"});
+
+    // The water flows on, billed from the survey reading. A reading a plan took before
+    // the valve was shut holds the construction back until that plan is submitted.
+    const billing::Plan second = makeEastPlan(QStringLiteral("2017N02_2017N02"));
+    ASSERT_TRUE(read(second, QStringLiteral("690")));
+    pay();
+    construct();
+    EXPECT_EQ(m_dialogs.lastMessage(),
+              workorder::MeterServiceForm::readBeforeTheShutMessage(u"2017N02_2017N02"_qs));
+    EXPECT_EQ(stage(), QStringLiteral("施工"));
+    ASSERT_TRUE(submit(second));
+    construct(); // the valve shut at 736
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+
+    // The water up to the shut valve is the next plan's: the archive waits for its
+    // reading and its submission.
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), workorder::MeterServiceForm::readingAfterTheShutMessage());
+    const billing::Plan third = makeEastPlan(QStringLiteral("2017N03_2017N03"));
+    ASSERT_TRUE(read(third, QStringLiteral("736")));
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N03_2017N03"_qs));
+    EXPECT_EQ(stage(), QStringLiteral("归档"));
+    ASSERT_TRUE(submit(third));
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|',抄表状态,水表示数) from G_抄表信息") + account),
+              QStringLiteral("暂停|736"));
+    EXPECT_EQ(planned(QStringLiteral("2017N04_2017N04")),
+              QStringList({"100001|M2|40", "100002|M3|7"}));
+
+    // The resumption finds the register where the valve stopped it.
+    ModuleHost resumption;
+    ASSERT_TRUE(resumption.load(QStringLiteral("ywgl/resumesvc.so")));
+    QWidget *const suspension = m_page;
+    m_page = resumption.open(&m_database.connection(), QStringLiteral("admin"));
+    apply();
+    survey(QStringLiteral("736"));
+    pay(QStringLiteral("0"));
+    construct();
+    archive();
+    m_page = suspension;
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功恢复！"));
+    const billing::Plan fifth = makeEastPlan(QStringLiteral("2017N05_2017N05"));
+    ASSERT_TRUE(read(fifth, QStringLiteral("740")));
+
+    // 669 to 740 is 71 t: 10 + 9 + 46 + 4 billed by the plans, 2 by the order's fee.
+    QStringList billed;
+    for (const billing::Plan &plan : {first, second, third, fifth}) {
+        billed << value(QStringLiteral("select concat_ws('|',上期示数,本期示数,抄表水量) from %1 "
+                                       "where 水表编号='M1'")
+                            .arg(plan.billTable()));
+    }
+    EXPECT_EQ(billed, QStringList({"669|679|10", "681|690|9", "690|736|46", "736|740|4"}));
+    EXPECT_EQ(value(QStringLiteral("select 水表示数-水表底数 from F_暂停营业")), QStringLiteral("2"));
+}
+
+// Since the survey the plans bill from its reading: it is corrected, with the
+// account's reading, only until a plan has taken it.
+TEST_F(SuspendmgrTest, TheSurveyIsCorrectedOnlyUntilAPlanBillsFromIt)
+{
+    const auto correct = [this](const char *reading) {
+        show("Sheet_BB");
+        clickRow("SGrid_B", 1);
+        set("Edit_BBC", QString::fromLatin1(reading));
+        click("Bt_BBA");
+    };
+    apply();
+    survey(QStringLiteral("112"));
+    correct("115");
+    EXPECT_EQ(orderRow(), QStringLiteral("缴费|115|37.5||")) << "(115 - 100) x 2.50";
+    EXPECT_EQ(accounts().value(1), QStringLiteral("100001|M1|正常|115"));
+
+    const billing::Plan plan = makeEastPlan(QStringLiteral("2017N03_2017N03"));
+    correct("120");
+    EXPECT_EQ(m_dialogs.lastMessage(), workorder::MeterServiceForm::surveyBilledSinceMessage())
+        << "the plan bills from 115";
+    ASSERT_TRUE(read(plan, QStringLiteral("120")));
+    ASSERT_TRUE(submit(plan));
+    m_dialogs.clear();
+    correct("118");
+    EXPECT_EQ(m_dialogs.lastMessage(), workorder::MeterServiceForm::surveyBilledSinceMessage())
+        << "the plan billed from 115 and was submitted";
+    EXPECT_EQ(orderRow(), QStringLiteral("缴费|115|37.5||"));
+    EXPECT_EQ(accounts().value(1), QStringLiteral("100001|M1|正常|120"));
+}
+
+// The construction marks the account until a plan reads the meter after the shut: a
+// plan submitted with the meter unread leaves the mark, and so does the construction's
+// correction. A suspended meter's valve is shut already and no plan reads it: a second
+// suspension gets no mark.
+TEST_F(SuspendmgrTest, TheArchiveWaitsForAReadingTakenAfterTheShut)
+{
+    const QString account = QStringLiteral(" from G_抄表信息 where 用户编号='100001' and 水表编号='M1'");
+    apply();
+    survey(QStringLiteral("112"));
+    pay();
+    const billing::Plan unread = makeEastPlan(QStringLiteral("2017N03_2017N03"));
+    construct();
+    EXPECT_EQ(value(QStringLiteral("select 抄表计划") + account), QStringLiteral("关阀待抄"));
+    ASSERT_TRUE(submit(unread));
+    show("Sheet_DB");
+    clickRow("SGrid_D", 1);
+    set("Edit_DBD", QStringLiteral("阀门已铅封"));
+    click("Bt_DBA");
+    m_dialogs.clear();
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), workorder::MeterServiceForm::readingAfterTheShutMessage());
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|',抄表状态,水表示数,抄表计划)") + account),
+              QStringLiteral("正常|112|关阀待抄"));
+
+    readAndSubmit(QStringLiteral("2017N04_2017N04"), QStringLiteral("115"));
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|',抄表状态,水表示数,抄表计划)") + account),
+              QStringLiteral("暂停|115|2017N04_2017N04"));
+
+    apply();
+    survey(QStringLiteral("115"));
+    pay();
+    construct();
+    archive();
+    EXPECT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三已经成功暂停！"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from F_暂停营业 where 传票状态='已归档'")),
+              QStringLiteral("2"));
 }
 
 // M1's register turns over after 999: a reading below the account's is a turn-over
@@ -185,6 +334,8 @@ TEST_F(SuspendmgrTest, CorrectionsRewriteTheirStageAndTheJournalRow)
     set("Edit_BBC", QStringLiteral("120"));
     click("Bt_BBA");
     EXPECT_EQ(orderRow(), QStringLiteral("缴费|120|50||")) << "the charge is computed again";
+    EXPECT_EQ(accounts().value(1), QStringLiteral("100001|M1|正常|120"))
+        << "the account's reading moves with the survey's";
 
     pay();
     show("Sheet_CB");
@@ -317,6 +468,7 @@ TEST_F(SuspendmgrTest, ASecondWorkstationNeitherPaysNorArchivesTheOrderAgain)
     EXPECT_EQ(orderRow(), QStringLiteral("施工|112|30|admin|"));
 
     construct();
+    readAndSubmit(QStringLiteral("2017N03_2017N03"), QStringLiteral("112"));
     QPushButton *secondArchive = secondClick("SGrid_E", "Sheet_EA", "bsSkinButton1");
     archive();
     const QString account = QStringLiteral(" where 用户编号='100001' and 水表编号='M1'");
