@@ -26,8 +26,10 @@ struct Kinds
     // step of its own, plans made and submitted between them (sewage between plans
     // always):
     bool sewageInPlan = true; // 用户排污 while a plan is open (its archive waits)
-    bool suspension = true;   // 用户暂停 and 暂停恢复
-    bool closure = true;      // 用户销户
+    // off until the model follows the survey moving the account's reading and the archive
+    // waiting for a plan that read the meter after its valve was shut
+    bool suspension = false;  // 用户暂停 and 暂停恢复
+    bool closure = false;     // 用户销户 (off, as suspension)
     bool reprint = true;      // 补打发票
     bool meterSwap = true;         // 故障换表
     bool swapWithOpenBills = true; // ... of a meter with bills still open under its number
