@@ -8,8 +8,10 @@
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/mariadbconnection.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -251,9 +253,10 @@ TEST_F(PlanTablesTest, TablesLeftByACreationCutOffGiveWayToTheNext)
     EXPECT_EQ(tables().size(), 3);
 }
 
-// Two workstations make one plan at one moment. The second is told that the plan
-// exists, and the first one's tables, which no committed plan row names yet, stay.
-TEST_F(PlanTablesTest, ASecondCreationOfOnePlanAtOneMomentFindsItExists)
+// Two workstations make one plan at one moment. The second is told that another
+// workstation is making it (not that it exists, which it does not yet), and the first
+// one's tables, which no committed plan row names yet, stay.
+TEST_F(PlanTablesTest, ASecondCreationOfOnePlanAtOneMomentIsToldItIsBeingMade)
 {
     db::Connection &c = m_database.checker();
     // Every plan row held by another session holds the first creation at its plan row.
@@ -291,10 +294,43 @@ TEST_F(PlanTablesTest, ASecondCreationOfOnePlanAtOneMomentFindsItExists)
     exec(*blocker, u"rollback"_qs);
     making.join();
 
-    EXPECT_EQ(second.refusal, billing::planExistsMessage());
+    EXPECT_EQ(second.refusal, billing::planBeingMadeMessage(u"2016N11_2017N02"_qs));
     EXPECT_EQ(tablesMeanwhile, itsTables);
     ASSERT_TRUE(first.plan) << failure.toStdString() << first.refusal.toStdString();
     EXPECT_EQ(scalar(c, u"select count(*) from CB_2016N11_2017N02_A"_qs), u"5"_qs);
+}
+
+// A workstation that stops answering in the middle of a creation, between its
+// transactions (here: as its progress dialog comes up), loses the plan's name within the
+// server's bound, so that another workstation may make the plan. Going on, it is told
+// that nothing was saved, and nothing was.
+TEST_F(PlanTablesTest, ACreationThatStopsAnsweringLosesThePlanNameWithinTheBound)
+{
+    const auto other = connect(m_database.name());
+    const QString isFree =
+        u"select is_free_lock(left(concat('2016N11_2017N02','@',database()),64))"_qs;
+    bool heldAtFirst = false;
+    bool freed = false;
+    const auto stopped = [&] {
+        heldAtFirst = scalar(*other, isFree) == u"0"_qs;
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 bound = (db::MariaDbConnection::kIdleHoldSeconds + 3) * 1000;
+        while (!(freed = scalar(*other, isFree) == u"1"_qs) && waited.elapsed() < bound)
+            QThread::msleep(200);
+        return true;
+    };
+    QString told;
+    try {
+        billing::createPlan(kPlain, m_query, request(), {}, stopped);
+    } catch (const db::DbError &error) {
+        told = serverErrorMessage(error);
+    }
+    EXPECT_TRUE(heldAtFirst);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(told.contains(u"本次操作没有保存任何内容"_qs)) << told.toStdString();
+    EXPECT_TRUE(tables().isEmpty());
+    EXPECT_EQ(planRows(), QString());
 }
 
 TEST_F(PlanTablesTest, ACategoryNamedLikeAFixedSummaryColumnIsRefused)

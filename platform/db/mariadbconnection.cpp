@@ -16,10 +16,17 @@ constexpr unsigned int kConnectTimeoutSeconds = 10;
 // error (1205), well before the 10-second statement limit: the operator is told that
 // another workstation holds the data instead of waiting for a time-out that says
 // nothing about why.
-const char kSessionSetup[] =
+//
+// A transaction left idle by its workstation longer than kIdleHoldSeconds (the program
+// hung, the network lost, the machine switched off) is ended by the server: it closes
+// the session, which undoes the transaction and frees its row locks and every named
+// lock (GET_LOCK) of the session. The program never waits on a person inside a
+// transaction, so only a workstation that stopped answering meets this limit.
+const std::string kSessionSetup =
     "SET SESSION sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,"
     "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION', max_statement_time=10,"
-    " innodb_lock_wait_timeout=5, lock_wait_timeout=5";
+    " innodb_lock_wait_timeout=5, lock_wait_timeout=5, idle_transaction_timeout="
+    + std::to_string(MariaDbConnection::kIdleHoldSeconds);
 
 struct Endpoint
 {
@@ -134,7 +141,7 @@ bool MariaDbConnection::open()
         return false;
     }
     ++m_roundTrips;
-    if (mysql_real_query(m_mysql, kSessionSetup, sizeof kSessionSetup - 1) != 0) {
+    if (mysql_real_query(m_mysql, kSessionSetup.c_str(), kSessionSetup.size()) != 0) {
         failFromServer();
         close();
         return false;

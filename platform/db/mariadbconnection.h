@@ -13,7 +13,8 @@ namespace db {
 //
 // The host setting is "name", "name:port", "name,port" (the form of the settings
 // dialog) or the path of a Unix socket. Every session runs with the system's SQL
-// mode, a 10-second statement limit and a 5-second lock wait.
+// mode, a 10-second statement limit, a 5-second lock wait and a transaction that the
+// server ends once it has waited kIdleHoldSeconds for the workstation.
 //
 // A server that stops answering (paused, hung, a network that drops packets) holds a
 // statement no longer than the server time-out, which the environment variable
@@ -31,6 +32,11 @@ public:
     static constexpr unsigned int kDefaultServerTimeout = 15;
     static constexpr unsigned int kMinServerTimeout = 12;
     static constexpr unsigned int kMaxServerTimeout = 600;
+    // The longest a transaction (or a plan-name lock) of a workstation that stopped
+    // answering holds its locks: the server ends a session idle that long inside a
+    // transaction. Above every pause the program itself makes inside one (the hand-over
+    // of a print job to the printer's queue included, ui::kPrintHandOverSeconds).
+    static constexpr unsigned int kIdleHoldSeconds = 15;
     // The time-out WATER_SERVER_TIMEOUT sets: a whole number of seconds brought within
     // [kMinServerTimeout, kMaxServerTimeout]; the default when unset or no number.
     static unsigned int configuredServerTimeout();

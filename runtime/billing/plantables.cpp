@@ -7,6 +7,7 @@
 #include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/mariadbconnection.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -145,6 +146,11 @@ bool sessionLost(const db::Query &query, const db::DbError &error)
 // row, found while holding the lock, are leftovers of a creation cut off, never those
 // of a creation running on another workstation (its plan row is committed only with
 // its fill), and a deletion never drops the tables of a creation that follows it.
+//
+// Between the creation's transactions (its table definitions commit on their own) the
+// session holds the lock with no transaction open, where the server's limit for an idle
+// transaction does not reach. While the lock is held the session's idle limit is that
+// same bound, so a workstation that stops answering loses the lock within it.
 class PlanNameLock
 {
 public:
@@ -155,7 +161,13 @@ public:
         , m_name(QStringLiteral("left(concat(%1,'@',database()),64)").arg(quoted(planName)))
     {
         m_run.open(m_query,
-                   QStringLiteral("select get_lock(%1,%2)").arg(m_name).arg(waitSeconds));
+                   QStringLiteral("select get_lock(%1,%2) into @wh_name_lock;\n"
+                                  "set session wait_timeout = if(@wh_name_lock = 1, %3, "
+                                  "@@session.wait_timeout);\n"
+                                  "select @wh_name_lock")
+                       .arg(m_name)
+                       .arg(waitSeconds)
+                       .arg(db::MariaDbConnection::kIdleHoldSeconds));
         m_held = m_query.field(0).asInteger() == 1;
     }
     ~PlanNameLock()
@@ -164,7 +176,9 @@ public:
         if (!m_held || !m_query.connection() || !m_query.connection()->isOpen())
             return;
         try {
-            m_run.exec(m_query, QStringLiteral("do release_lock(%1)").arg(m_name));
+            m_run.exec(m_query, QStringLiteral("do release_lock(%1);\n"
+                                               "set session wait_timeout = default")
+                                    .arg(m_name));
         } catch (const db::DbError &) {
             // Released with the session at the latest.
         }
@@ -184,6 +198,8 @@ private:
 // A deletion waits this long (seconds) for a creation of its plan's name, which finds
 // the plan there and gives up at once.
 constexpr int kNameLockWait = 5;
+// The server's lock-wait error, which a name lock not had within its wait stands for.
+constexpr unsigned int kLockWaitErrno = 1205;
 
 // Per group of D_总表信息 the averaged quotas of the pay computation.
 const QString kGroupQuotas = QStringLiteral(
@@ -524,6 +540,11 @@ QString planExistsMessage()
     return QStringLiteral("数据库中该计划已经存在!");
 }
 
+QString planBeingMadeMessage(const QString &planName)
+{
+    return QStringLiteral("其他工作站正在生成(或删除)抄表计划[%1],请等它完成后再试!").arg(planName);
+}
+
 QString noGroupsMessage()
 {
     return QStringLiteral("请选择你要抄表的所属总表");
@@ -778,11 +799,10 @@ PlanCreated createPlan(const Runner &run, db::Query &query, const PlanRequest &r
 {
     if (auto refusal = checkRequestText(request))
         return {std::nullopt, *refusal, {}};
-    // Held by another workstation making (or deleting) this very plan just now: for the
-    // loser of two creations at one moment the plan exists.
+    // Held by another workstation making (or deleting) this very plan just now.
     const PlanNameLock lock(run, query, request.name, 0);
     if (!lock.held())
-        return {std::nullopt, planExistsMessage(), {}};
+        return {std::nullopt, planBeingMadeMessage(request.name), {}};
     QStringList categories;
     QStringList openPlans;
     bool leftovers = false;
@@ -915,12 +935,29 @@ QString planDeletion(const Plan &plan)
 
 bool deletePlan(const Runner &run, db::Query &query, const Plan &plan, const QString &then)
 {
-    const PlanNameLock lock(run, query, plan.name(), kNameLockWait);
-    if (!lock.held()) {
-        showTip(guard::lockConflictMessage());
-        return false;
+    // A refusal is said once the plan's name is let go: no lock waits on the operator.
+    std::optional<db::DbError> refusal;
+    {
+        const PlanNameLock lock(run, query, plan.name(), kNameLockWait);
+        if (!lock.held()) {
+            refusal = db::DbError(guard::lockConflictMessage(), kLockWaitErrno);
+        } else {
+            try {
+                if (then.isEmpty())
+                    run.exec(query, planDeletion(plan));
+                else
+                    run.open(query, planDeletion(plan) + then);
+            } catch (const db::DbError &error) {
+                if (!guard::isRefusal(error) && !guard::isLockConflict(error))
+                    throw;
+                refusal = error;
+            }
+        }
     }
-    return run.guarded(query, planDeletion(plan) + then, !then.isEmpty());
+    return guard::runShowingRefusals([&] {
+        if (refusal)
+            throw *refusal;
+    });
 }
 
 // --- Summaries ------------------------------------------------------------------

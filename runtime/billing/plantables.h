@@ -248,6 +248,8 @@ std::optional<QString> groupNameProblem(const QString &group);
 
 // The refusal texts of createPlan that callers and tests compare with.
 QString planExistsMessage();   // "数据库中该计划已经存在!"
+// Another workstation holds the plan's name: it is making (or deleting) that plan now.
+QString planBeingMadeMessage(const QString &planName);
 QString noGroupsMessage();     // "请选择你要抄表的所属总表"
 // A group that a plan neither 完成 nor 已经提交 already reads, naming both; and the
 // same found only inside the batch (a plan made meanwhile on another workstation).
