@@ -61,11 +61,13 @@ bool runShowingRefusals(const std::function<void()> &run);
 bool runGuardedPlain(db::Query &query, const QString &statement, bool open = false);
 
 // A logged batch whose transaction stays open after it ran, the rows it locked still
-// locked, until commit() or rollback(): what it wrote is kept or undone after a step
-// outside the database, such as printing the receipts of what it posted. Another
-// workstation that needs those rows meanwhile waits no longer than its lock wait and
-// is told so. Nothing else may use the connection while the batch is held: the next
-// batch would end the transaction.
+// locked, until commit() or rollback(): what it wrote is kept or undone after a quick
+// step outside the database that needs no person, such as handing the receipts of what
+// it posted to the printer's queue. No message or dialog may be shown while a batch is
+// held, and a workstation that stops answering has it ended by the server within
+// db::MariaDbConnection::kIdleHoldSeconds. Another workstation that needs those rows
+// meanwhile waits no longer than its lock wait and is told so. Nothing else may use the
+// connection while the batch is held: the next batch would end the transaction.
 class HeldBatch
 {
 public:

@@ -11,7 +11,7 @@ esac
 WATER_BUILD=${WATER_BUILD:-$WATER_ROOT/build}
 WATER_DIST=$WATER_BUILD/dist
 WATER_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libmariadb-dev mariadb-server \
-mariadb-client libsodium-dev zlib1g-dev libgtest-dev fonts-wqy-microhei \
+mariadb-client libsodium-dev libcups2-dev zlib1g-dev libgtest-dev fonts-wqy-microhei \
 qt6-translations-l10n poppler-utils xvfb openbox"
 
 say() { printf '==> %s\n' "$*"; }

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/printjob.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -16,12 +18,6 @@
 namespace ui {
 
 namespace {
-
-QObject *responder()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    return app ? app->property("dialogResponder").value<QObject *>() : nullptr;
-}
 
 QWidget *dialogParent()
 {
@@ -49,6 +45,12 @@ public:
 
 } // namespace
 
+QObject *dialogResponder()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->property("dialogResponder").value<QObject *>() : nullptr;
+}
+
 QString systemCaption()
 {
     return QStringLiteral("泺芫自来水管理系统");
@@ -57,7 +59,7 @@ QString systemCaption()
 int messageBox(const QString &text, const QString &givenCaption, int flags)
 {
     const QString caption = givenCaption.isEmpty() ? systemCaption() : givenCaption;
-    if (QObject *r = responder()) {
+    if (QObject *r = dialogResponder()) {
         int result = IdOk;
         QMetaObject::invokeMethod(r, "message", Qt::DirectConnection, Q_RETURN_ARG(int, result),
                                   Q_ARG(QString, text), Q_ARG(QString, caption),
@@ -102,7 +104,7 @@ void showErrorBox(const QString &text)
 std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                 const QString &value)
 {
-    if (QObject *r = responder()) {
+    if (QObject *r = dialogResponder()) {
         QVariant result;
         QMetaObject::invokeMethod(r, "input", Qt::DirectConnection,
                                   Q_RETURN_ARG(QVariant, result), Q_ARG(QString, caption),
@@ -122,7 +124,7 @@ std::optional<QString> inputBox(const QString &caption, const QString &prompt,
 static QString askFileName(const QString &kind, const QString &caption, const QString &folder,
                            const QString &filter)
 {
-    if (QObject *r = responder()) {
+    if (QObject *r = dialogResponder()) {
         QString result;
         QMetaObject::invokeMethod(r, "fileName", Qt::DirectConnection,
                                   Q_RETURN_ARG(QString, result), Q_ARG(QString, kind),
@@ -168,7 +170,12 @@ bool print(const QString &title, PrintMode mode,
         paint(*target, painter);
         return painter.end();
     };
-    if (QObject *r = responder()) {
+    // Straight to the default printer: printed only when its queue took the job.
+    if (mode == PrintMode::Direct) {
+        DirectPrintJob job(title);
+        return job.render(paint) && job.submit();
+    }
+    if (QObject *r = dialogResponder()) {
         QString file;
         QMetaObject::invokeMethod(r, "printFile", Qt::DirectConnection,
                                   Q_RETURN_ARG(QString, file), Q_ARG(QString, title));
@@ -180,7 +187,7 @@ bool print(const QString &title, PrintMode mode,
     }
     switch (mode) {
     case PrintMode::Direct:
-        return paintJob(&printer);
+        break;
     case PrintMode::WithDialog: {
         QPrintDialog dialog(&printer, dialogParent());
         if (dialog.exec() != QDialog::Accepted)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -24,7 +25,10 @@ enum MessageResult { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 //   QVariant input(QString caption, QString prompt, QString value)   invalid = cancel
 //   QString fileName(QString kind, QString caption, QString folder, QString filter)
 //   QString printFile(QString title)                                 PDF path, empty = cancel
+//   QVariantMap cupsDestination(), QVariantMap cupsSubmit(...)       see printjob.h
 // A message box given no caption carries systemCaption(), shown and handed on alike.
+// The responder, or nullptr when none is set.
+QObject *dialogResponder();
 int messageBox(const QString &text, const QString &caption, int flags);
 // The system's own name: the title of the main window.
 QString systemCaption();
@@ -38,7 +42,9 @@ QString saveFileName(const QString &caption, const QString &folder, const QStrin
 enum class PrintMode { Direct, WithDialog, Preview };
 // Runs a print job: paint is called once per job with the printer (full page: (0,0) is
 // the paper's corner) and a painter already begun on it; title names the job and the
-// preview window. False when the operator cancelled or the printer failed.
+// preview window. False when the operator cancelled or the printer failed. Direct goes
+// to the system's default printer as a DirectPrintJob (printjob.h): true only when its
+// queue accepted the job.
 bool print(const QString &title, PrintMode mode,
            const std::function<void(QPrinter &, QPainter &)> &paint);
 

@@ -250,25 +250,61 @@ QString printProblem(bool withBackground)
     return withBackground ? readBackground(background) : QString();
 }
 
-PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
-                           const QList<ReceiptPage> &pages)
+// What stands in the way of painting pages, or empty; background is read when needed.
+static QString pagesProblem(const QList<ReceiptPage> &pages, QImage &background)
 {
     if (!layoutSaved())
-        return {false, noLayoutMessage()};
-    QImage background;
+        return noLayoutMessage();
     const bool needsBackground = std::any_of(pages.cbegin(), pages.cend(), [](const auto &page) {
         return page.drawsBackground;
     });
-    if (needsBackground) {
-        if (const QString problem = readBackground(background); !problem.isEmpty())
-            return {false, problem};
+    return needsBackground ? readBackground(background) : QString();
+}
+
+PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
+                           const QList<ReceiptPage> &pages)
+{
+    if (mode == ui::PrintMode::Direct) {
+        DirectReceipts receipts(title, pages);
+        const bool printed = receipts.render() && receipts.submit();
+        return {printed, receipts.problem()};
     }
+    QImage background;
+    if (const QString problem = pagesProblem(pages, background); !problem.isEmpty())
+        return {false, problem};
     const bool printed = ui::print(title, mode, [&](QPrinter &printer, QPainter &painter) {
         paintPages(printer, painter, pages, background);
     });
     if (printed)
         handToResponder(pages);
     return {printed, {}};
+}
+
+DirectReceipts::DirectReceipts(const QString &title, const QList<ReceiptPage> &pages)
+    : m_pages(pages), m_job(title)
+{
+}
+
+bool DirectReceipts::render()
+{
+    QImage background;
+    m_problem = pagesProblem(m_pages, background);
+    if (!m_problem.isEmpty())
+        return false;
+    const bool rendered = m_job.render([&](QPrinter &printer, QPainter &painter) {
+        paintPages(printer, painter, m_pages, background);
+    });
+    m_problem = m_job.problem();
+    return rendered;
+}
+
+bool DirectReceipts::submit()
+{
+    const bool accepted = m_job.submit();
+    m_problem = m_job.problem();
+    if (accepted)
+        handToResponder(m_pages);
+    return accepted;
 }
 
 QVariant pagesToVariant(const QList<ReceiptPage> &pages)

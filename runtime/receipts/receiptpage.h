@@ -13,6 +13,7 @@
 #include "runtime/receipts/layout.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/printjob.h"
 
 #include <QList>
 #include <QPointF>
@@ -89,6 +90,29 @@ QString printProblem(bool withBackground);
 // backgroundPath() cannot be read.
 PrintOutcome printReceipts(const QString &title, ui::PrintMode mode,
                            const QList<ReceiptPage> &pages);
+
+// Receipts for the system's default printer in two steps, so that what depends on
+// their printing can be settled in between: render() paints the job, submit() hands it
+// to the printer's queue, which takes it or refuses it at once (no person decides).
+class DirectReceipts
+{
+public:
+    DirectReceipts(const QString &title, const QList<ReceiptPage> &pages);
+    // False when nothing could be painted (no layout saved, the background picture
+    // unreadable, no file for the job); problem() says why when it is known.
+    bool render();
+    // True when the queue took the job (a paused queue holds it); otherwise problem()
+    // says why and refused() whether the scheduler refused to make the job at all, so
+    // that nothing can have been printed.
+    bool submit();
+    QString problem() const { return m_problem; }
+    bool refused() const { return m_job.refused(); }
+
+private:
+    QList<ReceiptPage> m_pages;
+    ui::DirectPrintJob m_job;
+    QString m_problem;
+};
 
 // The page model across the test seam (plain maps and lists, which every copy of this
 // code in a process reads alike).

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -250,6 +251,49 @@ QString DialogResponder::printFile(const QString &title)
     if (m_printHook)
         m_printHook();
     return m_printFile;
+}
+
+// The print scheduler's words, as CUPS says them.
+namespace {
+constexpr char kQueue[] = "PDF";
+constexpr int kIdle = 3;
+constexpr int kStopped = 5;
+constexpr int kNotAcceptingJobs = 0x0506;   // server-error-not-accepting-jobs
+constexpr int kServiceUnavailable = 0x0503; // the library's word for no scheduler
+} // namespace
+
+QVariantMap DialogResponder::cupsDestination()
+{
+    if (m_printer == Printer::SchedulerStopped)
+        return {{u"reached"_qs, false}};
+    if (m_printer == Printer::NoDefault)
+        return {{u"reached"_qs, true}, {u"name"_qs, QString()}};
+    return {{u"reached"_qs, true},
+            {u"name"_qs, QString::fromLatin1(kQueue)},
+            {u"acceptingJobs"_qs, m_printer != Printer::Rejecting},
+            {u"state"_qs, m_printer == Printer::Paused ? kStopped : kIdle},
+            {u"reasons"_qs, m_printer == Printer::Paused ? u"paused"_qs : u"none"_qs}};
+}
+
+QVariantMap DialogResponder::cupsSubmit(const QString &, const QString &file, const QString &title)
+{
+    if (m_submitHook)
+        m_submitHook();
+    if (m_printer == Printer::Rejecting) {
+        return {{u"job"_qs, 0},
+                {u"status"_qs, kNotAcceptingJobs},
+                {u"error"_qs, u"Destination \"%1\" is not accepting jobs."_qs.arg(QLatin1String(kQueue))},
+                {u"refused"_qs, true}};
+    }
+    if (m_printer == Printer::SchedulerStopped || m_printer == Printer::NoDefault) {
+        return {{u"job"_qs, 0},
+                {u"status"_qs, kServiceUnavailable},
+                {u"error"_qs, u"No such file or directory"_qs},
+                {u"refused"_qs, true}};
+    }
+    EXPECT_TRUE(QFileInfo(file).size() > 0) << "a job handed over unpainted";
+    m_acceptedJobs << title;
+    return {{u"job"_qs, int(m_acceptedJobs.size())}, {u"status"_qs, 0}};
 }
 
 // --- Widgets and modules -------------------------------------------------------

@@ -136,6 +136,17 @@ public:
     // was answered.
     void setMessageHook(std::function<void()> hook) { m_messageHook = std::move(hook); }
 
+    // The system's default printer as the print scheduler answers for it: a queue
+    // ready, paused (cupsdisable: takes jobs and holds them), rejecting jobs
+    // (cupsreject), the scheduler stopped, or no default printer set. Ready at first.
+    enum class Printer { Ready, Paused, Rejecting, SchedulerStopped, NoDefault };
+    void setPrinter(Printer printer) { m_printer = printer; }
+    // Runs while a job is handed to the scheduler (before it answers), as if someone
+    // else acted meanwhile.
+    void setSubmitHook(std::function<void()> hook) { m_submitHook = std::move(hook); }
+    // The titles of the jobs the scheduler took.
+    QStringList acceptedJobs() const { return m_acceptedJobs; }
+
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
     QString lastMessage() const;
@@ -153,6 +164,10 @@ public:
                                  const QString &folder, const QString &filter);
     Q_INVOKABLE QString printFile(const QString &title);
     Q_INVOKABLE void receiptPages(const QVariant &pages) { m_receiptJobs << pages; }
+    // CUPS's answers for the printer set by setPrinter (platform/ui/printjob.h).
+    Q_INVOKABLE QVariantMap cupsDestination();
+    Q_INVOKABLE QVariantMap cupsSubmit(const QString &destination, const QString &file,
+                                       const QString &title);
 
 private:
     QList<ShownMessage> m_messages;
@@ -165,6 +180,9 @@ private:
     std::function<void()> m_messageHook;
     QStringList m_printJobs;
     QVariantList m_receiptJobs;
+    Printer m_printer = Printer::Ready;
+    std::function<void()> m_submitHook;
+    QStringList m_acceptedJobs;
 };
 
 // --- Widgets and modules -------------------------------------------------------

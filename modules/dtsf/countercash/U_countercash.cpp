@@ -13,10 +13,12 @@
 #include "runtime/receipts/layout.h"
 #include "runtime/receipts/receiptnumber.h"
 #include "runtime/receipts/receiptpage.h"
+#include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
 #include "platform/db/decimal.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/printjob.h"
 #include "platform/ui/stringgrid.h"
 
 #include <QCheckBox>
@@ -66,6 +68,17 @@ const QStringList kCustomerFields = {QStringLiteral("户主姓名"), QStringLite
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 // 收费人 of the journal and 收费人员 of a plan's bill row hold 16 characters.
 constexpr int kCashierWidth = 16;
+// How long the check of the listed bills waits for another workstation's lock (seconds).
+constexpr int kQuickLockWait = 1;
+const QString kBillsChangedRefusal =
+    QStringLiteral("所收欠费已被其他工作站收取或已重新开票，本次收费没有入账！");
+
+// The cashier's message for receipts not printed, with the reason when it is known.
+QString notPrintedMessage(const QString &reason)
+{
+    const QString message = QStringLiteral("打印机不可用或打印失败，票据没有打印，本次收费没有入账！");
+    return reason.isEmpty() ? message : message + u'\n' + reason;
+}
 
 QString billSelect(const QString &prefix = {})
 {
@@ -422,31 +435,20 @@ void TCountercashFrm::Bt_ADClick()
     }
     if (!readyToCollect())
         return;
-    const std::optional<qint64> first = claimReceiptNumber();
-    if (!first)
-        return;
-    // The receipt number file and the posted bills stay locked until this collection
-    // ends, however it ends; a posting not kept by then is undone.
-    const auto release = qScopeGuard([this] {
-        m_posting.reset();
-        m_claim.reset();
-    });
-    m_firstNumber = *first;
-    if (!holdPosting())
-        return;
+    // Nothing is held while the cashier reads the change: the bills are claimed only
+    // once it is answered, in a batch that waits on no person.
     ShowMessageBox(QStringLiteral("应找你余额【") + (*tendered - *due).toString()
                        + QStringLiteral("】元， 点击确定开始打印！"),
                    QStringLiteral("提示"), ui::MbOk);
-    RvSystemAPrint();
-    if (m_printed) {
-        RvSystemAAfterPrint();
+    // The receipt number file and the posted bills are let go however the collection
+    // ends; a posting not kept by then is undone.
+    const auto release = qScopeGuard([this] { releaseCollection(); });
+    const std::optional<qint64> first = claimReceiptNumber();
+    if (!first)
         return;
-    }
-    m_posting->rollback();
-    const QString notPrinted = QStringLiteral("票据没有打印，本次收费没有入账！");
-    showTip(m_printProblem.isEmpty()
-                ? QStringLiteral("打印机不可用或打印失败，") + notPrinted
-                : m_printProblem + u'\n' + notPrinted);
+    m_firstNumber = *first;
+    if (RvSystemAPrint())
+        RvSystemAAfterPrint();
 }
 
 // --- checks before printing -------------------------------------------------------
@@ -473,9 +475,64 @@ bool TCountercashFrm::readyToCollect()
     }
     if (!findBillTables())
         return false;
+    const QString numberProblem =
+        receipts::receiptNumberProblem(numberToUse(receipts::storedReceiptNumber()),
+                                       int(listedRows().size()));
+    if (!numberProblem.isEmpty()) {
+        showTip(numberProblem);
+        Edit_AI->setFocus();
+        return false;
+    }
+    // The change is announced only to a cashier whose printer can take the receipts.
+    if (const QString problem = ui::defaultPrinterProblem(); !problem.isEmpty()) {
+        showTip(notPrintedMessage(problem));
+        return false;
+    }
     // Made before the batch: creating a table inside it would commit half of it.
     m_journal = billing::ensureJournal(*pQuery, m_collectedOn);
-    return true;
+    return billsStillAsListed();
+}
+
+// The listed bills are still open as shown and no other workstation is collecting
+// them: checked under their locks, let go at once, so that what would refuse the
+// posting refuses it before the change is announced.
+bool TCountercashFrm::billsStillAsListed()
+{
+    try {
+        LogAndExec(OperatorName, *pQuery,
+                   guard::resetVariable(QStringLiteral("@wh_open"))
+                       + guard::lockIntoWaiting(QStringLiteral("@wh_open"), QStringLiteral("count(*)"),
+                                                listedBills(), kQuickLockWait)
+                       + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(listedRows().size()),
+                                             kBillsChangedRefusal));
+        return true;
+    } catch (const db::DbError &error) {
+        return showRefusal(error);
+    }
+}
+
+// A refusal of the bills' check or of the posting, said to the cashier; false. Any other
+// failure is raised.
+bool TCountercashFrm::showRefusal(const db::DbError &error)
+{
+    if (guard::isRefusal(error)) {
+        showTip(QStringLiteral("以下水表的欠费已被收取或已重新开票：%1，请重新查询后再收费！")
+                    .arg(changedBills()));
+        Bt_AAClick();
+    } else if (guard::isLockConflict(error)) {
+        showTip(guard::lockConflictMessage());
+    } else {
+        throw error;
+    }
+    return false;
+}
+
+// The receipt number the collection starts from: the box, or the number stored now when
+// the box still shows what the page read (another window of this workstation may have
+// used numbers since); a number the cashier set stays as set.
+QString TCountercashFrm::numberToUse(const QString &stored) const
+{
+    return trimmedText(Edit_AI) == m_loadedNumber ? stored : Edit_AI->text();
 }
 
 bool TCountercashFrm::findBillTables()
@@ -559,7 +616,7 @@ std::optional<qint64> TCountercashFrm::claimReceiptNumber()
     // Another window of this workstation may have used numbers since this page read
     // the file; a number the cashier set stays as set.
     const QString stored = m_claim->stored();
-    if (trimmedText(Edit_AI) == m_loadedNumber && stored != m_loadedNumber) {
+    if (numberToUse(stored) != Edit_AI->text()) {
         Edit_AI->setText(stored);
         m_loadedNumber = stored;
     }
@@ -576,7 +633,9 @@ std::optional<qint64> TCountercashFrm::claimReceiptNumber()
 
 // --- printing and posting ---------------------------------------------------------
 
-void TCountercashFrm::RvSystemAPrint()
+// Paints the receipts for the default printer; the job is handed to its queue by the
+// posting. False, with the cashier told, when nothing could be painted.
+bool TCountercashFrm::RvSystemAPrint()
 {
     const receipts::Layout layout = receipts::readLayout();
     QList<receipts::ReceiptContent> receiptList;
@@ -587,42 +646,71 @@ void TCountercashFrm::RvSystemAPrint()
         receiptList << receipts::billReceipt(receipts::Counter, columnCell, OperatorName,
                                              Et_PrtTm->text());
     }
-    const QList<receipts::ReceiptPage> pages =
-        receipts::composePages(layout, receiptList, RadBox_AA->isChecked());
-    const receipts::PrintOutcome outcome =
-        receipts::printReceipts(QStringLiteral("坐收水费"), ui::PrintMode::Direct, pages);
-    m_printed = outcome.printed;
-    m_printProblem = outcome.problem;
+    m_receipts = std::make_unique<receipts::DirectReceipts>(
+        QStringLiteral("坐收水费"),
+        receipts::composePages(layout, receiptList, RadBox_AA->isChecked()));
+    if (m_receipts->render())
+        return true;
+    const QString problem = m_receipts->problem();
+    releaseCollection();
+    showTip(notPrintedMessage(problem));
+    return false;
 }
 
-// The receipts are printed: the posting is kept. A commit that does not answer (the
-// server died or the session was lost meanwhile) is settled by the journal itself.
+// The posting, kept only when the receipts' job was accepted: the bills are claimed and
+// posted in one batch, the next receipt number stored, the job handed to the printer's
+// queue (which takes or refuses it at once), and only then the posting committed. No
+// person decides while the posting is held; a workstation that stops meanwhile has it
+// ended by the server (db::MariaDbConnection::kIdleHoldSeconds).
 void TCountercashFrm::RvSystemAAfterPrint()
 {
     const qsizetype count = listedRows().size();
+    if (!holdPosting())
+        return;
+    // Stored before the job is sent: a number that may reach the paper is never given
+    // again, even when the program stops before the posting is kept.
+    const qint64 next = m_firstNumber + count;
+    if (!m_claim->store(next)) {
+        releaseCollection();
+        showTip(QStringLiteral("下一张票据编号%1无法保存到票据设置文件，票据没有打印，本次收费没有入账！"
+                               "请检查票据设置文件后再收费。")
+                    .arg(next));
+        return;
+    }
+    Edit_AI->setText(QString::number(next));
+    m_loadedNumber = Edit_AI->text();
+    if (!m_receipts->submit()) {
+        m_posting->rollback();
+        // Refused outright, the job printed nothing: its numbers are given again.
+        if (m_receipts->refused() && m_claim->store(m_firstNumber)) {
+            Edit_AI->setText(QString::number(m_firstNumber));
+            m_loadedNumber = Edit_AI->text();
+        }
+        const QString problem = m_receipts->problem();
+        const bool mayPrint = !m_receipts->refused();
+        releaseCollection();
+        showTip(notPrintedMessage(problem)
+                + (mayPrint ? QStringLiteral("\n如果仍然打印出了票据，请不要交给用户，将其作废！")
+                            : QString()));
+        return;
+    }
     Posting posting = Posting::Kept;
     try {
         m_posting->commit();
     } catch (const db::DbError &) {
         posting = postingAfterLostCommit();
     }
+    releaseCollection();
     if (posting == Posting::Undone) {
-        withholdReceipts(QStringLiteral("打印票据时与服务器的连接中断，"));
+        showTip(QStringLiteral("与数据库服务器的连接中断（服务器停止响应、网络中断或本工作站停顿过久），"
+                               "本次收费没有入账！请不要把刚打印的票据交给用户，将其作废，"
+                               "重新查询后再收费。"));
+        Bt_AAClick();
         return;
     }
     // The posting's own result, the empty bill list.
     FillGridFromDataSet(*pQuery, SGrid_A);
     m_listedCount = 0;
-    // The next number is stored before anything else can fail, also when the posting is
-    // in doubt: a number that may have been used is never given again.
-    const qint64 next = m_firstNumber + count;
-    Edit_AI->setText(QString::number(next));
-    if (m_claim->store(next)) {
-        m_loadedNumber = QString::number(next);
-    } else {
-        showTip(QStringLiteral("下一张票据编号%1无法保存到票据设置文件，请用设置票据编号设置后再收费！")
-                    .arg(next));
-    }
     Edit_AK->setText(QStringLiteral("0"));
     if (posting == Posting::Unknown) {
         showTip(QStringLiteral("打印票据时与服务器的连接中断，无法确认本次收费是否已经入账！请保留刚打印的"
@@ -632,13 +720,23 @@ void TCountercashFrm::RvSystemAAfterPrint()
                     .arg(count));
         return;
     }
-    countToday();
+    // The collection is kept: a connection lost on the refresh after it says so.
+    try {
+        countToday();
+    } catch (const db::DbError &error) {
+        if (!isConnectionLost(error))
+            throw;
+        showTip(QStringLiteral("本次收费已经入账（票据编号%1起%2张）。随后与数据库服务器的连接中断，"
+                               "已收户数和已收金额没有刷新，连接恢复后重新查询即可，不要重复收费！")
+                    .arg(m_firstNumber)
+                    .arg(count));
+    }
 }
 
-// Posts every listed bill under its lock before the change is announced: whatever
-// would refuse the posting (a bill collected or re-billed elsewhere, a bill another
-// workstation is collecting, a lost server) refuses it now, while nothing is printed.
-// The posting stays open, its bills locked, until the receipts are printed.
+// Claims and posts every listed bill under its lock, as one batch left open: whatever
+// refuses the posting (a bill collected or re-billed elsewhere since the check, a bill
+// another workstation is collecting, a lost server) refuses it before anything is sent
+// to the printer.
 bool TCountercashFrm::holdPosting()
 {
     m_posting = std::make_unique<guard::HeldBatch>(OperatorName, *pQuery);
@@ -646,17 +744,15 @@ bool TCountercashFrm::holdPosting()
         m_posting->run(postingStatement());
         return true;
     } catch (const db::DbError &error) {
-        if (guard::isRefusal(error)) {
-            showTip(QStringLiteral("以下水表的欠费已被收取或已重新开票：%1，请重新查询后再收费！")
-                        .arg(changedBills()));
-            Bt_AAClick();
-        } else if (guard::isLockConflict(error)) {
-            showTip(guard::lockConflictMessage());
-        } else {
-            throw;
-        }
-        return false;
+        releaseCollection();
+        return showRefusal(error);
     }
+}
+
+void TCountercashFrm::releaseCollection()
+{
+    m_posting.reset();
+    m_claim.reset();
 }
 
 // Whether the journal holds this collection's receipts, once the lost session's
@@ -705,8 +801,7 @@ QString TCountercashFrm::postingStatement() const
     QString statement =
         guard::resetVariable(QStringLiteral("@wh_open"))
         + guard::lockInto(QStringLiteral("@wh_open"), QStringLiteral("count(*)"), listedBills())
-        + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(rows.size()),
-                              QStringLiteral("所收欠费已被其他工作站收取或已重新开票，本次收费没有入账！"));
+        + guard::refuseUnless(QStringLiteral("@wh_open = %1").arg(rows.size()), kBillsChangedRefusal);
     const QString today = m_collectedOn.toString(kDateFormat);
     qint64 number = m_firstNumber;
     for (qsizetype i = 0; i < rows.size(); ++i, ++number) {
@@ -739,12 +834,6 @@ QString TCountercashFrm::postingStatement() const
             + QStringLiteral(" and 抄表计划=") + quoted(plan) + QStringLiteral(" and 收费与否='未收';\n");
     }
     return statement + billSelect() + QStringLiteral(" from K_欠费用户 where 抄表计划 is null");
-}
-
-void TCountercashFrm::withholdReceipts(const QString &why)
-{
-    showTip(why + QStringLiteral("本次收费没有入账，请收回刚打印的票据，重新查询后再收费！"));
-    Bt_AAClick();
 }
 
 // --- page 收费明细 ------------------------------------------------------------------

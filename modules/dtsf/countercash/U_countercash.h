@@ -3,6 +3,9 @@
 #include "runtime/guardedbatch.h"
 #include "runtime/moduleform.h"
 #include "runtime/receipts/receiptnumber.h"
+#include "runtime/receipts/receiptpage.h"
+
+#include "platform/db/dberror.h"
 
 #include <QDate>
 #include <QList>
@@ -76,7 +79,7 @@ public:
     void SGrid_AClick();
     void Bt_ACClick();
     void Bt_ADClick();
-    void RvSystemAPrint();
+    bool RvSystemAPrint();
     void RvSystemAAfterPrint();
     void Sheet_BShow();
     void Bt_BBClick();
@@ -101,9 +104,13 @@ private:
     void showDetails(int row);
     void showAmountDue();
 
-    // Before the change is announced: every check whose failure would leave printed
-    // receipts unposted, each with its own message; false when one fails.
+    // Before the change is announced: every check whose failure would refuse the
+    // collection (the printer's queue among them), each with its own message; false when
+    // one fails.
     bool readyToCollect();
+    bool billsStillAsListed();
+    bool showRefusal(const db::DbError &error);
+    QString numberToUse(const QString &stored) const;
     bool findBillTables();
     QString listedBill(int row) const;
     QString listedBills() const;
@@ -111,10 +118,9 @@ private:
     std::optional<qint64> claimReceiptNumber();
     QString postingStatement() const;
     bool holdPosting();
+    void releaseCollection();
     enum class Posting { Kept, Undone, Unknown };
     Posting postingAfterLostCommit();
-    // The posting was undone after the receipts were printed.
-    void withholdReceipts(const QString &why);
 
     int m_listedCount = 0;
     QDate m_collectedOn;        // the workstation's day of this collection
@@ -122,8 +128,7 @@ private:
     QString m_loadedNumber;     // PJH as the page last read it
     QStringList m_billTables;   // per listed bill, its plan's bill table
     std::unique_ptr<receipts::ReceiptNumberClaim> m_claim;
-    std::unique_ptr<guard::HeldBatch> m_posting; // open from the claim until printed
+    std::unique_ptr<receipts::DirectReceipts> m_receipts; // painted, not yet handed over
+    std::unique_ptr<guard::HeldBatch> m_posting; // open until the job is handed over
     qint64 m_firstNumber = 0;
-    bool m_printed = false;
-    QString m_printProblem; // why the receipts did not print, when known
 };

@@ -14,10 +14,13 @@
 #include "runtime/receipts/receiptnumber.h"
 #include "runtime/receipts/receiptpage.h"
 
+#include "platform/db/mariadbconnection.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFile>
 #include <QHash>
@@ -29,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -321,7 +325,14 @@ TEST_F(CountercashTest, PostsThreeBillsWithConsecutiveNumbersAndPrintsThreePages
     QStringList amounts;
     for (int row = 1; row <= 3; ++row)
         amounts << cell(control<QWidget>("SGrid_A"), 24, row);
+    // The next number is on file before the job reaches the printer: a program stopped
+    // while the receipts print never gives their numbers again.
+    QString storedAtHandOver;
+    m_dialogs.setSubmitHook([&] { storedAtHandOver = receipts::storedReceiptNumber(); });
     collect(u"54"_qs);
+    m_dialogs.setSubmitHook({});
+    EXPECT_EQ(storedAtHandOver, u"1004"_qs);
+    EXPECT_EQ(m_dialogs.acceptedJobs(), QStringList{u"坐收水费"_qs});
 
     const QString serverDay =
         scalar(checker(), QStringLiteral("select date_format(now(),'%Y-%m-%d')"));
@@ -533,6 +544,15 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
         {"background picture missing",
          [this] { control<QCheckBox>("RadBox_AA")->setChecked(true); }, true, u"100723/"_qs,
          u"无法读取票据背景图片"_qs},
+        // The printer is asked before the change is announced.
+        {"scheduler stopped", [this] { m_dialogs.setPrinter(DialogResponder::Printer::SchedulerStopped); },
+         true, u"100723/"_qs,
+         u"打印机不可用或打印失败，票据没有打印，本次收费没有入账！\n无法连接打印服务（CUPS）"_qs},
+        {"queue rejecting jobs", [this] { m_dialogs.setPrinter(DialogResponder::Printer::Rejecting); },
+         true, u"100723/"_qs,
+         u"打印机不可用或打印失败，票据没有打印，本次收费没有入账！\n默认打印机“PDF”拒绝接收打印任务"_qs},
+        {"no default printer", [this] { m_dialogs.setPrinter(DialogResponder::Printer::NoDefault); },
+         true, u"100723/"_qs, u"没有设置系统默认打印机"_qs},
         {"no layout saved",
          [this] { writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n")); }, true,
          u"100723/"_qs, u"还没有保存过票据格式，请先用票样设置设置并保存票据格式！"_qs},
@@ -555,46 +575,142 @@ TEST_F(CountercashTest, RefusedBeforePrinting)
         EXPECT_EQ(journalCount(), u"0"_qs);
         EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
         control("Edit_AI")->setText(u"1001"_qs);
+        control<QCheckBox>("RadBox_AA")->setChecked(false);
+        m_dialogs.setPrinter(DialogResponder::Printer::Ready);
     }
 }
 
-// From the claim of the bills to the kept posting, a listed bill stays locked: another
-// workstation that re-bills or collects it while the change is announced or while the
-// receipts print waits its lock wait and is refused, and the posting stands as printed.
-TEST_F(CountercashTest, TheBillsStayClaimedFromTheChangeMessageUntilThePostingIsKept)
+// Nothing is held while the cashier reads the change: from another workstation the
+// counter has no transaction open and its bills can be locked, re-billed or collected
+// meanwhile; the posting then finds the change and refuses, nothing printed. Only while
+// the receipts are handed to the printer are the bills claimed.
+TEST_F(CountercashTest, NothingIsHeldWhileTheChangeMessageIsOpen)
 {
     writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
     open();
     exec(checker(), u"SET SESSION innodb_lock_wait_timeout=1"_qs);
-    search(u"100723/100643/"_qs);
-    QStringList refused;
-    const auto otherWorkstation = [this, &refused](const char16_t *sql) {
-        return [this, &refused, sql] {
-            const QByteArray text = QString::fromUtf16(sql).toUtf8();
-            if (!checker().execute(text.constData(), static_cast<unsigned long>(text.size()),
-                                   nullptr, nullptr))
-                refused << QString::number(checker().lastErrorCode());
-        };
+    const auto otherWorkstation = [this](const char16_t *sql) {
+        const QByteArray text = QString::fromUtf16(sql).toUtf8();
+        return checker().execute(text.constData(), static_cast<unsigned long>(text.size()),
+                                 nullptr, nullptr)
+            ? QString()
+            : QString::number(checker().lastErrorCode());
     };
-    m_dialogs.setMessageHook(otherWorkstation(
-        u"update K_欠费用户 set 滞纳金=1,本期金额=36,开票金额=36 where 水表编号='M1'"));
-    m_dialogs.setPrintHook(otherWorkstation(u"delete from K_欠费用户 where 水表编号='M2'"));
+    QStringList whileAnnounced;
+    m_dialogs.setMessageHook([&] {
+        // Asked on the counter's own session, which the message leaves alone.
+        whileAnnounced << scalar(conn(), u"select @@in_transaction"_qs);
+        whileAnnounced << otherWorkstation(u"start transaction");
+        whileAnnounced << otherWorkstation(u"select count(*) from K_欠费用户 where 水表编号 in "
+                                           "('M1','M2') for update nowait");
+        whileAnnounced << otherWorkstation(u"rollback");
+        whileAnnounced << otherWorkstation(
+            u"update K_欠费用户 set 滞纳金=1,本期金额=36,开票金额=36 where 水表编号='M1'");
+    });
+    search(u"100723/100643/"_qs);
     m_dialogs.clear();
     collect(u"55"_qs);
-    m_dialogs.setPrintHook({});
-    EXPECT_EQ(refused, (QStringList{u"1205"_qs, u"1205"_qs}));
-    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"应找你余额【0】元， 点击确定开始打印！"_qs});
-    EXPECT_EQ(m_dialogs.printJobs().size(), 1);
+    EXPECT_EQ(whileAnnounced, (QStringList{u"0"_qs, {}, {}, {}, {}}));
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              (QStringList{u"应找你余额【0】元， 点击确定开始打印！"_qs,
+                           u"以下水表的欠费已被收取或已重新开票：M1，请重新查询后再收费！"_qs}));
+    EXPECT_TRUE(m_dialogs.acceptedJobs().isEmpty());
+    EXPECT_EQ(journalCount(), u"0"_qs);
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"1001"_qs);
+
+    // Listed again; while the job is handed over the bills are claimed: another
+    // workstation's collection waits its lock wait and is refused.
+    QString meanwhile;
+    m_dialogs.setSubmitHook(
+        [&] { meanwhile = otherWorkstation(u"delete from K_欠费用户 where 水表编号='M2'"); });
+    collect(u"56"_qs);
+    m_dialogs.setSubmitHook({});
+    EXPECT_EQ(meanwhile, u"1205"_qs);
     EXPECT_EQ(rows(checker(), QStringLiteral("select 备注,收款金额 from %1 order by 备注")
                                   .arg(YearTableName())),
-              (QStringList{u"M1|35"_qs, u"M2|20"_qs}));
-    EXPECT_EQ(rows(checker(), QStringLiteral("select 收费与否,开票金额 from %1 where 水表编号 in "
-                                             "('M1','M2') order by 水表编号")
-                                  .arg(m_tables.value(kPlanOne))),
-              (QStringList{u"已收|35"_qs, u"已收|20"_qs}));
-    EXPECT_FALSE(openBills().contains(u"M1/2024N01_2024N02"_qs));
-    EXPECT_FALSE(openBills().contains(u"M2/2024N01_2024N02"_qs));
+              (QStringList{u"M1|36"_qs, u"M2|20"_qs}));
     EXPECT_EQ(receipts::storedReceiptNumber(), u"1003"_qs);
+}
+
+// A workstation that stops answering while its posting is held (here: while the job is
+// handed to the printer) loses the hold within the server's bound: another workstation
+// can lock the bills again, and the cashier is told that nothing was recorded and not to
+// hand over the receipt, which is so.
+TEST_F(CountercashTest, AHoldOfAWorkstationThatStopsAnsweringEndsWithinTheBound)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    open();
+    search(u"100723/100643/"_qs);
+    bool lockedAtFirst = false;
+    bool freedWithinBound = false;
+    m_dialogs.setSubmitHook([&] {
+        // The counter's window stops here; another workstation keeps trying the bills.
+        const QByteArray tryLock =
+            u"start transaction;select count(*) from K_欠费用户 where 水表编号 in ('M1','M2') "
+            "for update nowait;rollback"_qs.toUtf8();
+        const auto free = [&] {
+            return checker().execute(tryLock.constData(), static_cast<unsigned long>(tryLock.size()),
+                                     nullptr, nullptr);
+        };
+        lockedAtFirst = !free();
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 bound = (db::MariaDbConnection::kIdleHoldSeconds + 3) * 1000;
+        while (!(freedWithinBound = free()) && waited.elapsed() < bound)
+            QThread::msleep(200);
+    });
+    m_dialogs.clear();
+    collect(u"55"_qs);
+    m_dialogs.setSubmitHook({});
+    EXPECT_TRUE(lockedAtFirst);
+    EXPECT_TRUE(freedWithinBound);
+    EXPECT_NE(m_dialogs.lastMessage().indexOf(u"本次收费没有入账！请不要把刚打印的票据交给用户"_qs), -1)
+        << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(journalCount(), u"0"_qs);
+    EXPECT_EQ(openBills().size(), 4);
+    // The numbers that may be on paper are not given again.
+    EXPECT_EQ(receipts::storedReceiptNumber(), u"1003"_qs);
+}
+
+// The posting is kept only when the printer's queue took the job: a paused queue holds it
+// (printed later), a queue that rejects jobs or a stopped scheduler prints nothing, and
+// then nothing is recorded and the numbers are given again.
+TEST_F(CountercashTest, APostingIsKeptOnlyWhenTheQueueTookTheJob)
+{
+    writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
+    open();
+    using Printer = DialogResponder::Printer;
+    struct Case
+    {
+        const char *name;
+        Printer atHandOver;
+        bool kept;
+        QString message;
+    };
+    const Case cases[] = {
+        {"rejecting jobs", Printer::Rejecting, false,
+         u"打印机不可用或打印失败，票据没有打印，本次收费没有入账！\n打印服务拒绝了打印任务："
+         "Destination \"PDF\" is not accepting jobs."_qs},
+        {"scheduler stopped", Printer::SchedulerStopped, false,
+         u"打印机不可用或打印失败，票据没有打印，本次收费没有入账！\n无法连接打印服务（CUPS），"
+         "打印服务没有启动或没有响应"_qs},
+        {"paused", Printer::Paused, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        search(u"100643/"_qs);
+        // Ready when asked before the change, changed by the time the job is handed over.
+        m_dialogs.setMessageHook([&] { m_dialogs.setPrinter(c.atHandOver); });
+        m_dialogs.clear();
+        collect(u"20"_qs);
+        m_dialogs.setPrinter(Printer::Ready);
+        EXPECT_EQ(journalCount(), c.kept ? u"1"_qs : u"0"_qs);
+        EXPECT_EQ(openBills().contains(u"M2/2024N01_2024N02"_qs), !c.kept);
+        EXPECT_EQ(receipts::storedReceiptNumber(), c.kept ? u"1002"_qs : u"1001"_qs);
+        if (!c.kept) {
+            EXPECT_EQ(m_dialogs.lastMessage(), c.message);
+        }
+    }
 }
 
 // A bill that another workstation is collecting stops the collection before the change is
@@ -621,10 +737,11 @@ TEST_F(CountercashTest, ABillHeldByAnotherWorkstationIsRefusedBeforeTheChangeIsA
     EXPECT_EQ(journalCount(), u"2"_qs) << m_dialogs.lastMessage().toStdString();
 }
 
-// A collection whose receipts did not print is undone; one whose session was lost while
-// they printed is settled by the journal: undone, the cashier withholds the receipts; in
-// doubt (the lost session's transaction not yet ended), the cashier is told to check,
-// and the receipt numbers that may have been used are not given again.
+// A collection whose receipts could not be painted posts nothing; one whose session was
+// lost while they were handed to the printer is settled by the journal: undone, the
+// cashier withholds the receipts; in doubt (the lost session's transaction not yet
+// ended), the cashier is told to check. The receipt numbers that may have been used are
+// not given again.
 TEST_F(CountercashTest, NothingPostedWhenTheReceiptsDidNotPrintOrTheSessionWasLost)
 {
     writeLayout(QStringLiteral("[PRTPJH]\r\nPJH=1001\r\n[Prt_Py]\r\nX=0\r\nY=0\r\n"));
@@ -647,7 +764,7 @@ TEST_F(CountercashTest, NothingPostedWhenTheReceiptsDidNotPrintOrTheSessionWasLo
         {"print cancelled", false, false, u"打印机不可用或打印失败，票据没有打印，本次收费没有入账！"_qs,
          u"1001"_qs},
         {"session lost while printing", true, false,
-         u"打印票据时与服务器的连接中断，本次收费没有入账，请收回刚打印的票据"_qs, u"1001"_qs},
+         u"本次收费没有入账！请不要把刚打印的票据交给用户"_qs, u"1003"_qs},
         {"in doubt", true, true, u"无法确认本次收费是否已经入账！"_qs, u"1003"_qs},
     };
     for (const Case &c : cases) {
@@ -657,7 +774,7 @@ TEST_F(CountercashTest, NothingPostedWhenTheReceiptsDidNotPrintOrTheSessionWasLo
         m_dialogs.setPrintFile(c.printed ? m_folder.path() + QStringLiteral("/receipts.pdf")
                                          : QString());
         if (c.printed) {
-            m_dialogs.setPrintHook([&] {
+            m_dialogs.setSubmitHook([&] {
                 exec(checker(), u"KILL "_qs + session);
                 if (c.lockAfterwards) {
                     exec(*holder, u"start transaction;select count(*) from K_欠费用户 "
@@ -668,7 +785,7 @@ TEST_F(CountercashTest, NothingPostedWhenTheReceiptsDidNotPrintOrTheSessionWasLo
         const int logged = postingsLogged();
         m_dialogs.clear();
         collect(u"55"_qs);
-        m_dialogs.setPrintHook({});
+        m_dialogs.setSubmitHook({});
         exec(*holder, u"rollback"_qs);
         EXPECT_NE(m_dialogs.lastMessage().indexOf(c.message), -1)
             << m_dialogs.lastMessage().toStdString();
@@ -679,9 +796,9 @@ TEST_F(CountercashTest, NothingPostedWhenTheReceiptsDidNotPrintOrTheSessionWasLo
                                         .arg(m_tables.value(kPlanOne))),
                   u"0"_qs);
         EXPECT_EQ(receipts::storedReceiptNumber(), c.nextNumber);
-        // An attempt undone on a live session is in the operation log all the same.
+        // A job that could not be painted is known before anything is posted.
         if (!c.printed) {
-            EXPECT_EQ(postingsLogged(), logged + 1);
+            EXPECT_EQ(postingsLogged(), logged);
         }
         // Nothing stays locked.
         exec(checker(), u"SET SESSION innodb_lock_wait_timeout=1"_qs);
