@@ -84,7 +84,19 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
 // Raises db::DbError: marked commitInDoubt() when the session was lost before the
 // answer came (or before the commit could be sent), since the server may have kept the
 // transaction; otherwise the server answered with a refusal (check's among them).
-void commitTransaction(db::Connection *connection, const QString &check = {});
+// changes: the transaction changed the books (counted by committedChanges()).
+void commitTransaction(db::Connection *connection, const QString &check = {},
+                       bool changes = true);
+// Whether statement changes the books: false when each of its statements is a select
+// (locking reads and selects into variables too), a show, a set of session values, a
+// guard's refusal, or a table or index made when missing (CREATE … IF NOT EXISTS, which
+// the next action makes again). Anything else, or text this cannot tell, counts as a
+// change. A batch that changes no books keeps nothing that matters but its log row when
+// its commit gets no answer: its failure is never in doubt (db::DbError::madeNoChange()).
+bool changesBooks(const QString &statement);
+// Batches with changes that this copy of the runtime has committed: a handler that
+// fails on a read after it saved its change can tell so (serverErrorMessage).
+long long committedChanges();
 // Test seam: hook runs just before every commit is sent (an empty hook: none).
 void setBeforeCommitHook(std::function<void()> hook);
 

@@ -75,13 +75,15 @@ void ModuleForm::closeEvent(QCloseEvent *event)
 
 void ModuleForm::guarded(const std::function<void()> &handler)
 {
+    // A read after the handler's saved change that loses the connection says so.
+    const long long changes = committedChanges();
     try {
         handler();
     } catch (const TextRefused &refusal) {
         // The operator's own input: a hint what to change, not an error box.
         ShowTipBox(refusal.message(), ui::MbOk);
     } catch (const db::DbError &error) {
-        ui::showErrorBox(serverErrorMessage(error));
+        ui::showErrorBox(serverErrorMessage(error, committedChanges() > changes));
     } catch (const std::exception &error) {
         ui::showErrorBox(QString::fromStdString(error.what()));
     } catch (...) {

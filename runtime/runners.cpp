@@ -6,6 +6,8 @@
 #include "platform/db/dberror.h"
 #include "platform/text/gbk.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <functional>
 
@@ -49,14 +51,22 @@ void undoOnLiveSession(db::Connection *connection, const std::optional<QString> 
         sendQuietly(connection, logRow(*operatorName, logged));
 }
 
+long long &changesCommitted()
+{
+    static long long count = 0;
+    return count;
+}
+
 // Sends the query's batch, opened or executed, and then, when commit, its commit as a
 // round trip of its own, with the wait shown when the server is slow to answer, and
 // tells the status bar whether it answered. A failure is raised after the transaction
-// was undone (undoOnLiveSession), unless the commit is in doubt.
+// was undone (undoOnLiveSession), unless the commit is in doubt; a batch that changes no
+// books (logged is its statement) is never in doubt, its log row being all it keeps.
 void sendBatch(db::Query &query, bool open, bool commit,
                const std::optional<QString> &operatorName, const QString &logged)
 {
     db::Connection *connection = query.connection();
+    const bool reads = !changesBooks(logged);
     try {
         progress::waitForServer([&] {
             std::optional<db::DbError> noResult;
@@ -77,7 +87,7 @@ void sendBatch(db::Query &query, bool open, bool commit,
             }
             if (commit) {
                 try {
-                    commitTransaction(connection);
+                    commitTransaction(connection, {}, !reads);
                 } catch (const db::DbError &error) {
                     if (!error.commitInDoubt())
                         undoOnLiveSession(connection, operatorName, logged);
@@ -89,9 +99,51 @@ void sendBatch(db::Query &query, bool open, bool commit,
         });
     } catch (const db::DbError &error) {
         reportServerAnswered(error);
+        if (reads)
+            throw error.withNoChange();
         throw;
     }
     reportServerAnswered(true);
+}
+
+// The statements of text, split at the semicolons outside quoted text and names.
+QStringList statementsOf(const QString &text)
+{
+    QStringList statements;
+    QString current;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            // A doubled quote closes and reopens: the same reading.
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u';') {
+            statements << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    statements << current;
+    return statements;
+}
+
+// The leading keywords of statement, lower case, outside quoted text.
+QStringList keywordsOf(const QString &statement, int count)
+{
+    static const QRegularExpression word(QStringLiteral("^[\\s(]*([A-Za-z_]+)"));
+    QStringList words;
+    QString rest = statement;
+    while (words.size() < count) {
+        const QRegularExpressionMatch match = word.match(rest);
+        if (!match.hasMatch())
+            break;
+        words << match.captured(1).toLower();
+        rest = rest.mid(match.capturedEnd(1));
+    }
+    return words;
 }
 
 // One batch: [log row,] statement, inside a transaction, then its commit. On failure
@@ -232,7 +284,39 @@ void RunSql(db::Query &query, const QString &statement, bool open)
     runAtomic(query, statement, open, std::nullopt);
 }
 
-void commitTransaction(db::Connection *connection, const QString &check)
+bool changesBooks(const QString &statement)
+{
+    static const QRegularExpression quotedText(QStringLiteral("'[^']*'|`[^`]*`|\"[^\"]*\""));
+    static const QRegularExpression refusal(
+        QStringLiteral("^\\s*if\\b.*\\bthen\\s+signal\\b[^;]*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (const QString &part : statementsOf(statement)) {
+        if (part.trimmed().isEmpty())
+            continue;
+        const QStringList words = keywordsOf(part, 6);
+        const QString first = words.value(0);
+        if (first == u"select" || first == u"show" || first == u"set")
+            continue;
+        // A table or index made when missing, which the next action makes again.
+        if (first == u"create" && words.mid(1, 4).join(u' ').contains(u"if not exists"))
+            continue;
+        // The pieces of a guard: "IF NOT (...) THEN SIGNAL ..." and "END IF".
+        if (words.mid(0, 2) == QStringList{QStringLiteral("end"), QStringLiteral("if")})
+            continue;
+        const QString unquoted = QString(part).replace(quotedText, QStringLiteral("''"));
+        if (first == u"if" && refusal.match(unquoted).hasMatch())
+            continue;
+        return true;
+    }
+    return false;
+}
+
+long long committedChanges()
+{
+    return changesCommitted();
+}
+
+void commitTransaction(db::Connection *connection, const QString &check, bool changes)
 {
     // A copy: the hook may set another one.
     if (const std::function<void()> hook = beforeCommitHook())
@@ -245,8 +329,11 @@ void commitTransaction(db::Connection *connection, const QString &check)
     }
     const QByteArray text = (check + QStringLiteral("commit")).toUtf8();
     if (connection->execute(text.constData(), static_cast<unsigned long>(text.size()), nullptr,
-                            nullptr))
+                            nullptr)) {
+        if (changes)
+            ++changesCommitted();
         return;
+    }
     const db::DbError error(QString::fromUtf8(connection->lastError()),
                             connection->lastErrorCode());
     // The server may have run the commit before the session was lost (a server paused

@@ -156,6 +156,14 @@ QString serverErrorMessage(const db::DbError &error)
     }
 }
 
+QString serverErrorMessage(const db::DbError &error, bool savedBefore)
+{
+    if (savedBefore && error.madeNoChange() && isConnectionLost(error))
+        return QStringLiteral("本次操作已经保存。随后与数据库服务器的连接中断（服务器停止响应或网络中断），"
+                              "屏幕上的内容没有刷新，请在连接恢复后重新查询，不要重复操作！");
+    return serverErrorMessage(error);
+}
+
 namespace {
 
 // The application's property naming the watcher, and the watcher's property holding

@@ -26,6 +26,9 @@ bool isConnectionLost(const db::DbError &error);
 // unchanged; an error without a translation keeps the server's text behind a Chinese
 // first line.
 QString serverErrorMessage(const db::DbError &error);
+// The same for a failure that ended an action after it had saved its change: a read
+// that followed (a refresh) and lost the connection says that the change was saved.
+QString serverErrorMessage(const db::DbError &error, bool savedBefore);
 
 // --- Whether the server answers ------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "runtime/U_subsoft.h"
 #include "runtime/guardedbatch.h"
+#include "runtime/moduleform.h"
 #include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -393,6 +396,80 @@ TEST_F(RunnersTest, ACommitWithoutAnAnswerIsInDoubt)
         EXPECT_EQ(logCount(), logRows);
         EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from t")), "2");
     }
+}
+
+// A batch that changes no books (a read, a table made when missing) whose commit got no
+// answer can have kept nothing but its log row: the operator hears that nothing was
+// saved, not that it cannot be told. After a change the same handler saved, a read that
+// loses the connection says that the change was saved.
+TEST_F(RunnersTest, AReadWhoseCommitGotNoAnswerLeavesNothingInDoubt)
+{
+    auto &connection = m_database.connection();
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"a logged read",
+         [&] { LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("select count(*) from t")); }},
+        {"a table made when missing",
+         [&] { RunSql(m_query, QStringLiteral("CREATE TABLE IF NOT EXISTS t (id INT)"), false); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString session = scalar(connection, QStringLiteral("select connection_id()"));
+        setBeforeCommitHook([&] {
+            setBeforeCommitHook({});
+            testsupport::exec(checker(), QStringLiteral("kill connection ") + session);
+        });
+        try {
+            c.run();
+            ADD_FAILURE() << "did not fail";
+        } catch (const db::DbError &error) {
+            EXPECT_FALSE(error.commitInDoubt());
+            EXPECT_TRUE(error.madeNoChange());
+            EXPECT_TRUE(serverErrorMessage(error).contains(u"本次操作没有保存任何内容"))
+                << serverErrorMessage(error).toStdString();
+        }
+    }
+
+    testsupport::DialogResponder dialogs;
+    ModuleForm::guarded([&] {
+        LogAndExec(QStringLiteral("admin"), m_query, QStringLiteral("update t set name='c' where id=1"));
+        testsupport::exec(checker(), QStringLiteral("kill connection ")
+                                         + scalar(connection, QStringLiteral("select connection_id()")));
+        LogAndOpen(QStringLiteral("admin"), m_query, QStringLiteral("select count(*) from t"));
+    });
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(u"本次操作已经保存。"_qs))
+        << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(scalar(checker(), QStringLiteral("select name from t where id=1")), u"c"_qs);
+}
+
+TEST(Runners, WhichBatchesChangeTheBooks)
+{
+    const struct
+    {
+        const char *statement;
+        bool changes;
+    } cases[] = {
+        {"select count(*) from t", false},
+        {" SELECT a FROM t; select b from u", false},
+        {"set @x = null;\nselect count(*) into @x from t where id=1 for update;\n"
+         "IF NOT (coalesce((@x = 1), false)) THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+         "'已经; 被处理'; END IF;\nselect 1", false},
+        {"select 'x;delete from t'", false},
+        {"CREATE TABLE IF NOT EXISTS `SF_2024`(a int)", false},
+        {"create temporary table if not exists N_缴费查询 (a int)", false},
+        {"update t set a=1", true},
+        {"select 1; delete from t", true},
+        {"insert into t values('select')", true},
+        {"create table x(a int)", true},
+        {"IF NOT (1) THEN delete from t; END IF", true},
+        {"do release_lock('x')", true},
+        {"/* note */ select 1", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(changesBooks(QString::fromUtf8(c.statement)), c.changes) << c.statement;
 }
 
 // What the server refuses reaches the operator in Chinese, naming the column or

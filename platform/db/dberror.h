@@ -28,9 +28,22 @@ public:
         return error;
     }
 
+    // The batch that failed changes nothing the operator saves (a read, or a table made
+    // when missing): whatever became of its commit, no change is in doubt.
+    bool madeNoChange() const { return m_madeNoChange; }
+    // The same failure of a batch that changes nothing: never in doubt.
+    DbError withNoChange() const
+    {
+        DbError error(*this);
+        error.m_commitInDoubt = false;
+        error.m_madeNoChange = true;
+        return error;
+    }
+
 private:
     unsigned int m_code;
     bool m_commitInDoubt = false;
+    bool m_madeNoChange = false;
 };
 
 } // namespace db
