@@ -61,12 +61,12 @@ long long &changesCommitted()
 // round trip of its own, with the wait shown when the server is slow to answer, and
 // tells the status bar whether it answered. A failure is raised after the transaction
 // was undone (undoOnLiveSession), unless the commit is in doubt; a batch that changes no
-// books (logged is its statement) is never in doubt, its log row being all it keeps.
+// books (changes false) is never in doubt, its log row being all it keeps.
 void sendBatch(db::Query &query, bool open, bool commit,
-               const std::optional<QString> &operatorName, const QString &logged)
+               const std::optional<QString> &operatorName, const QString &logged, bool changes)
 {
     db::Connection *connection = query.connection();
-    const bool reads = !changesBooks(logged);
+    const bool reads = !changes;
     try {
         progress::waitForServer([&] {
             std::optional<db::DbError> noResult;
@@ -106,30 +106,6 @@ void sendBatch(db::Query &query, bool open, bool commit,
     reportServerAnswered(true);
 }
 
-// The statements of text, split at the semicolons outside quoted text and names.
-QStringList statementsOf(const QString &text)
-{
-    QStringList statements;
-    QString current;
-    QChar quote;
-    for (const QChar c : text) {
-        if (!quote.isNull()) {
-            // A doubled quote closes and reopens: the same reading.
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u';') {
-            statements << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    statements << current;
-    return statements;
-}
-
 // The leading keywords of statement, lower case, outside quoted text.
 QStringList keywordsOf(const QString &statement, int count)
 {
@@ -159,7 +135,7 @@ void runAtomic(db::Query &query, const QString &statement, bool open,
     if (operatorName)
         query.sql() << logRow(*operatorName, statement);
     query.sql() << statement;
-    sendBatch(query, open, true, operatorName, statement);
+    sendBatch(query, open, true, operatorName, statement, changesBooks(statement));
 }
 
 // The first character of text that GBK cannot hold (a whole surrogate pair), or an
@@ -284,29 +260,58 @@ void RunSql(db::Query &query, const QString &statement, bool open)
     runAtomic(query, statement, open, std::nullopt);
 }
 
-bool changesBooks(const QString &statement)
+// Whether one statement of a batch changes the books (changesBooks).
+static bool statementChanges(QStringView part)
 {
     static const QRegularExpression quotedText(QStringLiteral("'[^']*'|`[^`]*`|\"[^\"]*\""));
     static const QRegularExpression refusal(
         QStringLiteral("^\\s*if\\b.*\\bthen\\s+signal\\b[^;]*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    for (const QString &part : statementsOf(statement)) {
-        if (part.trimmed().isEmpty())
-            continue;
-        const QStringList words = keywordsOf(part, 6);
-        const QString first = words.value(0);
-        if (first == u"select" || first == u"show" || first == u"set")
-            continue;
-        // A table or index made when missing, which the next action makes again.
-        if (first == u"create" && words.mid(1, 4).join(u' ').contains(u"if not exists"))
-            continue;
-        // The pieces of a guard: "IF NOT (...) THEN SIGNAL ..." and "END IF".
-        if (words.mid(0, 2) == QStringList{QStringLiteral("end"), QStringLiteral("if")})
-            continue;
-        const QString unquoted = QString(part).replace(quotedText, QStringLiteral("''"));
-        if (first == u"if" && refusal.match(unquoted).hasMatch())
-            continue;
-        return true;
+    if (part.trimmed().isEmpty())
+        return false;
+    // The keywords stand at the start: a long insert is not copied whole.
+    const QStringList words = keywordsOf(part.left(200).toString(), 6);
+    const QString first = words.value(0);
+    if (first == u"select" || first == u"show" || first == u"set")
+        return false;
+    // A table or index made when missing, which the next action makes again.
+    if (first == u"create" && words.mid(1, 5).join(u' ').contains(u"if not exists"))
+        return false;
+    // The pieces of a guard: "IF NOT (...) THEN SIGNAL ..." and "END IF".
+    if (words.mid(0, 2) == QStringList{QStringLiteral("end"), QStringLiteral("if")})
+        return false;
+    if (first == u"if") {
+        const QString unquoted = part.toString().replace(quotedText, QStringLiteral("''"));
+        return !refusal.match(unquoted).hasMatch();
+    }
+    return true;
+}
+
+bool changesBooks(const QString &statement)
+{
+    // Statement by statement, split at the semicolons outside quoted text and names; the
+    // first change ends the search, so a long batch of changes is not read through.
+    qsizetype start = 0;
+    QChar quote;
+    for (qsizetype i = 0; i <= statement.size(); ++i) {
+        if (i < statement.size()) {
+            const QChar c = statement[i];
+            if (!quote.isNull()) {
+                // A doubled quote closes and reopens: the same reading.
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (c == u'\'' || c == u'"' || c == u'`') {
+                quote = c;
+                continue;
+            }
+            if (c != u';')
+                continue;
+        }
+        if (statementChanges(QStringView(statement).mid(start, i - start)))
+            return true;
+        start = i + 1;
     }
     return false;
 }
@@ -354,6 +359,7 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
     for (const QString &part : parts)
         refuseUnencodable(part);
     const QString whole = parts.join(u'\n');
+    const bool changes = changesBooks(whole);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         query.close();
@@ -364,7 +370,7 @@ void RunParts(const std::optional<QString> &operatorName, db::Query &query,
                 query.sql() << logRow(*operatorName, whole);
         }
         query.sql() << parts[i];
-        sendBatch(query, last && openLast, last, operatorName, whole);
+        sendBatch(query, last && openLast, last, operatorName, whole, changes);
         // The progress display touches widgets: on the window's thread, between parts.
         if (onPart && !last)
             onPart(int(i) + 1);

@@ -8,9 +8,11 @@
 #include "platform/os/secretstore.h"
 #include "platform/text/gbk.h"
 #include "platform/text/inifile.h"
+#include "platform/ui/printjob.h"
 #include "platform/ui/skin.h"
 #include "platform/ui/stringgrid.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -22,7 +24,53 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// The print scheduler asked through CUPS's own library, with no test responder: one that
+// is not running, or one that takes the connection and never answers, is found unable
+// within the hand-over bound, and a job handed to it is refused with nothing sent.
+TEST(DirectPrinting, ASchedulerDownOrSilentIsFoundUnableWithinTheBound)
+{
+    // A loopback port that listens (connections wait in its backlog, never answered).
+    const auto listening = [](int &fd) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(fd, 8);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        return "127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
+    };
+    int silent = -1;
+    int closed = -1;
+    const QByteArray quiet = listening(silent);
+    const QByteArray down = listening(closed);
+    ::close(closed);
+    for (const QByteArray &server : {down, quiet}) {
+        SCOPED_TRACE(server.constData());
+        cupsSetServer(server.constData());
+        QElapsedTimer asked;
+        asked.start();
+        EXPECT_EQ(ui::defaultPrinterProblem(),
+                  u"无法连接打印服务（CUPS），打印服务没有启动或没有响应"_qs);
+        EXPECT_LE(asked.elapsed(), (ui::kPrintHandOverSeconds + 2) * 1000);
+    }
+    cupsSetServer(down.constData());
+    ui::DirectPrintJob job(u"票据"_qs);
+    EXPECT_FALSE(job.submit());
+    EXPECT_TRUE(job.refused());
+    cupsSetServer(nullptr);
+    ::close(silent);
+}
 
 TEST(Gbk, RoundTripsChineseAndRefusesWhatGbkCannotHold)
 {

@@ -56,15 +56,20 @@ public:
     Scheduler &operator=(const Scheduler &) = delete;
 
     http_t *http() const { return m_http; }
+    // The scheduler let a wait run out: what the library says then is no answer of it.
+    bool silent() const { return m_silent; }
 
 private:
     static int keepWaiting(http_t *, void *self)
     {
-        return static_cast<Scheduler *>(self)->m_clock.elapsed() < kPrintHandOverSeconds * 1000;
+        auto *scheduler = static_cast<Scheduler *>(self);
+        scheduler->m_silent = scheduler->m_clock.elapsed() >= kPrintHandOverSeconds * 1000;
+        return !scheduler->m_silent;
     }
 
     QElapsedTimer m_clock;
     http_t *m_http = nullptr;
+    bool m_silent = false;
 };
 
 QString lastCupsError()
@@ -80,7 +85,7 @@ CupsDestination askScheduler()
         return answer;
     cups_dest_t *dest = cupsGetNamedDest(scheduler.http(), nullptr, nullptr);
     if (!dest) {
-        answer.reached = !answerLost(cupsLastError());
+        answer.reached = !scheduler.silent() && !answerLost(cupsLastError());
         return answer;
     }
     answer.reached = true;
@@ -101,10 +106,10 @@ CupsSubmission handToScheduler(const QString &destination, const QString &file,
 {
     CupsSubmission answer;
     Scheduler scheduler;
-    const auto failed = [&answer](bool refused) {
+    const auto failed = [&answer, &scheduler](bool refused) {
         answer.status = cupsLastError();
         answer.error = lastCupsError();
-        answer.refused = refused && !answerLost(answer.status);
+        answer.refused = refused && !scheduler.silent() && !answerLost(answer.status);
         answer.job = 0;
         return answer;
     };
