@@ -41,6 +41,13 @@ struct BillRows
     QString from;
 };
 
+// The balance rows (alias e) of the customer meter of rows (alias bills): the meter
+// number alone would also find a closed account's balance on a number refitted since.
+QString ownBalance(const QString &bills)
+{
+    return QStringLiteral("e.水表编号=%1.水表编号 and e.用户编号<=>%1.用户编号").arg(bills);
+}
+
 // A total that a counter could collect: not empty, not below 0.
 const QString kBillable = QStringLiteral("a.本期金额 >= 0");
 
@@ -58,10 +65,13 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
         QStringLiteral("a.容量水费+a.水资源费+a.上期欠费+a.滞纳金");
     QString sql;
 
-    // The balance as it stands, plus what an earlier bill of the row took from it.
+    // The balance of the row's own customer meter as it stands, plus what an earlier bill
+    // of the row took from it. A closed account keeps its balance row under the meter
+    // number, which may have gone back to stock and on to another customer since: a
+    // balance is found, and replaced below, by customer and meter together.
     sql += QStringLiteral("update %1 set a.预存余额=ifnull((select sum(e.预存金额) from "
-                          "E_预存水费 e where e.水表编号=a.水表编号),0)+ifnull(a.扣除预存,0)")
-               .arg(table)
+                          "E_预存水费 e where %2),0)+ifnull(a.扣除预存,0)")
+               .arg(table, ownBalance(QStringLiteral("a")))
            + where + QStringLiteral(";\n");
     sql += QStringLiteral("update %1 set a.本期金额=case a.收费模式 "
                           "when %2 then round((a.最小需量+a.贴补水量)*a.水费单价+%5,2) "
@@ -91,9 +101,9 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
 
     // The deletions go from the batch's rows to the balances and open bills: the other
     // way round reads every balance, or every open bill of the plan, for each part.
-    sql += QStringLiteral("delete e from (select distinct a.水表编号 from %1%2) x "
-                          "straight_join E_预存水费 e on e.水表编号=x.水表编号;\n")
-               .arg(table, billable);
+    sql += QStringLiteral("delete e from (select distinct a.用户编号,a.水表编号 from %1%2) x "
+                          "straight_join E_预存水费 e on %3;\n")
+               .arg(table, billable, ownBalance(QStringLiteral("x")));
     sql += QStringLiteral("insert into E_预存水费 (用户编号,水表编号,预存金额) select "
                           "a.用户编号,a.水表编号,a.预存余额 from %1%2 and a.预存余额<>0;\n")
                .arg(table, billable);

@@ -5,8 +5,10 @@
 // meter of a plan not billed yet (the settlement).
 //
 // On the bill rows of CB_<plan>_A it covers, the formula
-//   - takes the meter's prepaid balance as it stands now (E_预存水费) plus what an
-//     earlier bill of the row deducted from it, so a re-bill uses the balance once;
+//   - takes the prepaid balance of the row's customer meter (E_预存水费 of its 用户编号
+//     and 水表编号: a closed account's balance stays its own when the meter number is
+//     fitted at another customer) as it stands now, plus what an earlier bill of the
+//     row deducted from it, so a re-bill uses the balance once;
 //   - computes 本期金额 by the charge mode (a row with another mode keeps its total):
 //       基数*用水单价            (最小需量+贴补水量)*水费单价 + 容量水费+水资源费+上期欠费+滞纳金
 //       (基数+用水量)*用水单价   最小需量*水费单价 + 抄表水费 + the same four
@@ -14,7 +16,7 @@
 //   - invoices it in whole yuan (开票金额, halves away from zero), the remainder to
 //     累积欠费, and deducts whole yuan from the balance, FLOOR(balance) at most, only
 //     from an invoice above 0, so the cents stay in the balance;
-//   - writes the balance back (a meter's E_预存水费 row goes only at exactly 0; a debt,
+//   - writes the balance back (the customer meter's row goes only at exactly 0; a debt,
 //     below 0, stays), replaces the meter's open bill of the plan in K_欠费用户
 //     ("已收" when the balance covers it all, else "未收") and writes the prepaid part
 //     as a receipt row of the journal.
