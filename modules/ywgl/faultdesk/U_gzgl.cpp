@@ -897,10 +897,25 @@ QString TGzglFrm::swapStatements(const QString &orderId, const QString &note) co
                          "贴补说明) select 用户编号,坏表编号,新表编号,新表底数,已用水量,归档备注 "
                          "from F_故障营业 where %1;\n")
               .arg(order)
+        // The balance goes with the customer to the new meter. A row the customer already
+        // holds under the new number (a closed account of its own on it) takes it in, so a
+        // customer meter keeps one balance row: an installation or a reversal changes
+        // every row it finds, and would change both.
+        + guard::lockInto(QStringLiteral("@fd_carried"), QStringLiteral("sum(预存金额)"),
+                          QStringLiteral("E_预存水费 where 用户编号=%1 and 水表编号=%2")
+                              .arg(quoted(pick.customer), quoted(pick.brokenMeter)))
+        + guard::lockInto(QStringLiteral("@fd_new_balances"), QStringLiteral("count(*)"),
+                          QStringLiteral("E_预存水费 where 用户编号=%1 and 水表编号=%2")
+                              .arg(quoted(pick.customer), quoted(pick.newMeter)))
+        + QStringLiteral("update E_预存水费 set 预存金额=预存金额+@fd_carried where 用户编号=%2 and "
+                         "水表编号=%1 and @fd_carried is not null;\n"
+                         "delete from E_预存水费 where 用户编号=%2 and 水表编号=%3 and "
+                         "@fd_new_balances>0;\n"
+                         "update E_预存水费 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n")
+              .arg(quoted(pick.newMeter), quoted(pick.customer), quoted(pick.brokenMeter))
         // The prepayments go with the balance they make up: a reversal of one of them
         // takes it back from the balance the bills use, not from the broken meter's.
-        + QStringLiteral("update E_预存水费 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n"
-                         "update E_预存流水 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n")
+        + QStringLiteral("update E_预存流水 set 水表编号=%1 where 用户编号=%2 and 水表编号=%3;\n")
               .arg(quoted(pick.newMeter), quoted(pick.customer), quoted(pick.brokenMeter))
         + meterstock::moveWhileIn(pick.brokenMeter,
                                   {meterstock::kInService, meterstock::kResumed,

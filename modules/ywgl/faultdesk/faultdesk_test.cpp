@@ -252,6 +252,19 @@ TEST_F(FaultdeskTest, ThePrepaymentsGoWithTheBalanceToTheNewMeter)
               QStringList({"100000|M000|55", "100001|N001|20"}));
 }
 
+// The new meter's number once stood on a closed account of the same customer, whose
+// balance row stayed: the customer meter keeps one row, holding both.
+TEST_F(FaultdeskTest, TheBalanceJoinsTheRowTheCustomerHoldsUnderTheNewNumber)
+{
+    exec(checker(), QStringLiteral("insert into E_预存水费 (用户编号,水表编号,预存金额) values "
+                                   "('100001','N001',30.50)"));
+    orderAtArchive(QStringLiteral("N001"));
+    archive();
+    ASSERT_EQ(m_dialogs.lastMessage(), QStringLiteral("用户张三故障已经成功排除！"));
+    EXPECT_EQ(query(QStringLiteral("select 用户编号,水表编号,预存金额 from E_预存水费 order by 用户编号")),
+              QStringList({"100000|M000|55", "100001|N001|50.5"}));
+}
+
 TEST_F(FaultdeskTest, CorrectionsRewriteTheirStageAndKeepTheOrderWhereItIs)
 {
     apply();
