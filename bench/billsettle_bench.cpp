@@ -119,7 +119,15 @@ int main(int argc, char **argv)
     std::printf("seeding %d meters in %d groups ...\n", meters, kGroups);
     std::printf("fill books      %8.2f s\n", seconds([&] { fillBooks(connection, meters); }));
     const auto system = readPlan(connection, query, u"2016N11_2017N02"_qs, 5);
+    // Two open plans may not read one group: the first is set aside while the second,
+    // the bare side's copy of the bills, is made over the same groups.
+    const QString firstPlan = QStringLiteral("计划名称='2016N11_2017N02'");
+    const QString firstState = testsupport::scalar(
+        connection, QStringLiteral("select 计划状态 from J_抄表计划 where ") + firstPlan);
+    exec(connection, QStringLiteral("update J_抄表计划 set 计划状态='完成' where ") + firstPlan);
     const auto bareOne = readPlan(connection, query, u"2016N11_2017N03"_qs, 5);
+    exec(connection, QStringLiteral("update J_抄表计划 set 计划状态=%1 where %2")
+                         .arg(quoted(firstState), firstPlan));
     if (!system || !bareOne) {
         std::printf("plan creation refused\n");
         return 1;
