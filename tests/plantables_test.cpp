@@ -8,6 +8,7 @@
 #include "runtime/billing/billformula.h"
 #include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/billing/readingcharge.h"
 #include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
@@ -568,6 +569,57 @@ TEST_F(PlanTablesTest, AWorkOrderWaitsForAnUnsubmittedPlanHoldingItsMeter)
     EXPECT_TRUE(run(billing::unsubmittedPlans(kPlain, m_query), u"M1"_qs));
 }
 
+// An extra volume below 0 is a deduction (a sewage discharge exempted after a plan billed
+// it): the reading charges and the bill apply it only as far as the volume read, and in
+// the charge mode 基数*用水单价 the base, stay at 0 or more; the plan's summary counts what
+// was applied and the submission carries the rest. A deduction booked after the plan's
+// bill was made stays on the account whole.
+TEST_F(PlanTablesTest, ADeductionIsAppliedAsFarAsTheBillAllowsAndTheRestCarried)
+{
+    db::Connection &c = m_database.checker();
+    const QString account = u"update G_抄表信息 set 收费模式='%2',最小需量=%3,贴补水量=%4,累积欠费=0 "
+                            "where 水表编号='%1'"_qs;
+    exec(c, account.arg(u"M1", u"用水量*用水单价", u"5", u"-30"));
+    exec(c, account.arg(u"M2", u"基数*用水单价", u"8", u"-30"));
+    exec(c, account.arg(u"M3", u"基数*用水单价", u"8", u"-3"));
+    const auto plan = makePlan(c, u"2017N03_2017N03"_qs, {u"G1"_qs}, 3, 3);
+    ASSERT_TRUE(plan);
+    const struct
+    {
+        const char *meter;
+        qint64 previous, current;
+    } readings[] = {{"M1", 1000, 1012}, {"M2", 2000, 2020}, {"M3", 300, 310}};
+    for (const auto &r : readings) {
+        const QString volume = QString::number(r.current - r.previous);
+        kPlain.exec(m_query, billing::readingCharges(
+                                 *plan, u"a.水表编号='%1'"_qs.arg(QString::fromLatin1(r.meter)),
+                                 u"a.本期示数=%1,a.抄表水量=%2"_qs.arg(r.current).arg(volume),
+                                 volume));
+    }
+    exec(c, u"update J_抄表计划 set 加锁总表='G1&'"_qs);
+    ASSERT_TRUE(kPlain.guarded(
+        m_query, billing::planSettlement(*plan, billing::ensureJournal(m_query), u"2017/03/20"_qs),
+        true));
+    // M1: 12 t read, all 12 taken off. M2: 20 t read, its base of 8 t lets 8 be taken off.
+    // M3: the 3 t all taken off; its base bill is (8 - 3) t at 4.00.
+    EXPECT_EQ(rows(c, u"select 水表编号,抄表水量,贴补水量,抄表水费,水资源费,本期金额 from "
+                      "CB_2017N03_2017N03_A order by 水表编号"_qs),
+              (QStringList{u"M1|12|-30|0|0|0"_qs, u"M2|20|-30|30|1.2|1.2"_qs,
+                           u"M3|10|-3|28|1.4|21.4"_qs}));
+    // A deduction booked on the account after M3's bill was made out.
+    exec(c, u"update G_抄表信息 set 贴补水量=贴补水量-4 where 水表编号='M3'"_qs);
+
+    exec(c, u"update CB_2017N03_2017N03_C set 本期示数=150,抄表水量=50,供水总量=50"_qs);
+    const QStringList categories = billing::summaryCategories(kPlain, m_query, *plan);
+    ASSERT_TRUE(kPlain.guarded(m_query, billing::planSubmission(*plan, categories)))
+        << m_dialogs.lastMessage().toStdString();
+    EXPECT_EQ(rows(c, u"select 总表名称,居民量,商业量,收费水量 from CB_2017N03_2017N03_B"_qs),
+              QStringList{u"G1|12|7|19"_qs});
+    EXPECT_EQ(rows(c, u"select 水表编号,水表示数,贴补水量 from G_抄表信息 where 水表编号 in "
+                      "('M1','M2','M3') order by 水表编号"_qs),
+              (QStringList{u"M1|1012|-18"_qs, u"M2|2020|-22"_qs, u"M3|310|-4"_qs}));
+}
+
 QStringList leftOut(const billing::PlanCreated &created)
 {
     QStringList meters;
@@ -728,11 +780,12 @@ TEST_F(SubmissionTest, WritesTheGroupSummaryAndRollsForward)
                   u"G2|李工|7|17.5|0|0|20|0|0|0|0|0|1.5|0|-750|-750|-75|-675|750|100|0|100|0|0|0"_qs,
                   u"G2|赵工|7|17.5|0|0|20|0|0|0|0|0|1.5|0|-750|-750|-75|-675|750|100|0|100|0|0|0"_qs,
               }));
-    // Negative bills (M3, M5) are not rolled; M2 keeps its suspension and newer extra;
-    // M7's extra volume, billed by this plan, is cleared with its note.
+    // Negative bills (M3, M5) are not rolled; M2 keeps its suspension, and of its extra
+    // volume what the work order added (the plan billed the 5 it held before), with the
+    // note; M7's extra volume, billed by this plan, is cleared with its note.
     EXPECT_EQ(accounts(), (QStringList{
                               u"M1|正常|1010|0.5|2|2016N11_2017N02|0|"_qs,
-                              u"M2|暂停|2020|0|2|2016N11_2017N02|8|新贴补"_qs,
+                              u"M2|暂停|2020|0|2|2016N11_2017N02|3|新贴补"_qs,
                               u"M3|正常|300|0|||0|"_qs,
                               u"M4|暂停|0|0|||0|"_qs,
                               u"M5|正常|50|0|||0|"_qs,

@@ -74,11 +74,11 @@ QString billFormula(const Plan &plan, const BillRows &rows, const QString &journ
                .arg(table, ownBalance(QStringLiteral("a")))
            + where + QStringLiteral(";\n");
     sql += QStringLiteral("update %1 set a.本期金额=case a.收费模式 "
-                          "when %2 then round((a.最小需量+a.贴补水量)*a.水费单价+%5,2) "
+                          "when %2 then round((a.最小需量+%6)*a.水费单价+%5,2) "
                           "when %3 then round(a.最小需量*a.水费单价+a.抄表水费+%5,2) "
                           "when %4 then round(a.抄表水费+%5,2) else a.本期金额 end")
                .arg(table, mode(kModeBase), mode(kModeBaseAndVolume), mode(kModeVolume),
-                    extras)
+                    extras, appliedExtraExpression(QStringLiteral("a"), QStringLiteral("a.抄表水量")))
            + where + QStringLiteral(";\n");
     sql += QStringLiteral("update %1 set a.开票金额=round(a.本期金额,0),"
                           "a.累积欠费=a.本期金额-round(a.本期金额,0),a.制据日期=%2,"

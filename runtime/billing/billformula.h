@@ -11,6 +11,8 @@
 //     row deducted from it, so a re-bill uses the balance once;
 //   - computes 本期金额 by the charge mode (a row with another mode keeps its total):
 //       基数*用水单价            (最小需量+贴补水量)*水费单价 + 容量水费+水资源费+上期欠费+滞纳金
+//                                (a deduction, 贴补水量 below 0, only as far as readingcharge.h
+//                                applies it)
 //       (基数+用水量)*用水单价   最小需量*水费单价 + 抄表水费 + the same four
 //       用水量*用水单价          抄表水费 + the same four
 //   - invoices it in whole yuan (开票金额, halves away from zero), the remainder to

@@ -1,5 +1,7 @@
 #include "runtime/billing/plantables.h"
 
+#include "runtime/billing/readingcharge.h"
+
 #include "runtime/U_subsoft.h"
 #include "runtime/formhelpers.h"
 #include "runtime/guardedbatch.h"
@@ -201,6 +203,14 @@ constexpr int kNameLockWait = 5;
 // The server's lock-wait error, which a name lock not had within its wait stands for.
 constexpr unsigned int kLockWaitErrno = 1205;
 
+// The volume a bill row (alias) charges: its volume read and the part of its extra volume
+// the bill applies (a deduction only as far as the volume read allows).
+QString billedVolume(const QString &alias)
+{
+    return QStringLiteral("%1.抄表水量+%2")
+        .arg(alias, appliedExtraExpression(alias, alias + QStringLiteral(".抄表水量")));
+}
+
 // Per group of D_总表信息 the averaged quotas of the pay computation.
 const QString kGroupQuotas = QStringLiteral(
     "(select 总表名称 g, avg(水损定额) quota, avg(奖惩水损) threshold, avg(水损奖) bonus, "
@@ -387,6 +397,19 @@ QString newPlanMessage()
     return QStringLiteral("刚刚生成了新的抄表计划,本次操作没有保存,请重试！");
 }
 
+QString lockUnsubmittedPlans(const UnsubmittedPlans &open)
+{
+    QStringList names = {QStringLiteral("''")};
+    for (const QString &name : open.names)
+        names << quoted(name);
+    // Every unsubmitted plan row is locked by this read, the listed ones included.
+    return guard::lockInto(QStringLiteral("@wh_new_plans"),
+                           QStringLiteral("coalesce(sum(计划名称 not in (%1)),0)")
+                               .arg(names.join(u',')),
+                           QStringLiteral("J_抄表计划 where ") + kUnsubmitted)
+           + guard::refuseUnless(QStringLiteral("@wh_new_plans = 0"), newPlanMessage());
+}
+
 QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
                              const QString &step)
 {
@@ -398,15 +421,7 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
 QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
                              const std::function<QString(const QString &)> &message)
 {
-    QStringList names = {QStringLiteral("''")};
-    for (const QString &name : open.names)
-        names << quoted(name);
-    // Every unsubmitted plan row is locked by this read, the listed ones included.
-    QString sql = guard::lockInto(QStringLiteral("@wh_new_plans"),
-                                  QStringLiteral("coalesce(sum(计划名称 not in (%1)),0)")
-                                      .arg(names.join(u',')),
-                                  QStringLiteral("J_抄表计划 where ") + kUnsubmitted);
-    sql += guard::refuseUnless(QStringLiteral("@wh_new_plans = 0"), newPlanMessage());
+    QString sql = lockUnsubmittedPlans(open);
     for (const Plan &plan : open.plans) {
         sql += QStringLiteral("set @wh_held=(select count(*) from J_抄表计划 where 计划名称=%1 and "
                               "%2)*(select count(*) from %3 a where %4);\n")
@@ -414,6 +429,32 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
         sql += guard::refuseUnless(QStringLiteral("@wh_held = 0"), message(plan.name()));
     }
     return sql;
+}
+
+QString extraVolumeChange(const UnsubmittedPlans &open, const QString &customer,
+                          const QString &meter, const QString &change)
+{
+    QString sql;
+    for (const Plan &plan : open.plans) {
+        // The bill can still change: its plan is still read and nothing has billed the
+        // row, as the reading entry asks before it writes a reading. A row read already
+        // is charged again for its new extra volume; an unread one is when it is read.
+        const QString row =
+            QStringLiteral("a.用户编号=%1 and a.水表编号=%2 and (%3)<>0 and a.收费与否 is null "
+                           "and not exists (select 1 from K_欠费用户 k where k.抄表计划=%4 and "
+                           "k.水表编号=a.水表编号) and exists (select 1 from J_抄表计划 j where "
+                           "j.计划名称=%4 and j.计划状态=%5)")
+                .arg(customer, meter, change, quoted(plan.name()),
+                     quoted(QString::fromUtf16(kStateReading)));
+        sql += QStringLiteral("update %1 a set a.贴补水量=a.贴补水量-(%2) where %3;\n")
+                   .arg(plan.billTable(), change, row);
+        sql += readingCharges(plan, row + QStringLiteral(" and not ")
+                                        + unreadCondition(QStringLiteral("a")));
+    }
+    return sql
+           + QStringLiteral("update G_抄表信息 set 贴补水量=coalesce(贴补水量,0)-(%3) where 用户编号=%1 "
+                            "and 水表编号=%2 and 抄表状态<>'销户';\n")
+                 .arg(customer, meter, change);
 }
 
 // --- A valve shut by a suspension or closure ------------------------------------
@@ -991,11 +1032,11 @@ QString volumeSummary(const Plan &plan, const QStringList &categories)
         QStringList sets;
         for (qsizetype i = 0; i < categories.size(); ++i) {
             const QString k = categories[i].trimmed();
-            sums << QStringLiteral("sum(case when m.用水性质=%1 then a.抄表水量+a.贴补水量 end) v%2,"
-                                   "sum(case when m.用水性质=%1 then (a.抄表水量+a.贴补水量)"
-                                   "*a.水费单价 end) c%2")
+            sums << QStringLiteral("sum(case when m.用水性质=%1 then %3 end) v%2,"
+                                   "sum(case when m.用水性质=%1 then (%3)*a.水费单价 end) c%2")
                         .arg(quoted(k))
-                        .arg(i);
+                        .arg(i)
+                        .arg(billedVolume(QStringLiteral("a")));
             // A category deleted since the plan was made has no price any more: its
             // charge is what its bills were charged, so volume and charge stay a pair.
             sets << QStringLiteral("s.%1=coalesce(t.v%3,s.%1),s.%2=if(exists(select 1 from "
@@ -1019,12 +1060,12 @@ QString volumeSummary(const Plan &plan, const QStringList &categories)
     sql += QStringLiteral("update %1 s join (select 总表名称 g,sum(供水总量) v from %2 "
                           "group by 总表名称) t on t.g=s.总表名称 set s.供水总量=t.v;\n")
                .arg(summary, plan.masterTable());
-    sql += QStringLiteral("update %1 s join (select 所属总表 g,sum(抄表水费) f,count(本期示数) n,"
-                          "sum(容量水费) c,sum(水资源费) r,sum(本期金额) m,"
-                          "sum(抄表水量+贴补水量) v from %2 where 本期金额>=0 group by 所属总表) t "
+    sql += QStringLiteral("update %1 s join (select a.所属总表 g,sum(a.抄表水费) f,count(a.本期示数) n,"
+                          "sum(a.容量水费) c,sum(a.水资源费) r,sum(a.本期金额) m,"
+                          "sum(%3) v from %2 a where a.本期金额>=0 group by a.所属总表) t "
                           "on t.g=s.总表名称 set s.用户水费=t.f,s.收费户数=t.n,s.容量水费=t.c,"
                           "s.水资源费=t.r,s.实收金额=t.m,s.收费水量=t.v;\n")
-               .arg(summary, bills);
+               .arg(summary, bills, billedVolume(QStringLiteral("a")));
     sql += QStringLiteral("update %1 set 本期水损=(供水总量-收费水量)/供水总量*100 "
                           "where 供水总量>0;\n")
                .arg(summary);
@@ -1105,11 +1146,13 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
     sql += lossAndPaySummary(plan);
     QStringList parts{sql};
     // One pass over the accounts; every assignment reads the values from before the
-    // update (MariaDB does not promise that for a multi-table update otherwise). A
-    // newer extra volume that a work order recorded after the plan was made stays, with
-    // its note, and a meter that a work order suspended or closed meanwhile keeps its
-    // state. A meter nobody read keeps its last reading, so the next plan bills all its
-    // water since; one the plan did not bill either keeps its arrears and extra volume.
+    // update (MariaDB does not promise that for a multi-table update otherwise). The
+    // extra volume the bill charged is taken off the account's: what a work order added
+    // after the plan was made (work orders add to it) stays, with its note, and so does
+    // what a deduction (an extra volume below 0) could not take off this bill; a meter
+    // that a work order suspended or closed meanwhile keeps its state. A meter nobody
+    // read keeps its last reading, so the next plan bills all its water since; one the
+    // plan did not bill either keeps its arrears and extra volume.
     // A city's accounts go in parts of groups, each driven from the bills of its groups.
     //
     // The remainder carried is the open bill's where the bill is still open (a late fee
@@ -1120,16 +1163,19 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
     //
     // A bill charges its extra volume with the water read (抄表水费), or with the base in
     // the charge mode 基数*用水单价; a meter nobody read was charged none of it in the
-    // other modes, so the account keeps it for the reading that charges it.
+    // other modes, so the account keeps it for the reading that charges it. A deduction
+    // is charged as far as readingcharge.h applies it.
     //
     // A valve shut by a suspension or closure waits for a reading taken after the shut
     // (kValveShutMark): a meter nobody read keeps the mark.
     const QString unbilled = QStringLiteral("(a.收费与否 is null and k.水表编号 is null)");
     const QString extraCharged =
         QStringLiteral("(a.贴补水量=0 or a.抄表水费<>0 or a.水费单价=0 or a.收费模式='基数*用水单价')");
-    const QString stillBilled =
-        QStringLiteral("not %1 and %2 and coalesce(g.贴补水量,0)=coalesce(a.贴补水量,0)")
-            .arg(unbilled, extraCharged);
+    const QString extraLeft =
+        QStringLiteral("(coalesce(g.贴补水量,0)-case when a.贴补水量<0 then %1 when %2 then "
+                       "coalesce(a.贴补水量,0) else 0 end)")
+            .arg(appliedExtraExpression(QStringLiteral("a"), QStringLiteral("a.抄表水量")),
+                 extraCharged);
     const QString unread = unreadCondition(QStringLiteral("a"));
     for (const QStringList &groups : groupParts) {
         const QString inPart = groups.isEmpty()
@@ -1140,7 +1186,7 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
                                 "FOR update G_抄表信息 g join %1 a on a.水表编号=g.水表编号 "
                                 "and a.用户编号=g.用户编号 left join K_欠费用户 k on k.抄表计划=%3 "
                                 "and k.水表编号=a.水表编号 and k.收费与否='未收' set "
-                                "g.贴补水量=if(%2,0,g.贴补水量),g.贴补说明=if(%2,'',g.贴补说明),"
+                                "g.贴补水量=if(%6,g.贴补水量,%2),g.贴补说明=if(not %6 and %2=0,'',g.贴补说明),"
                                 "g.抄表状态=case when g.抄表状态 in ('暂停','销户') then g.抄表状态 "
                                 "else '正常' end,g.累积欠费=if(%6,coalesce(g.累积欠费,0),"
                                 "coalesce(k.累积欠费,a.累积欠费)+coalesce(g.累积欠费,0)"
@@ -1148,7 +1194,7 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
                                 "g.水表示数=if(%4,g.水表示数,a.本期示数),g.抄表时间=a.终抄月份,"
                                 "g.抄表计划=if(%4 and g.抄表计划=%7,g.抄表计划,%3) "
                                 "where a.本期金额>=0 and not (%4 and %6)%5;\n")
-                     .arg(bills, stillBilled, name, unread, inPart, unbilled, valveShutMark());
+                     .arg(bills, extraLeft, name, unread, inPart, unbilled, valveShutMark());
     }
     // The register holds whole readings: cut, not rounded.
     parts.last() += QStringLiteral("update D_总表信息 d join %1 c on c.总表别名=d.总表别名 "

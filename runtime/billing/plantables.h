@@ -144,6 +144,22 @@ QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
 // The same with the refusal message(plan name) of the caller's own.
 QString refuseWhilePlanHolds(const UnsubmittedPlans &open, const QString &held,
                              const std::function<QString(const QString &)> &message);
+// Its first guard alone: every unsubmitted plan row locked to the end of the batch, and
+// the batch refused (newPlanMessage) when a plan was made since open was read.
+QString lockUnsubmittedPlans(const UnsubmittedPlans &open);
+
+// Statements that take change (SQL, a whole volume, e.g. a user variable: evaluated by
+// every statement, so it must not depend on what they write) off the extra volume
+// 贴补水量 of one customer meter (customer, meter: quoted values or user variables): off
+// its reading account (not 销户), and off its bill row in every plan of open whose bill
+// can still change (the plan 录入示数, the row not billed: 收费与否 empty and no open
+// bill), recharging a row already read through readingcharge.h. A plan's submission
+// then takes off the account what the bill applied, so the change counts once whether
+// the plan bills it or leaves it to the next. The extra volume may go below 0: a
+// deduction the bills apply as readingcharge.h says. Put lockUnsubmittedPlans(open)
+// (or refuseWhilePlanHolds) ahead of it in the batch, before the account is locked.
+QString extraVolumeChange(const UnsubmittedPlans &open, const QString &customer,
+                          const QString &meter, const QString &change);
 QString planHoldsMeterMessage(const QString &planName,
                               const QString &step = QStringLiteral("归档"));
 QString newPlanMessage();
@@ -291,6 +307,7 @@ QString missingMasterReadings(const Plan &plan);
 QString missingMasterReadingsNotice(const Plan &plan);
 
 // The volume summary into CB_<plan>_B, one batch: per group and category the volume
+// (read volume and the extra volume the bill applies, readingcharge.h)
 // and charge (category of the reading account now, volume of bills with 抄表水量 not
 // negative; the charge at the category's price, or for a category deleted since the
 // plan was made at the prices the bills carry), 供水总量 from the master readings, then over the bills whose 本期金额 is
@@ -311,8 +328,9 @@ QString lossAndPaySummary(const Plan &plan);
 // refused when a master reading is missing; then volumeSummary, lossAndPaySummary
 // and the roll-forward. Each bill with 本期金额 not negative rolls into the reading
 // account of the same meter and customer: 水表示数, 累积欠费, 抄表时间, 抄表计划; its
-// 抄表状态 becomes 正常 unless a work order set 暂停 or 销户 meanwhile; 贴补水量 and
-// 贴补说明 are cleared only where they still hold what the plan billed. An unread
+// 抄表状态 becomes 正常 unless a work order set 暂停 or 销户 meanwhile; the extra volume
+// the bill charged (a deduction as far as the bill applied it, readingcharge.h) is taken
+// off 贴补水量, and 贴补说明 is cleared when nothing is left. An unread
 // meter (unreadCondition) keeps its last reading, and a valve-shut mark
 // (kValveShutMark) in its 抄表计划, which only a reading clears; unless the plan billed
 // it (收费与否 set) it is left out altogether, arrears and extra volume included. A read meter the

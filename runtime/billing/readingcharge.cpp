@@ -1,11 +1,22 @@
 #include "runtime/billing/readingcharge.h"
 
+#include "runtime/billing/billformula.h"
+
+#include "runtime/U_subsoft.h"
+
 namespace billing {
+
+QString appliedExtraExpression(const QString &alias, const QString &read)
+{
+    return QStringLiteral("if(%1.贴补水量>=0,%1.贴补水量,greatest(%1.贴补水量,-(%2),"
+                          "if(%1.收费模式=%3,-floor(coalesce(%1.最小需量,0)),-(%2))))")
+        .arg(alias, read, quoted(QString::fromUtf16(kModeBase)));
+}
 
 QString waterChargeExpression(const QString &alias, const QString &volume)
 {
     const QString read = volume.isEmpty() ? alias + QStringLiteral(".抄表水量") : volume;
-    return QStringLiteral("(%1+%2.贴补水量)*%2.水费单价").arg(read, alias);
+    return QStringLiteral("(%1+%2)*%3.水费单价").arg(read, appliedExtraExpression(alias, read), alias);
 }
 
 QString billedMonthsExpression(const QString &alias)
@@ -23,11 +34,12 @@ QString readingCharges(const Plan &plan, const QString &condition, const QString
     return QStringLiteral("update %1 a left join I_容量水费 i on i.用水性质=a.用水性质 and "
                           "i.水表型号=a.水表型号 left join B_用水性质 p on p.用水性质=a.用水性质 "
                           "set %5a.抄表水费=%2,a.容量水费=coalesce(i.容量水费*%3,a.容量水费),"
-                          "a.水资源费=coalesce((%6+a.贴补水量)*p.水资源费,a.水资源费) "
+                          "a.水资源费=coalesce((%6+%7)*p.水资源费,a.水资源费) "
                           "where %4;\n")
         .arg(plan.billTable(), waterChargeExpression(QStringLiteral("a"), read),
              billedMonthsExpression(QStringLiteral("a")), condition,
-             assignments.isEmpty() ? QString() : assignments + u',', read);
+             assignments.isEmpty() ? QString() : assignments + u',', read,
+             appliedExtraExpression(QStringLiteral("a"), read));
 }
 
 } // namespace billing

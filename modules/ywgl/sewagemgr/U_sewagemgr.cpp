@@ -48,7 +48,7 @@ const QString kNoReadings = QStringLiteral("你还没有输入排污开始示数
 const QString kEndBelowStart =
     QStringLiteral("你输入的排污开始示数和终止示数不正确，请查实后重新输入！");
 const QString kStartBelowBase =
-    QStringLiteral("排污开始示数不能小于水表底数（否则贴补水量为负），请查实后重新输入！");
+    QStringLiteral("排污开始示数不能小于水表底数，请查实后重新输入！");
 const QString kOpenOrder =
     QStringLiteral("该水表还有未归档的排污传票，不能再次申请！");
 const QString kNoAccount =
@@ -70,16 +70,7 @@ QString openAccount(const QString &customer, const QString &meter)
 
 QString list(const QString &stage)
 {
-    const QString base = QStringLiteral("水表底数");
-    return workorder::listStatement(
-        kind(),
-        kListColumns.arg(stage == u"勘查"
-                             ? workorder::heldBaseColumn(
-                                   accountCondition(QStringLiteral("F_排污营业.用户编号"),
-                                                    QStringLiteral("F_排污营业.水表编号")),
-                                   base)
-                             : base),
-        stage);
+    return workorder::listStatement(kind(), kListColumns.arg(QStringLiteral("水表底数")), stage);
 }
 
 QString archiveList()
@@ -91,10 +82,6 @@ QString archiveList()
 const QString kOrderAccount = QStringLiteral("G_抄表信息 where ")
                               + accountCondition(QStringLiteral("@sw_customer"),
                                                  QStringLiteral("@sw_meter"));
-
-const QString kReadPastDischarge = QStringLiteral(
-    "该水表申请排污后已经按抄表计划抄表提交,账上示数不在水表底数和排污示数之间,"
-    "本次归档没有保存,请核实示数后在勘查更正中修改！");
 
 QString accountGuard(const QString &fromWhere)
 {
@@ -115,46 +102,37 @@ QString readLargest()
         .arg(billing::largestReading(QStringLiteral("@sw_meter")));
 }
 
-// The survey counts from the reading the account holds now, locked into @sw_held (a
-// plan submitted since the application has billed the water up to it; without an open
-// account, from the base taken at the application): it becomes the order's base. Base,
-// start and end go round the register in this order, less than once: a reading below
-// the one before it is taken for a turn-over only as the reading entry counts one and
-// billing/meteradvance.h allows it.
-QString surveyedReadings(const QString &orderId, const QString &start, const QString &end)
+// The water an order exempts (SQL): its discharge from start to end when it is not
+// charged (排污核减 "否"), else none.
+QString exemption(const QString &start, const QString &end, const QString &flag)
 {
-    const QString held = QStringLiteral("@sw_held");
-    return QStringLiteral("select 用户编号,水表编号,水表底数 into @sw_customer,@sw_meter,@sw_base "
-                          "from F_排污营业 where %1;\n")
-               .arg(workorder::byId(orderId))
-           + guard::lockInto(held, QStringLiteral("coalesce(max(水表示数),@sw_base,0)"),
-                             kOrderAccount)
-           + readLargest()
-           + QStringLiteral("set @sw_to_start=%1,@sw_discharge=%2,@sw_to_end=%3;\n")
-                 .arg(advance(held, start), advance(start, end), advance(held, end))
-           + guard::refuseUnless(QStringLiteral("@sw_discharge is not null"), kEndBelowStart)
-           + guard::refuseUnless(QStringLiteral("@sw_to_start is not null"), kStartBelowBase)
-           + guard::refuseUnless(QStringLiteral("@sw_to_end = @sw_to_start + @sw_discharge"),
-                                 kEndBelowStart);
+    return QStringLiteral("if(trim(%1)='否',coalesce(%2,0),0)").arg(flag, advance(start, end));
 }
 
-// A plan submitted since the survey has billed the water up to the reading it rolled
-// forward: the archive counts from that reading, the one the account holds now (@sw_held,
-// which becomes the order's base), so no water is billed twice. @sw_counted is the
-// water from the base to the reading the order counts to (the start, or the end when the
-// discharge is charged), @sw_since the part of it the plan billed. A reading held past
-// the one counted to, or one that does not follow the base, cannot be squared with the
-// survey: refused.
-QString countedSinceTheBooksReading()
+// The readings of a survey, checked against the order's base (@sw_base, the account's
+// reading at the application) and the reading the account holds now, locked into
+// @sw_held. The start counts from the account's reading when it lies at or after it
+// (across a turn-over of the register as the reading entry counts one and
+// billing/meteradvance.h allows it); a plan may have read past the start since the
+// application, and then it counts from the base, up to the account's reading. Start and
+// end then go round the register less than once.
+QString surveyedReadings(const QString &start, const QString &end)
 {
-    const QString base = QStringLiteral("coalesce(@sw_base,0)");
-    return guard::lockInto(QStringLiteral("@sw_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+    const QString held = QStringLiteral("@sw_held");
+    const QString base = QStringLiteral("@sw_base");
+    const QString from = QStringLiteral("@sw_from");
+    return guard::lockInto(held, QStringLiteral("coalesce(max(水表示数),@sw_base,0)"),
                            kOrderAccount)
-           + readLargest()
-           + QStringLiteral("set @sw_since=%1,@sw_counted=%2;\n")
-                 .arg(advance(base, QStringLiteral("@sw_held")),
-                      advance(base, QStringLiteral("@sw_counted_to")))
-           + guard::refuseUnless(QStringLiteral("@sw_since <= @sw_counted"), kReadPastDischarge);
+           + QStringLiteral("set @sw_base=coalesce(@sw_base,@sw_held);\n") + readLargest()
+           + QStringLiteral("set @sw_discharge=%1;\n").arg(advance(start, end))
+           + QStringLiteral("set @sw_from=case when %1 is not null then @sw_held when %2<=%3 "
+                            "then @sw_base end;\n")
+                 .arg(advance(held, start), advance(base, start), advance(base, held))
+           + guard::refuseUnless(QStringLiteral("@sw_discharge is not null"), kEndBelowStart)
+           + guard::refuseUnless(QStringLiteral("@sw_from is not null"), kStartBelowBase)
+           + guard::refuseUnless(QStringLiteral("%1 = %2 + @sw_discharge")
+                                     .arg(advance(from, end), advance(from, start)),
+                                 kEndBelowStart);
 }
 
 } // namespace
@@ -417,16 +395,34 @@ void TSewagemgrFrm::commitSurvey(bool correction)
         return;
     const QString start = QString::number(entry::text(f.start).toLongLong());
     const QString end = QString::number(entry::text(f.end).toLongLong());
+    const QString flag =
+        quoted(f.charged->isChecked() ? QStringLiteral("是") : QStringLiteral("否"));
+    // The survey books the exemption: the discharge not charged comes off the extra volume
+    // of the account and of the bill of an open plan that can still change, so that the
+    // bill that charges the water takes it off, or else the next one (a deduction no bill
+    // takes below 0). A correction books what it changes of the exemption booked before,
+    // taken from the order as it stands.
+    const billing::UnsubmittedPlans open =
+        billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery);
+    const QString booked =
+        correction ? exemption(QStringLiteral("@sw_old_start"), QStringLiteral("@sw_old_end"),
+                               QStringLiteral("@sw_old_flag"))
+                   : QStringLiteral("0");
     const QString changes =
         billing::refuseAboveRegister(
             QStringLiteral("(select 水表编号 from F_排污营业 where %1)").arg(workorder::byId(orderId)),
             QStringLiteral("greatest(%1,%2)").arg(start, end))
-        + surveyedReadings(orderId, start, end)
-        + QStringLiteral("update F_排污营业 set 水表底数=@sw_held,开始示数=%1,终止示数=%2,排污核减=%3,"
+        + QStringLiteral("select 用户编号,水表编号,水表底数,开始示数,终止示数,排污核减 into "
+                         "@sw_customer,@sw_meter,@sw_base,@sw_old_start,@sw_old_end,@sw_old_flag "
+                         "from F_排污营业 where %1;\n")
+              .arg(workorder::byId(orderId))
+        + billing::lockUnsubmittedPlans(open) + surveyedReadings(start, end)
+        + QStringLiteral("set @sw_change=%1-%2;\n").arg(exemption(start, end, flag), booked)
+        + billing::extraVolumeChange(open, QStringLiteral("@sw_customer"),
+                                     QStringLiteral("@sw_meter"), QStringLiteral("@sw_change"))
+        + QStringLiteral("update F_排污营业 set 开始示数=%1,终止示数=%2,排污核减=%3,"
                          "勘查人员=%4,勘查日期=%5,传票状态='归档' where %6;\n")
-              .arg(start, end,
-                   quoted(f.charged->isChecked() ? QStringLiteral("是") : QStringLiteral("否")),
-                   quoted(entry::text(f.surveyor)), quoted(dateOf(f.date)),
+              .arg(start, end, flag, quoted(entry::text(f.surveyor)), quoted(dateOf(f.date)),
                    workorder::byId(orderId));
     // An entry takes orders that wait for the survey, a correction those waiting for the
     // archive.
@@ -470,26 +466,35 @@ void TSewagemgrFrm::Bt_CAAClick()
     }
     if (!entry::checkFields({{Edit_CAC, Rule::Text, QStringLiteral("归档备注"), 60}}))
         return;
-    // Without the tick the discharge (start to end) is left out of the next bill: the last
-    // reading moves to the end and only the water up to the start is added; with it,
-    // everything from the base on is charged. An extra volume the account already holds
-    // (not yet billed) is kept and added to.
+    // The survey booked the exemption. The archive moves the account's last reading to the
+    // end of the discharge and adds the water from the reading it held to there as extra
+    // volume, which changes no bill (with no plan read since the application: the reading
+    // at the end and the water from the base to the start, or to the end when the discharge
+    // is charged, on top); once a plan has read past the end there is nothing to move. It
+    // waits while a plan still to be submitted bills the meter, whose submission would roll
+    // its own reading over the moved one.
+    const QString base = QStringLiteral("@sw_base");
     const QString changes =
         billing::refuseWhilePlanHolds(
             billing::unsubmittedPlans(billing::Runner{OperatorName}, *pQuery),
             workorder::planBillOfOrder(kind(), orderId))
-        + QStringLiteral("select 用户编号,水表编号,水表底数,终止示数,if(排污核减='是',终止示数,开始示数) "
-                         "into @sw_customer,@sw_meter,@sw_base,@sw_end,@sw_counted_to "
-                         "from F_排污营业 where %1;\n")
+        + QStringLiteral("select 用户编号,水表编号,水表底数,终止示数 into @sw_customer,@sw_meter,"
+                         "@sw_base,@sw_end from F_排污营业 where %1;\n")
               .arg(workorder::byId(orderId))
         + accountGuard(kOrderAccount)
-        + countedSinceTheBooksReading()
-        + QStringLiteral("update F_排污营业 set 水表底数=@sw_held,归档备注=%1,归档日期=%2,"
-                         "传票状态='已归档' where %3;\n")
+        + guard::lockInto(QStringLiteral("@sw_held"), QStringLiteral("max(coalesce(水表示数,0))"),
+                          kOrderAccount)
+        + QStringLiteral("set @sw_base=coalesce(@sw_base,@sw_held);\n") + readLargest()
+        + QStringLiteral("set @sw_to_held=%1,@sw_to_end=%2;\n")
+              .arg(advance(base, QStringLiteral("@sw_held")),
+                   advance(base, QStringLiteral("@sw_end")))
+        + QStringLiteral("set @sw_moves=coalesce(@sw_to_held<=@sw_to_end,0);\n")
+        + QStringLiteral("update F_排污营业 set 水表底数=if(@sw_moves,@sw_held,水表底数),归档备注=%1,"
+                         "归档日期=%2,传票状态='已归档' where %3;\n")
               .arg(quoted(Edit_CAC->text()), quoted(shortDate(workstation::today())),
                    workorder::byId(orderId))
-        + QStringLiteral("update G_抄表信息 set 水表示数=@sw_end,"
-                         "贴补水量=ifnull(贴补水量,0)+@sw_counted-@sw_since where %1;\n")
+        + QStringLiteral("update G_抄表信息 set 水表示数=@sw_end,贴补水量=ifnull(贴补水量,0)"
+                         "+@sw_to_end-@sw_to_held where %1 and @sw_moves;\n")
               .arg(accountCondition(QStringLiteral("@sw_customer"), QStringLiteral("@sw_meter")));
     workorder::commitStage(*this, kind(), orderId, QStringLiteral("归档"), changes,
                            archiveList(), SGrid_C);

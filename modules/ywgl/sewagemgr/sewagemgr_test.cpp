@@ -1,13 +1,17 @@
-// The sewage order: a discharge applied for on a picked customer meter, surveyed and
-// archived into the reading account (last reading and extra volume), the readings
-// refused before anything is written, a closed account left alone, and the stage check
-// between two workstations.
+// The sewage order: a discharge applied for on a picked customer meter, surveyed (which
+// books the water it exempts off the extra volume) and archived into the reading account
+// (last reading and extra volume), the readings refused before anything is written, a
+// closed account left alone, the stage check between two workstations, and the discharge
+// exempted once whatever the order of the survey and the life of a plan that reads it.
 
 #include "tests/support/planfixture.h"
 #include "tests/support/testsupport.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/billing/billformula.h"
+#include "runtime/billing/journal.h"
 #include "runtime/billing/plantables.h"
+#include "runtime/billing/readingcharge.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +33,7 @@ const QString kMoved = QStringLiteral(
     "该传票已经不在列表所示的阶段（可能已被其他工作站处理），本次操作没有保存，列表已经刷新，请重新选择！");
 const QString kNothingPicked = QStringLiteral("请先在列表中选择一张传票，本次操作没有保存任何内容！");
 const QString kNoAccount = QStringLiteral("该用户水表已经销户或没有抄表档案，本次操作没有保存！");
+const QString kStartBelowBase = QStringLiteral("排污开始示数不能小于水表底数，请查实后重新输入！");
 
 class SewagemgrTest : public ModuleTest
 {
@@ -113,6 +118,8 @@ TEST_F(SewagemgrTest, TheArchiveWaitsForThePlanThatBillsTheMeter)
     ASSERT_TRUE(makePlan(checker(), u"2017N06_2017N06"_qs, {u"西区"_qs}, 6, 6));
     apply(u"100001"_qs);
     survey(u"130"_qs, u"180"_qs);
+    EXPECT_EQ(scalar(checker(), u"select 贴补水量 from CB_2017N05_2017N05_A"_qs), u"-43"_qs)
+        << "the plan's bill takes the 50 t exempted off the 7 t it holds";
     const QStringList before = accounts();
     archive();
     EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(u"2017N05_2017N05"_qs));
@@ -149,8 +156,7 @@ TEST_F(SewagemgrTest, TheArchiveCountsFromASurveyedSuspensionsReading)
 TEST_F(SewagemgrTest, TheSurveyAndTheArchiveCountAcrossATurnOverOfTheRegister)
 {
     exec(checker(), u"insert into E_水表信息 (水表编号,最大示数,水表状态) values ('M001',999,'在用')"_qs);
-    const QString startBelowBase =
-        u"排污开始示数不能小于水表底数（否则贴补水量为负），请查实后重新输入！"_qs;
+    const QString startBelowBase = kStartBelowBase;
     const QString badReadings = u"你输入的排污开始示数和终止示数不正确，请查实后重新输入！"_qs;
     const struct
     {
@@ -175,13 +181,14 @@ TEST_F(SewagemgrTest, TheSurveyAndTheArchiveCountAcrossATurnOverOfTheRegister)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         exec(checker(), u"delete from F_排污营业"_qs);
-        const QString account = u"update G_抄表信息 set 水表示数=%1,贴补水量=0 where 用户编号='100001'"_qs;
+        const QString account = u"update G_抄表信息 set 水表示数=%1 where 用户编号='100001'"_qs;
+        exec(checker(), u"update G_抄表信息 set 贴补水量=0 where 用户编号='100001'"_qs);
         exec(checker(), account.arg(c.applied));
         apply(u"100001"_qs);
         exec(checker(), account.arg(c.surveyed));
         show("Sheet_BA");
-        EXPECT_EQ(cell(control<QWidget>("SGrid_B"), 4, 1), QString::number(c.surveyed))
-            << "the base the survey counts from";
+        EXPECT_EQ(cell(control<QWidget>("SGrid_B"), 4, 1), QString::number(c.applied))
+            << "the order's base: a start from there on is taken";
         m_dialogs.clear();
         survey(QString::fromLatin1(c.start), QString::fromLatin1(c.end), c.charged);
         if (!c.result.contains(u'|')) {
@@ -241,10 +248,12 @@ TEST_F(SewagemgrTest, TheArchiveLeavesTheDischargeOutOfTheNextBillUnlessItIsChar
     }
 }
 
-// Applied for at base 100 (discharge 130 to 180 surveyed), archived after a plan read
-// the meter and was submitted: the plan billed up to its reading, so the order counts
-// from there; a plan that read past the reading the order counts to already billed water
-// the order would exempt or add.
+// Applied for at base 100 (discharge 130 to 180 surveyed, which booked the 50 t it
+// exempts off the extra volume), archived after a plan read the meter and was submitted:
+// the plan billed up to its reading, so the archive moves the reading from there to the
+// end and adds the water in between; a plan that read past the end leaves nothing to
+// move. What the plan billed of the discharge is the deduction's to take off the next
+// bill.
 TEST_F(SewagemgrTest, AnArchiveAfterAPlanReadTheMeterCountsFromThePlansReading)
 {
     const struct
@@ -252,12 +261,14 @@ TEST_F(SewagemgrTest, AnArchiveAfterAPlanReadTheMeterCountsFromThePlansReading)
         const char *label;
         bool charged;
         int planReading;
-        const char *accountAfter; // empty: refused, the account as the plan left it
+        const char *accountAfter;
         const char *baseAfter;
     } cases[] = {
         {"exempt, read before the discharge", false, 120, "100001|M001|180|10|正常", "120"},
         {"charged, read during the discharge", true, 150, "100001|M001|180|30|正常", "150"},
-        {"exempt, read during the discharge", false, 150, "", "100"},
+        {"exempt, read during the discharge", false, 150, "100001|M001|180|-20|正常", "150"},
+        {"exempt, read past the discharge", false, 200, "100001|M001|200|-50|正常", "100"},
+        {"charged, read past the discharge", true, 200, "100001|M001|200|0|正常", "100"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -269,18 +280,207 @@ TEST_F(SewagemgrTest, AnArchiveAfterAPlanReadTheMeterCountsFromThePlansReading)
                             c.planReading));
         m_dialogs.clear();
         archive();
-        const bool refused = QString::fromUtf8(c.accountAfter).isEmpty();
-        EXPECT_EQ(stage(), refused ? u"归档"_qs : u"已归档"_qs) << m_dialogs.lastMessage().toStdString();
-        EXPECT_EQ(accounts().value(0),
-                  refused ? u"100001|M001|%1|0|正常"_qs.arg(c.planReading)
-                          : QString::fromUtf8(c.accountAfter));
+        EXPECT_EQ(stage(), u"已归档"_qs) << m_dialogs.lastMessage().toStdString();
+        EXPECT_EQ(accounts().value(0), QString::fromUtf8(c.accountAfter));
         EXPECT_EQ(scalar(checker(), u"select 水表底数 from F_排污营业"_qs),
                   QString::fromUtf8(c.baseAfter));
-        if (refused) {
-            EXPECT_TRUE(m_dialogs.lastMessage().contains(u"账上示数不在水表底数和排污示数之间"_qs))
-                << m_dialogs.lastMessage().toStdString();
-        }
     }
+}
+
+// A discharge of 10 t (671 to 681, not charged) while plan P1 holds M001 at 669: in
+// whatever order the survey, its correction, P1's reading, settlement, submission and the
+// archive come, the 10 t are billed by nobody and every other ton once. The price is
+// 2.50 a ton and 0.12 a ton of water-resource fee.
+class SewageInAPlanTest : public SewagemgrTest
+{
+protected:
+    void SetUp() override
+    {
+        SewagemgrTest::SetUp();
+        addCategories(checker(), {{u"居民"_qs, u"2.50"_qs, u"0"_qs, u"0.12"_qs}});
+        exec(checker(), u"update G_抄表信息 set 所属总表='东区',用水性质='居民',收费模式='用水量*用水单价',"
+                        "水表示数=669,贴补水量=0 where 用户编号='100001'"_qs);
+        exec(checker(), u"insert into E_水表信息 (水表编号,最大示数,水表状态) values ('M001',9999,'在用')"_qs);
+    }
+
+    static QString planName(int month)
+    {
+        return u"2017N%1_2017N%1"_qs.arg(month, 2, 10, QLatin1Char('0'));
+    }
+    std::optional<billing::Plan> plan(int month)
+    {
+        return makePlan(checker(), planName(month), {u"东区"_qs}, month, month);
+    }
+    const billing::Runner m_run{u"admin"_qs};
+    db::Query m_query{&checker()};
+
+    // The reading and its charges, as the reading entry writes them.
+    void read(int month, qint64 reading)
+    {
+        const auto p = billing::findPlan(m_run, m_query, planName(month));
+        ASSERT_TRUE(p);
+        const QString volume = u"%1-a.上期示数"_qs.arg(reading);
+        m_run.exec(m_query, billing::readingCharges(*p, u"a.水表编号='M001'"_qs,
+                                                    u"a.本期示数=%1,a.抄表水量=%2"_qs.arg(reading)
+                                                        .arg(volume),
+                                                    volume));
+    }
+    void settle(int month)
+    {
+        const auto p = billing::findPlan(m_run, m_query, planName(month));
+        ASSERT_TRUE(p);
+        exec(checker(), u"update J_抄表计划 set 加锁总表='东区&' where 计划名称='%1'"_qs.arg(p->name()));
+        ASSERT_TRUE(m_run.guarded(
+            m_query, billing::planSettlement(*p, billing::ensureJournal(m_query), u"2017/05/20"_qs),
+            true))
+            << m_dialogs.lastMessage().toStdString();
+    }
+    void submit(int month)
+    {
+        const auto p = billing::findPlan(m_run, m_query, planName(month));
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(m_run.guarded(
+            m_query, billing::planSubmission(*p, billing::summaryCategories(m_run, m_query, *p))))
+            << m_dialogs.lastMessage().toStdString();
+    }
+    // 上期示数|本期示数|抄表水量|贴补水量|抄表水费|水资源费 of M001's bill in the plan.
+    QString bill(int month)
+    {
+        return scalar(checker(), u"select concat_ws('|',上期示数,本期示数,抄表水量,贴补水量,"
+                                 "抄表水费,水资源费) from CB_%1_A"_qs.arg(planName(month)));
+    }
+    QString account() { return accounts().value(0).section(u'|', 2, 3); }
+
+    // No plan, no order, and M001's account at 669 as at the start.
+    void startOver()
+    {
+        const QString tables = u"select table_name from information_schema.tables where "
+                               "table_schema=database() and table_name like 'cb\\_%'"_qs;
+        for (const QString &table : rows(checker(), tables))
+            exec(checker(), u"drop table "_qs + table);
+        for (const char16_t *sql : {u"delete from J_抄表计划", u"delete from K_欠费用户",
+                                    u"delete from F_排污营业",
+                                    u"update G_抄表信息 set 水表示数=669,贴补水量=0,累积欠费=0 "
+                                    "where 用户编号='100001'"})
+            exec(checker(), QString::fromUtf16(sql));
+    }
+
+    void correct(const QString &start, const QString &end)
+    {
+        show("Sheet_BB");
+        clickRow("SGrid_B", 1);
+        set("Edit_BBD", start);
+        set("Edit_BBE", end);
+        click("Bt_BBA");
+    }
+};
+
+TEST_F(SewageInAPlanTest, TheDischargeIsExemptedOnceWhateverTheOrderOfTheSteps)
+{
+    enum Step { Survey, Ticked, Correct, Read, Settle, Submit, Archive };
+    const struct
+    {
+        const char *label;
+        std::initializer_list<Step> steps; // on P1, which holds the meter from 669
+        const char *p1;      // P1's bill of M001 (after its reading 690)
+        const char *account; // 水表示数|贴补水量 when all is done
+        const char *p2;      // the next plan's bill after its reading 705
+    } cases[] = {
+        // The order of the issue: P1's bill, still unread, takes the 10 t off; the archive
+        // waits for P1 and then has nothing to move.
+        {"surveyed before P1 reads", {Survey, Archive, Read, Settle, Submit, Archive},
+         "669|690|21|-10|27.50|1.32", "690|0", "690|705|15|0|37.50|1.80"},
+        {"surveyed after P1 read", {Read, Survey, Settle, Submit, Archive},
+         "669|690|21|-10|27.50|1.32", "690|0", "690|705|15|0|37.50|1.80"},
+        // P1's bill is made out: the next bill takes the 10 t off.
+        {"surveyed after P1's bill was made", {Read, Settle, Survey, Submit, Archive},
+         "669|690|21|0|52.50|2.52", "690|-10", "690|705|15|-10|12.50|0.60"},
+        // The survey typed after P1 read past the discharge and was submitted: the start
+        // lies below the account's reading, after the order's base.
+        {"surveyed after P1's submission", {Read, Settle, Submit, Survey, Archive},
+         "669|690|21|0|52.50|2.52", "690|-10", "690|705|15|-10|12.50|0.60"},
+        {"charged normally", {Ticked, Read, Settle, Submit, Archive},
+         "669|690|21|0|52.50|2.52", "690|0", "690|705|15|0|37.50|1.80"},
+        // The correction (end 685: 14 t) books only the 4 t it adds, after P1's bill took
+        // the first 10 t off; the next bill takes the 4.
+        {"corrected after the exemption went on a bill",
+         {Survey, Read, Settle, Correct, Submit, Archive}, "669|690|21|-10|27.50|1.32",
+         "690|-4", "690|705|15|-4|27.50|1.32"},
+        // Corrected after P1's submission: the start is below the account's reading.
+        {"corrected after P1's submission", {Survey, Read, Settle, Submit, Correct, Archive},
+         "669|690|21|-10|27.50|1.32", "690|-4", "690|705|15|-4|27.50|1.32"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        startOver();
+        ASSERT_TRUE(plan(1));
+        apply(u"100001"_qs);
+        for (Step step : c.steps) {
+            m_dialogs.clear();
+            switch (step) {
+            case Survey:
+            case Ticked:
+                survey(u"671"_qs, u"681"_qs, step == Ticked);
+                EXPECT_EQ(stage(), u"归档"_qs) << m_dialogs.lastMessage().toStdString();
+                break;
+            case Correct:
+                correct(u"671"_qs, u"685"_qs);
+                EXPECT_EQ(m_dialogs.messageTexts(), QStringList());
+                break;
+            case Read: read(1, 690); break;
+            case Settle: settle(1); break;
+            case Submit: submit(1); break;
+            case Archive:
+                archive();
+                if (scalar(checker(), u"select 计划状态 from J_抄表计划"_qs) != u"完成"_qs) {
+                    EXPECT_EQ(m_dialogs.lastMessage(), billing::planHoldsMeterMessage(planName(1)));
+                    EXPECT_EQ(stage(), u"归档"_qs);
+                } else {
+                    EXPECT_EQ(stage(), u"已归档"_qs) << m_dialogs.lastMessage().toStdString();
+                }
+                break;
+            }
+        }
+        EXPECT_EQ(bill(1), QString::fromUtf8(c.p1));
+        EXPECT_EQ(account(), QString::fromUtf8(c.account));
+        ASSERT_TRUE(plan(2));
+        read(2, 705);
+        EXPECT_EQ(bill(2), QString::fromUtf8(c.p2));
+    }
+}
+
+// A deduction bigger than the water a bill reads takes that bill to 0 and leaves the rest
+// for the next one; an unread bill takes none of it.
+TEST_F(SewageInAPlanTest, ADeductionNeverTakesABillBelowZero)
+{
+    ASSERT_TRUE(plan(1));
+    apply(u"100001"_qs);
+    read(1, 690);
+    settle(1);
+    submit(1);
+    survey(u"671"_qs, u"681"_qs);
+    archive();
+    ASSERT_EQ(account(), u"690|-10"_qs);
+
+    ASSERT_TRUE(plan(2));
+    settle(2);
+    submit(2);
+    EXPECT_EQ(bill(2), u"690|0|0|-10|0.00|0.00"_qs) << "nobody read the meter";
+    EXPECT_EQ(account(), u"690|-10"_qs);
+
+    ASSERT_TRUE(plan(3));
+    read(3, 694);
+    settle(3);
+    submit(3);
+    EXPECT_EQ(bill(3), u"690|694|4|-10|0.00|0.00"_qs);
+    EXPECT_EQ(account(), u"694|-6"_qs);
+
+    ASSERT_TRUE(plan(4));
+    read(4, 700);
+    EXPECT_EQ(bill(4), u"694|700|6|-6|0.00|0.00"_qs);
+    settle(4);
+    submit(4);
+    EXPECT_EQ(account(), u"700|0"_qs);
 }
 
 TEST_F(SewagemgrTest, TheSearchListsOpenAccountsAndTheApplicationTakesThePickedMeter)
@@ -341,7 +541,7 @@ TEST_F(SewagemgrTest, ReadingsAreCheckedBeforeAnythingIsWritten)
     } cases[] = {
         {"130", "", "", "你还没有输入排污开始示数或终止示数！"},
         {"130", "129", "", "你输入的排污开始示数和终止示数不正确，请查实后重新输入！"},
-        {"99", "180", "", "排污开始示数不能小于水表底数（否则贴补水量为负），请查实后重新输入！"},
+        {"99", "180", "", "排污开始示数不能小于水表底数，请查实后重新输入！"},
         {"1百", "180", "", "开始示数必须是整数！"},
         {"130", "180.5", "", "终止示数必须是整数！"},
         {"130", "180", "2024/02/30", "请输入正确的勘查时间！"},
@@ -424,11 +624,13 @@ TEST_F(SewagemgrTest, AnOrderIsArchivedOnceAndNeverIntoAClosedAccount)
     exec(checker(), QStringLiteral("delete from F_排污营业"));
     apply(QStringLiteral("100001"));
     survey(QStringLiteral("210"), QStringLiteral("250"));
+    EXPECT_EQ(accounts().first(), QStringLiteral("100001|M001|200|-40|正常"))
+        << "the survey booked the 40 t exempted";
     exec(checker(), QStringLiteral("update G_抄表信息 set 抄表状态='销户' where 用户编号='100001'"));
     archive();
     EXPECT_EQ(m_dialogs.lastMessage(), kNoAccount);
     EXPECT_EQ(stage(), QStringLiteral("归档"));
-    EXPECT_EQ(accounts().first(), QStringLiteral("100001|M001|200|0|销户"));
+    EXPECT_EQ(accounts().first(), QStringLiteral("100001|M001|200|-40|销户"));
 }
 
 // The start and the end of a discharge are the register's readings as typed: never
