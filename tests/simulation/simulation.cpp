@@ -38,6 +38,7 @@ const KindName kKindNames[] = {
     {"correctAcrossYearEnd", &Kinds::correctAcrossYearEnd},
     {"unreadMeters", &Kinds::unreadMeters},
     {"unreadWithExtraVolume", &Kinds::unreadWithExtraVolume},
+    {"sewage", &Kinds::sewage},
     {"sewageInPlan", &Kinds::sewageInPlan},
     {"suspension", &Kinds::suspension},
     {"closure", &Kinds::closure},

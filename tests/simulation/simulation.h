@@ -25,6 +25,9 @@ struct Kinds
     // Work orders, each stage (application, survey, payment, construction, archive) a
     // step of its own, plans made and submitted between them (sewage between plans
     // always):
+    // off until the model books a discharge's exemption at its survey (a deduction of
+    // extra volume carried by the plans) instead of at its archive
+    bool sewage = false;      // 用户排污 at all
     bool sewageInPlan = true; // 用户排污 while a plan is open (its archive waits)
     // off until the model follows the survey moving the account's reading and the archive
     // waiting for a plan that read the meter after its valve was shut

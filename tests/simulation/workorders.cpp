@@ -118,7 +118,7 @@ void Simulation::Private::workOrder()
     }
     QList<std::function<void()>> kinds;
     using Kind = WorkOrder::Kind;
-    if (openPlans().isEmpty() || settings.kinds.sewageInPlan)
+    if (settings.kinds.sewage && (openPlans().isEmpty() || settings.kinds.sewageInPlan))
         kinds << [this] { applyFor(Kind::Sewage); };
     if (settings.kinds.suspension) {
         kinds << [this] { applyFor(Kind::Suspension); } << [this] { applyFor(Kind::Resumption); };
