@@ -64,7 +64,8 @@ SearchTab addSearchTab(QTabWidget *pages, const QString &caption)
     pages->addTab(page.tab, caption);
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("查询条件："), page.tab));
-    search->addWidget(page.column = newCombo(page.tab, "CmbBox_AA", searchColumns()));
+    search->addWidget(page.column =
+                          querypage::newPickList(page.tab, "CmbBox_AA", searchColumns()));
     search->addWidget(new QLabel(QStringLiteral("查询值："), page.tab));
     search->addWidget(page.value = newEdit(page.tab, "Edit_AA"));
     search->addWidget(page.find = newButton(page.tab, "Bt_AA", QStringLiteral("查找")));

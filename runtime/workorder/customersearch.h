@@ -40,9 +40,9 @@ QString customerSearchStatement(SearchScope scope, const QString &column, const 
 QString emptySearchStatement(SearchScope scope);
 
 // The application tab of these orders, added to pages as Sheet_A with caption: the
-// search row ("查询条件：" CmbBox_AA listing searchColumns(), "查询值：" Edit_AA and Bt_AA
-// "查找", which Enter in Edit_AA presses too) over the list SGrid_A, and below the list
-// holder, for the request panel.
+// search row ("查询条件：" CmbBox_AA, a pick-only list of searchColumns(), "查询值："
+// Edit_AA and Bt_AA "查找", which Enter in Edit_AA presses too) over the list SGrid_A,
+// and below the list holder, for the request panel.
 struct SearchTab
 {
     QWidget *tab;
@@ -60,8 +60,8 @@ void resetSearchGrid(ui::StringGrid *grid);
 
 // The search button: the column (trimmed text of columnBox) and the value (trimmed
 // text of valueEdit) are required, with "请选择你需要查询的条件！" and
-// "请输入你需要查询条件的值！" (empty caption; a typed column that is not in the list
-// counts as none chosen); then the search fills grid. False when a check stopped it.
+// "请输入你需要查询条件的值！" (empty caption; a text that is not in the list counts as
+// none chosen); then the search fills grid. False when a check stopped it.
 bool runCustomerSearch(ModuleForm &form, const QComboBox *columnBox, const QLineEdit *valueEdit,
                        ui::StringGrid *grid, SearchScope scope);
 

@@ -64,9 +64,13 @@ protected:
     void show(const char *page) { showIn(control<QWidget>(page)); }
     void set(const char *name, const QString &text)
     {
-        if (auto *box = control<QComboBox>(name))
-            box->setEditText(text);
-        else
+        if (auto *box = control<QComboBox>(name)) {
+            // A pick-only box takes an item of its list, as a click on it does.
+            if (box->isEditable())
+                box->setEditText(text);
+            else
+                box->setCurrentIndex(box->findText(text));
+        } else
             control(name)->setText(text);
     }
     QString text(const char *name) { return control(name)->text(); }

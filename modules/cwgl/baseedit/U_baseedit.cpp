@@ -28,6 +28,10 @@
 namespace {
 
 const QString kAllUsers = QStringLiteral("<所有用户>");
+// The columns a query may look in: the condition box offers these and nothing else
+// reaches the statement.
+const QStringList kConditions = {QStringLiteral("用户编号"), QStringLiteral("用户姓名"),
+                                 QStringLiteral("本组序号")};
 
 qint64 wholeNumber(const QString &text)
 {
@@ -60,13 +64,11 @@ TBaseeditFrm::TBaseeditFrm()
 void TBaseeditFrm::createScreen()
 {
     auto *query = new QHBoxLayout;
-    CmbBox_B = newCombo(this, "CmbBox_B",
-                        {kAllUsers, QStringLiteral("用户编号"), QStringLiteral("用户姓名"),
-                         QStringLiteral("本组序号")});
-    CmbBox_B->setCurrentIndex(-1);
+    CmbBox_B = querypage::newPickList(this, "CmbBox_B", QStringList{kAllUsers} + kConditions);
     addField(this, query, QStringLiteral("查询条件："), CmbBox_B);
     addField(this, query, QStringLiteral("查询值："), Edit_A = newEdit(this, "Edit_A"));
-    addField(this, query, QStringLiteral("抄表计划："), CmbBox_C = newCombo(this, "CmbBox_C"));
+    addField(this, query, QStringLiteral("抄表计划："),
+             CmbBox_C = querypage::newPickList(this, "CmbBox_C"));
     CmbBox_C->setMinimumWidth(160);
     query->addWidget(Bt_C = named(new QPushButton(QStringLiteral("查询"), this), "Bt_C"));
     query->addStretch();
@@ -127,8 +129,9 @@ void TBaseeditFrm::Bt_CClick()
         showTip(QStringLiteral("请先选择需要修改底数用户的抄表计划！"));
         return;
     }
-    const QString column = CmbBox_B->currentText().trimmed();
-    if (column.isEmpty()) {
+    const bool allUsers = CmbBox_B->currentText() == kAllUsers;
+    const QString column = querypage::pickedColumn(CmbBox_B, kConditions);
+    if (!allUsers && column.isEmpty()) {
         showTip(QStringLiteral("请先选择需要修改底数用户的查询条件！"));
         return;
     }
@@ -139,11 +142,10 @@ void TBaseeditFrm::Bt_CClick()
                     .arg(planName));
         return;
     }
-    // The column comes from the box's own fixed list only.
     QString where;
-    if (column != kAllUsers) {
+    if (!allUsers) {
         where = QStringLiteral(" where %1 like %2")
-                    .arg(quotedName(column), querypage::startsPattern(trimmedText(Edit_A)));
+                    .arg(column, querypage::startsPattern(trimmedText(Edit_A)));
     }
     run.open(*pQuery, QStringLiteral("select %1 from %2%3 order by 本组序号")
                           .arg(billing::correctionColumns(), plan->billTable(), where));

@@ -873,7 +873,8 @@ void TCountercashFrm::Sheet_CShow()
 
 void TCountercashFrm::Bt_CAClick()
 {
-    const QString field = CmbBox_CA->currentText().trimmed();
+    // The field becomes a column name: only the box's own items are taken.
+    const QString field = querypage::pickedColumn(CmbBox_CA, kCustomerFields);
     const QString value = trimmedText(Edit_CA);
     if (field.isEmpty()) {
         showTip(QStringLiteral("选择需要查询水表的条件！"));
@@ -883,9 +884,6 @@ void TCountercashFrm::Bt_CAClick()
         showTip(QStringLiteral("输入你需要查询的条件！"));
         return;
     }
-    // The field becomes a column name: only the box's own items are taken.
-    if (!kCustomerFields.contains(field))
-        return;
     refill(kCustomerColumns + QStringLiteral("and a.") + field + QStringLiteral(" like ")
                + querypage::containsPattern(value) + QStringLiteral(" order by a.用户编号"),
            SGrid_C);

@@ -44,14 +44,6 @@ const QStringList kSearchColumns{QStringLiteral("水表编号"), QStringLiteral(
 // How many refused numbers one message names.
 constexpr int kRefusedNamed = 10;
 
-QComboBox *newPickList(QWidget *parent, const char *name, const QStringList &items = {})
-{
-    auto *box = named(new QComboBox(parent), name);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    return box;
-}
-
 QString comboText(const QComboBox *box)
 {
     return box->currentText().trimmed();
@@ -144,7 +136,7 @@ void TMeterintakeFrm::createIntakePage()
     Pan_A = named(new QWidget(Sheet_A), "Pan_A");
     QFormLayout *form = newFieldPanel(Pan_A);
     form->addRow(QStringLiteral("水表前缀："), Edit_AA = newEdit(Pan_A, "Edit_AA"));
-    form->addRow(QStringLiteral("规格型号："), CmbBox_AA = newPickList(Pan_A, "CmbBox_AA"));
+    form->addRow(QStringLiteral("规格型号："), CmbBox_AA = querypage::newPickList(Pan_A, "CmbBox_AA"));
     form->addRow(QStringLiteral("初始示数："), Edit_AB = newEdit(Pan_A, "Edit_AB"));
     form->addRow(QStringLiteral("最大示数："), Edit_AC = newEdit(Pan_A, "Edit_AC"));
     form->addRow(QStringLiteral("初始日期："), DtEdit_AA = newDateEdit(Pan_A, "DtEdit_AA"));
@@ -167,7 +159,7 @@ void TMeterintakeFrm::createEditPage()
     Sheet_B = named(new QWidget(PageControl), "Sheet_B");
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("查询条件："), Sheet_B));
-    searchRow->addWidget(CmbBox_BA = newPickList(Sheet_B, "CmbBox_BA", kSearchColumns));
+    searchRow->addWidget(CmbBox_BA = querypage::newPickList(Sheet_B, "CmbBox_BA", kSearchColumns));
     searchRow->addWidget(new QLabel(QStringLiteral("查询值："), Sheet_B));
     searchRow->addWidget(Edit_BA = newEdit(Sheet_B, "Edit_BA"));
     searchRow->addWidget(Bt_BA
@@ -201,7 +193,7 @@ void TMeterintakeFrm::createDeletePage()
     Sheet_C = named(new QWidget(PageControl), "Sheet_C");
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("查询条件："), Sheet_C));
-    searchRow->addWidget(CmbBox_CA = newPickList(Sheet_C, "CmbBox_CA", kSearchColumns));
+    searchRow->addWidget(CmbBox_CA = querypage::newPickList(Sheet_C, "CmbBox_CA", kSearchColumns));
     searchRow->addWidget(new QLabel(QStringLiteral("查询值："), Sheet_C));
     searchRow->addWidget(Edit_CA = newEdit(Sheet_C, "Edit_CA"));
     searchRow->addWidget(Bt_CC
