@@ -942,6 +942,37 @@ QString planBilledMessage()
     return QStringLiteral("该计划已经有账单开票、收费或者用预存抵扣,删除后这些水量会被重复收费,不能删除!");
 }
 
+namespace {
+
+// A bill issued, collected or paid from the balance has left the plan: its open bill
+// (未收, or 已收 from the balance) names the plan, or, once the counter took the open bill
+// away, the bill row keeps the marks. Deleting the plan then would bill the same water
+// again. Both are "table where condition" texts.
+QString openBillsOf(const Plan &plan)
+{
+    return QStringLiteral("K_欠费用户 where 抄表计划=") + quoted(plan.name());
+}
+
+QString billedRowsOf(const Plan &plan)
+{
+    return plan.billTable()
+           + QStringLiteral(" a where coalesce(a.收费与否,'') not in ('','不出票') "
+                            "or coalesce(a.扣除预存,0)<>0 or coalesce(a.票据编号,0)<>0");
+}
+
+} // namespace
+
+QString deletionRefusal(const Runner &run, db::Query &query, const Plan &plan)
+{
+    if (plan.state() != QStringView(kStateReading))
+        return deletionRefusedMessage();
+    QString count = QStringLiteral("select (select count(*) from %1)").arg(openBillsOf(plan));
+    if (plan.hasBillTable())
+        count += QStringLiteral(" + (select count(*) from %1)").arg(billedRowsOf(plan));
+    run.open(query, count);
+    return query.field(0).asInteger() > 0 ? planBilledMessage() : QString();
+}
+
 QString planDeletion(const Plan &plan)
 {
     const QString name = quoted(plan.name());
@@ -951,19 +982,12 @@ QString planDeletion(const Plan &plan)
                   + guard::refuseUnless(QStringLiteral("@wh_state = ")
                                             + quoted(QString::fromUtf16(kStateReading)),
                                         deletionRefusedMessage());
-    // A bill issued, collected or paid from the balance has left the plan: its open bill
-    // (未收, or 已收 from the balance) names the plan, or, once the counter took the open
-    // bill away, the bill row keeps the marks. Deleting the plan then would bill the
-    // same water again. The locks hold off a settlement, a correction or a collection
-    // until the batch ends.
+    // The locks hold off a settlement, a correction or a collection until the batch ends.
     sql += guard::lockInto(QStringLiteral("@wh_bills"), QStringLiteral("count(*)"),
-                           QStringLiteral("K_欠费用户 where 抄表计划=") + name);
+                           openBillsOf(plan));
     if (plan.hasBillTable()) {
-        sql += guard::lockInto(
-            QStringLiteral("@wh_billed"), QStringLiteral("count(*)"),
-            plan.billTable()
-                + QStringLiteral(" a where coalesce(a.收费与否,'') not in ('','不出票') "
-                                 "or coalesce(a.扣除预存,0)<>0 or coalesce(a.票据编号,0)<>0"));
+        sql += guard::lockInto(QStringLiteral("@wh_billed"), QStringLiteral("count(*)"),
+                               billedRowsOf(plan));
     } else {
         sql += QStringLiteral("set @wh_billed = 0;\n");
     }

@@ -285,6 +285,10 @@ QString leftOutMessage(const QList<LeftOutMeter> &meters);
 // bill rows and open bills stay locked to the end. Missing tables are no error. A
 // statement may follow it in the batch.
 QString planDeletion(const Plan &plan);
+// The refusal planDeletion() would give now, read without locks, so that the operator
+// is refused before being asked to confirm: deletionRefusedMessage(),
+// planBilledMessage(), or an empty text. The batch still checks again under its locks.
+QString deletionRefusal(const Runner &run, db::Query &query, const Plan &plan);
 // Runs planDeletion followed by then (a select, opened when given) through
 // Runner::guarded, holding the plan's name lock (see createPlan): false, with the
 // refusal or lock conflict shown, when nothing was deleted.

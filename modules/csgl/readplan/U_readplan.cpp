@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -169,6 +170,10 @@ bool TReadplanFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Sheet_A && event->type() == QEvent::Resize)
         centreInParent(Pan_AA);
+    // The page comes to the front: its own tab made current, or the module's tab in the
+    // main window.
+    if (watched == Sheet_A && event->type() == QEvent::Show && !event->spontaneous())
+        guarded([this] { Sheet_AShow(); });
     return ModuleForm::eventFilter(watched, event);
 }
 
@@ -181,15 +186,40 @@ void TReadplanFrm::openModule()
 
 void TReadplanFrm::fillGroupLists()
 {
-    ListBox_AA->clear();
     ListBox_AB->clear();
+    refreshGroupLists();
+}
+
+void TReadplanFrm::refreshGroupLists()
+{
     PlainOpen(OperatorName, *pQuery, kGroups);
     // Read before the end is tested: no master meter at all gives one blank entry.
+    QStringList groups;
     pQuery->first();
     do {
-        ListBox_AA->addItem(pQuery->eof() ? QString() : pQuery->field(0).asString());
+        groups << (pQuery->eof() ? QString() : pQuery->field(0).asString());
         pQuery->next();
     } while (!pQuery->eof());
+    // What was chosen stays chosen while its group is still there.
+    QStringList chosen;
+    for (int row = ListBox_AB->count() - 1; row >= 0; --row) {
+        if (groups.contains(listText(ListBox_AB, row)))
+            chosen.prepend(listText(ListBox_AB, row));
+        else
+            delete ListBox_AB->takeItem(row);
+    }
+    ListBox_AA->clear();
+    for (const QString &group : std::as_const(groups)) {
+        if (!chosen.contains(group))
+            ListBox_AA->addItem(group);
+    }
+}
+
+void TReadplanFrm::Sheet_AShow()
+{
+    // A group installed or closed since (on another tab or workstation) shows as it
+    // is now, not as it was when the module was opened.
+    refreshGroupLists();
 }
 
 void TReadplanFrm::refill(const QString &statement, ui::StringGrid *grid)
@@ -317,19 +347,24 @@ void TReadplanFrm::Bt_BAClick()
         showTip(QStringLiteral("请从下面列表种选择你需要删除的计划！"));
         return;
     }
+    // A plan submitted, deleted or billed since the list was read is refused before the
+    // question, not after it was answered; the batch checks again under its locks.
+    const billing::Runner run{OperatorName, false};
+    const auto plan = billing::findPlan(run, *pQuery, name);
+    const QString refusal = plan ? billing::deletionRefusal(run, *pQuery, *plan)
+                                 : billing::deletionRefusedMessage();
+    if (!refusal.isEmpty()) {
+        Edit_BA->clear();
+        showTip(refusal);
+        refill(kAllPlans, SGrid_A);
+        return;
+    }
     const int answer = ShowMessageBox(QStringLiteral("你确实需要删除计划[") + name
                                           + QStringLiteral("]和此计划有关想的信息吗？"),
                                       QStringLiteral("提示"), ui::MbOkCancel);
     Edit_BA->clear();
     if (answer != ui::IdOk)
         return;
-    const billing::Runner run{OperatorName, false};
-    const auto plan = billing::findPlan(run, *pQuery, name);
-    if (!plan) {
-        showTip(billing::deletionRefusedMessage());
-        refill(kAllPlans, SGrid_A);
-        return;
-    }
     if (!billing::deletePlan(run, *pQuery, *plan, kAllPlans)) {
         refill(kAllPlans, SGrid_A);
         return;

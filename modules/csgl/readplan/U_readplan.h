@@ -49,6 +49,7 @@ public:
     QPushButton *Bt_CB;
     ui::StringGrid *SGrid_B;
 
+    void Sheet_AShow();
     void Bt_AAClick();
     void Bt_ABClick();
     void Bt_ACClick();
@@ -73,6 +74,9 @@ private:
     void connectHandlers();
     // Both group lists as at opening: every group to choose from, none chosen.
     void fillGroupLists();
+    // The groups as they are now: every group not chosen to choose from; a chosen group
+    // that is gone leaves the chosen list.
+    void refreshGroupLists();
     // Builds the plan name once both months are chosen.
     void buildPlanName();
     // Runs statement (ending with a plan list select) and shows the plans in grid.

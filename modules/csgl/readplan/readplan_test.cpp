@@ -185,11 +185,12 @@ TEST_F(ReadplanTest, DeletionPageRemovesOnlyPlansStillBeingRead)
     EXPECT_TRUE(control("Edit_BA")->text().isEmpty());
     EXPECT_FALSE(planState(u"2017N02_2017N02"_qs).isNull());
 
-    // An open bill of the plan keeps it.
+    // An open bill of the plan keeps it; the refusal comes without the question.
     exec(c, u"insert into K_欠费用户(用户编号,抄表计划,收费与否) values('U2','2017N03_2017N03','未收')"_qs);
     clickRow("SGrid_A", 3);
+    m_dialogs.clear();
     click("Bt_BA");
-    EXPECT_EQ(m_dialogs.lastMessage(), billing::planBilledMessage());
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{billing::planBilledMessage()});
     EXPECT_FALSE(planState(u"2017N03_2017N03"_qs).isNull());
 
     clickRow("SGrid_A", 2);
@@ -204,6 +205,95 @@ TEST_F(ReadplanTest, DeletionPageRemovesOnlyPlansStillBeingRead)
     EXPECT_TRUE(scalar(c, u"select count(*) from information_schema.tables where "
                           "table_schema=database() and table_name like 'cb\\_2017n02%'"_qs)
                 == u"0"_qs);
+}
+
+// What keeps a plan is said before the operator is asked to confirm the deletion; what
+// happens while the question is open is still caught by the batch, under its locks.
+TEST_F(ReadplanTest, ADeletionIsRefusedBeforeTheQuestionAndAgainUnderLock)
+{
+    db::Connection &c = m_database.checker();
+    addMasters(c, {{u"西区"_qs, u"X1"_qs, u"钱工"_qs, u"一级总表"_qs, u"0"_qs},
+                   {u"中区"_qs, u"Z1"_qs, u"孙工"_qs, u"一级总表"_qs, u"0"_qs}});
+    const QString question = u"你确实需要删除计划[%1]和此计划有关想的信息吗？"_qs;
+    struct Case
+    {
+        const char *label;
+        QString plan;
+        QString group;
+        QString before;   // changed after the list was read, before the button
+        QString meantime; // changed while the question is open
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"an open bill", u"2017N01_2017N01"_qs, u"北区"_qs,
+         u"insert into K_欠费用户(用户编号,抄表计划,收费与否) values('U1','2017N01_2017N01','未收')"_qs,
+         {}, billing::planBilledMessage()},
+        {"a bill collected at the counter", u"2017N02_2017N02"_qs, u"南区"_qs,
+         u"update CB_2017N02_2017N02_A set 收费与否='已收',票据编号=7"_qs, {},
+         billing::planBilledMessage()},
+        {"submitted on another workstation", u"2017N03_2017N03"_qs, u"东区"_qs,
+         u"update J_抄表计划 set 计划状态='完成' where 计划名称='2017N03_2017N03'"_qs, {},
+         billing::deletionRefusedMessage()},
+        {"deleted on another workstation", u"2017N04_2017N04"_qs, u"西区"_qs,
+         u"delete from J_抄表计划 where 计划名称='2017N04_2017N04'"_qs, {},
+         billing::deletionRefusedMessage()},
+        {"billed while the question is open", u"2017N05_2017N05"_qs, u"中区"_qs, {},
+         u"insert into K_欠费用户(用户编号,抄表计划,收费与否) values('U9','2017N05_2017N05','未收')"_qs,
+         billing::planBilledMessage()},
+    };
+    for (const Case &k : cases)
+        ASSERT_TRUE(makePlan(c, k.plan, {k.group}, 1, 1));
+    showPage("Sheet_B");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        clickRow("SGrid_A", gridRowOf("SGrid_A", k.plan));
+        ASSERT_EQ(control("Edit_BA")->text(), k.plan);
+        if (!k.before.isEmpty())
+            exec(c, k.before);
+        if (!k.meantime.isEmpty())
+            m_dialogs.setMessageHook([&] { exec(c, k.meantime); });
+        m_dialogs.clear();
+        click("Bt_BA");
+        const QStringList expected = k.meantime.isEmpty()
+                                         ? QStringList{k.refusal}
+                                         : QStringList{question.arg(k.plan), k.refusal};
+        EXPECT_EQ(m_dialogs.messageTexts(), expected);
+        EXPECT_TRUE(control("Edit_BA")->text().isEmpty());
+        EXPECT_EQ(scalar(c, u"select count(*) from information_schema.tables where "
+                            "table_schema=database() and table_name like 'cb\\_%1\\_%'"_qs
+                                .arg(k.plan.toLower())),
+                  u"3"_qs)
+            << "the plan's tables stay";
+    }
+}
+
+// A group installed or closed since the module was opened shows on the creation page
+// when it comes to the front again: from another page of the module, or from another
+// tab of the main window. What was chosen stays chosen while its group is there.
+TEST_F(ReadplanTest, TheGroupListsFollowTheGroupsWhenThePageIsShown)
+{
+    db::Connection &c = m_database.checker();
+    pick("ListBox_AA", u"北区"_qs);
+    click("Bt_AB");
+    pick("ListBox_AA", u"东区"_qs);
+    click("Bt_AB");
+
+    addMasters(c, {{u"西区"_qs, u"X1"_qs, u"钱工"_qs, u"一级总表"_qs, u"0"_qs}});
+    exec(c, u"delete from D_总表信息 where 总表名称='东区'"_qs);
+    showPage("Sheet_B");
+    showPage("Sheet_A");
+    EXPECT_EQ(entries("ListBox_AA"), (QStringList{u"南区"_qs, u"西区"_qs}));
+    EXPECT_EQ(entries("ListBox_AB"), QStringList{u"北区"_qs});
+
+    addMasters(c, {{u"中区"_qs, u"Z1"_qs, u"孙工"_qs, u"一级总表"_qs, u"0"_qs}});
+    QTabWidget *mainTabs = m_host.tabs();
+    const int moduleTab = mainTabs->currentIndex();
+    mainTabs->setCurrentIndex(0);
+    processEvents();
+    mainTabs->setCurrentIndex(moduleTab);
+    processEvents();
+    EXPECT_EQ(entries("ListBox_AA"), (QStringList{u"南区"_qs, u"西区"_qs, u"中区"_qs}));
+    EXPECT_EQ(entries("ListBox_AB"), QStringList{u"北区"_qs});
 }
 
 TEST_F(ReadplanTest, SubmissionPageWaitsForMasterReadingsAndSubmitsOnce)
