@@ -63,9 +63,14 @@ std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what)
     return date;
 }
 
+bool noDateTyped(const QLineEdit *edit)
+{
+    return !edit->text().contains(QRegularExpression(QStringLiteral("[0-9]")));
+}
+
 std::optional<QString> optionalDate(QLineEdit *edit, const QString &what)
 {
-    if (!edit->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
+    if (noDateTyped(edit))
         return QString();
     const std::optional<QDate> date = checkedDate(edit, what);
     if (!date)

@@ -27,6 +27,9 @@ std::optional<QDate> typedDate(const QString &text);
 // typedDate(), or the tip "请输入正确的<what>！" with the box focused and nullopt.
 std::optional<QDate> checkedDate(QLineEdit *edit, const QString &what);
 
+// The box holds no digit: no date was typed or picked (the mask's "/" alone).
+bool noDateTyped(const QLineEdit *edit);
+
 // The date of an optional date box in the short date format, or an empty text when the
 // box holds no digit (no date); or the tip of checkedDate() with the box focused and
 // nullopt when it holds no calendar date.

@@ -141,6 +141,9 @@ void TMeterintakeFrm::createIntakePage()
     form->addRow(QStringLiteral("最大示数："), Edit_AC = newEdit(Pan_A, "Edit_AC"));
     form->addRow(QStringLiteral("初始日期："), DtEdit_AA = newDateEdit(Pan_A, "DtEdit_AA"));
     form->addRow(QStringLiteral("校验日期："), DtEdit_AB = newDateEdit(Pan_A, "DtEdit_AB"));
+    // The next calibration is the clerk's choice: the box starts without a date (today's,
+    // the day of the intake, is no choice and is refused).
+    DtEdit_AB->clear();
     form->addRow(QStringLiteral("开始表号："), Edit_AD = newEdit(Pan_A, "Edit_AD"));
     form->addRow(QStringLiteral("添加只数："), Edit_AE = newEdit(Pan_A, "Edit_AE"));
     form->addRow(QStringLiteral("生产厂家："), Edit_AF = newEdit(Pan_A, "Edit_AF"));
@@ -290,12 +293,12 @@ void TMeterintakeFrm::Bt_AAClick()
     }
     if (!readingsChecked(Edit_AB, Edit_AC))
         return;
-    if (trimmedText(DtEdit_AB) == shortDate(workstation::today())) {
+    if (noDateTyped(DtEdit_AB) || trimmedText(DtEdit_AB) == shortDate(workstation::today())) {
         showTip(QStringLiteral("请选择水表下次需要校验的日期！"));
         DtEdit_AB->setFocus();
         return;
     }
-    // A date left empty is stored as none, as 信息修改 stores it.
+    // An initial date left empty is stored as none, as 信息修改 stores it.
     const std::optional<QString> initialDate = optionalDate(DtEdit_AA, QStringLiteral("初始日期"));
     if (!initialDate)
         return;

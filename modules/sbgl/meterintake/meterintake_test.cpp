@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,29 @@ TEST_F(MeterintakeTest, OpensWithTheMetersInStockByModelThenNumber)
     EXPECT_EQ(cell(stock, 1, 2), QStringLiteral("A9"));
     EXPECT_EQ(combo("CmbBox_AA")->count(), 2);
     EXPECT_TRUE(combo("CmbBox_AA")->currentText().isEmpty());
+}
+
+// The calibration date starts without a date: the intake's own check refuses today's,
+// so a box filled with it would refuse every delivery the clerk did not change it for.
+// Once a date is chosen it stays for the next delivery.
+TEST_F(MeterintakeTest, TheCalibrationDateStartsEmptyAndIsChosenOnce)
+{
+    EXPECT_FALSE(edit("DtEdit_AB")->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        << edit("DtEdit_AB")->text().toStdString();
+    EXPECT_EQ(edit("DtEdit_AA")->text(), today()) << "the initial date is today's";
+
+    fillDelivery(QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("1"));
+    edit("DtEdit_AB")->clear();
+    m_dialogs.clear();
+    click("Bt_AA");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QStringLiteral("请选择水表下次需要校验的日期！")});
+    EXPECT_TRUE(meters().isEmpty());
+
+    edit("DtEdit_AB")->setText(QStringLiteral("2030/06/01"));
+    m_dialogs.clear();
+    click("Bt_AA");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QStringLiteral("水表已经成功添加入库！本次入库1只。")});
+    EXPECT_EQ(edit("DtEdit_AB")->text(), QStringLiteral("2030/06/01"));
 }
 
 TEST_F(MeterintakeTest, NumbersADeliveryAndRefusesTheNumbersPresent)
@@ -195,6 +219,8 @@ TEST_F(MeterintakeTest, RefusesADeliveryBeforeWritingAnything)
          "Edit_AD"},
         {"no count", "Edit_AE", QString(), QStringLiteral("请输入需要添加的水表数！"), "Edit_AE"},
         {"calibration date left at today", "DtEdit_AB", today(),
+         QStringLiteral("请选择水表下次需要校验的日期！"), "DtEdit_AB"},
+        {"no calibration date chosen", "DtEdit_AB", QString(),
          QStringLiteral("请选择水表下次需要校验的日期！"), "DtEdit_AB"},
         {"a suffix that would wrap round", "Edit_AD", QStringLiteral("98"),
          meterstock::suffixOverflowMessage(), "Edit_AD"},
@@ -393,7 +419,9 @@ TEST_F(MeterintakeTest, TheStockListFollowsTheEditsAndDeletionsOfThisScreen)
     EXPECT_EQ(cell(stock, 1, 1), QStringLiteral("S1"));
 }
 
-TEST_F(MeterintakeTest, ADeliveryWithoutDatesIsTakenInWithNone)
+// The initial date may be left out (stored as none); the next calibration date is
+// chosen for every delivery.
+TEST_F(MeterintakeTest, ADeliveryWithoutAnInitialDateIsTakenInWithNone)
 {
     const struct
     {
@@ -402,9 +430,9 @@ TEST_F(MeterintakeTest, ADeliveryWithoutDatesIsTakenInWithNone)
         const char *message;
         const char *stored; // 初始日期|校验日期 of the meter, none when refused
     } cases[] = {
-        {"2024/03/01", "", "水表已经成功添加入库！本次入库1只。", "2024/03/01|"},
+        {"2024/03/01", "", "请选择水表下次需要校验的日期！", nullptr},
         {"", "2030/03/01", "水表已经成功添加入库！本次入库1只。", "|2030/03/01"},
-        {"", "", "水表已经成功添加入库！本次入库1只。", "|"},
+        {"", "", "请选择水表下次需要校验的日期！", nullptr},
         {"2024/03/01", "2031/02/30", "请输入正确的校验日期！", nullptr},
         {"2024/13/01", "2030/03/01", "请输入正确的初始日期！", nullptr},
     };
