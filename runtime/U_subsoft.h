@@ -125,6 +125,9 @@ bool OpenAndFillGrid(const QString &operatorName, db::Query &query, const QStrin
 void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension);
 // The caption of the save dialog of every export.
 QString exportDialogCaption();
+// The file type the save dialog of every export offers: what ExportGridToText writes
+// (comma-separated text, ".txt" added to the name), not a spreadsheet.
+QString exportFileFilter();
 
 int ShowMessageBox(const QString &text, const QString &caption, int flags);
 int ShowTipBox(const QString &text, int flags);

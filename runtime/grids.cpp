@@ -121,6 +121,11 @@ QString exportDialogCaption()
     return QStringLiteral("保存文件");
 }
 
+QString exportFileFilter()
+{
+    return QStringLiteral("逗号分隔的文本文件（文件名后加.txt） (*.txt)");
+}
+
 void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension)
 {
     QString content;

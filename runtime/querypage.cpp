@@ -159,10 +159,9 @@ void showQuery(const QString &operatorName, db::Query &query, const QString &sta
     FillGridFromDataSet(query, grid);
 }
 
-void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,
-                bool addXls)
+void exportGrid(ui::StringGrid *grid, const QString &proposedName, bool addXls)
 {
-    QString name = ui::saveFileName(exportDialogCaption(), proposedName, filter);
+    QString name = ui::saveFileName(exportDialogCaption(), proposedName, exportFileFilter());
     if (name.isEmpty())
         return;
     if (addXls && QFileInfo(name).suffix().isEmpty())

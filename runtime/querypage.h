@@ -92,11 +92,10 @@ void emptyRows(ui::StringGrid *grid);
 void showQuery(const QString &operatorName, db::Query &query, const QString &statement,
                ui::StringGrid *grid);
 
-// The export of a list: the save dialog (exportDialogCaption(), filter, proposed name); on a
-// confirmed name, ".xls" appended when addXls and the name has no extension, then
-// ExportGridToText (which appends ".txt" and says so). Cancelling does nothing.
-void exportGrid(ui::StringGrid *grid, const QString &filter, const QString &proposedName,
-                bool addXls);
+// The export of a list: the save dialog (exportDialogCaption(), exportFileFilter(), proposed
+// name); on a confirmed name, ".xls" appended when addXls and the name has no extension,
+// then ExportGridToText (which appends ".txt" and says so). Cancelling does nothing.
+void exportGrid(ui::StringGrid *grid, const QString &proposedName, bool addXls);
 
 // A column picked from a fixed list: the text, or an empty text when it is not one of
 // columns (so that only the screen's own choices ever stand in a statement).

@@ -80,9 +80,9 @@ void appendTotalRow(ui::StringGrid *grid,
         grid->setCell(column, row, text);
 }
 
-void exportGridThroughDialog(ui::StringGrid *grid, const QString &filter)
+void exportGridThroughDialog(ui::StringGrid *grid)
 {
-    const QString name = ui::saveFileName(exportDialogCaption(), QString(), filter);
+    const QString name = ui::saveFileName(exportDialogCaption(), QString(), exportFileFilter());
     if (name.isEmpty())
         return;
     ExportGridToText(grid, name);

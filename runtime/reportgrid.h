@@ -40,6 +40,6 @@ void appendTotalRow(ui::StringGrid *grid,
                     std::initializer_list<std::pair<int, QString>> cells);
 
 // The export buttons: asks for a file name in the save dialog (exportDialogCaption(),
-// filter in Qt's form, e.g. "All files (*.xls)"); on OK writes the grid to that name
-// with ".txt" appended and says so. A cancelled dialog exports nothing.
-void exportGridThroughDialog(ui::StringGrid *grid, const QString &filter);
+// exportFileFilter()); on OK writes the grid to that name with ".txt" appended and says
+// so. A cancelled dialog exports nothing.
+void exportGridThroughDialog(ui::StringGrid *grid);

@@ -115,8 +115,7 @@ TEST(QtTranslations, TheSaveDialogListsTypesAndDatesInChinese)
     });
     poll.start();
     ui::StringGrid grid;
-    querypage::exportGrid(&grid, QStringLiteral("All files (*.xls)"),
-                          folder.filePath(QStringLiteral("列表")), true);
+    querypage::exportGrid(&grid, folder.filePath(QStringLiteral("列表")), true);
 
     EXPECT_EQ(type, QStringLiteral("文件夹"));
     const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -379,7 +378,7 @@ TEST(Messages, CaptionsAreTheSystems)
     EXPECT_TRUE(dialogs.messages().last().flags & ui::MbIconError);
 
     ui::StringGrid grid;
-    querypage::exportGrid(&grid, QStringLiteral("All files (*.xls)"), QString(), true);
+    querypage::exportGrid(&grid, QString(), true);
     EXPECT_EQ(dialogs.fileDialogCaptions(), QStringList{QStringLiteral("保存文件")});
 }
 

@@ -2,11 +2,14 @@
 // or a meter up by a column the operator picks (the column box is pick-only and offers
 // exactly its fixed columns; a text that is not one of them, forced into the box as if
 // it had been typed, is refused on screen and never stands in a statement as a column
-// name).
+// name), and the export buttons (the save dialog offers the comma-separated text file
+// that is written, not a spreadsheet).
 
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -130,6 +133,58 @@ TEST_F(ScreensTest, AColumnComesOnlyFromTheBoxsFixedList)
                          QStringLiteral("select count(*) from C_操作日志 where 备注 like "
                                         "'%1=1%'")),
                   QStringLiteral("0"));
+    }
+}
+
+struct ExportButton
+{
+    const char *library;
+    const char *form;
+    const char *button;
+    const char *chosen;  // the name chosen in the save dialog
+    const char *written; // the file written
+};
+
+TEST_F(ScreensTest, ExportsOfferTheTextFileTheyWrite)
+{
+    const ExportButton buttons[] = {
+        {"dtsf/handover.so", "HandoverFrm", "Bt_BB", "交接", "交接.txt"},
+        {"csgl/volentry.so", "VolentryFrm", "Bt_AB", "用户", "用户.txt"},
+        {"csgl/volentry.so", "VolentryFrm", "Bt_BC", "总表", "总表.xls.txt"},
+        {"cwgl/plantreport.so", "PlantreportFrm", "Bt_B", "经营.xls", "经营.xls.txt"},
+        {"cwgl/chargestats.so", "ChargestatsFrm", "Bt_B", "统计", "统计.txt"},
+        {"cwgl/chargestats.so", "ChargestatsFrm", "bsSkinButton1", "明细", "明细.txt"},
+        {"cwgl/depositstats.so", "DepositstatsFrm", "Bt_B", "余额统计", "余额统计.txt"},
+        {"cwgl/depositstats.so", "DepositstatsFrm", "bsSkinButton1", "余额明细", "余额明细.txt"},
+        {"cwgl/masterrevenue.so", "MasterrevenueFrm", "Bt_B", "收益", "收益.txt"},
+        {"sjcx/arrearsview.so", "ArrearsviewFrm", "Bt_AC", "欠费", "欠费.txt"},
+        {"sjcx/arrearsview.so", "ArrearsviewFrm", "bsSkinButton1", "计划欠费", "计划欠费.txt"},
+        {"sjcx/depositview.so", "DepositviewFrm", "Bt_C", "预存", "预存.xls.txt"},
+        {"sjcx/depositview.so", "DepositviewFrm", "bsSkinButton3", "不足", "不足.xls.txt"},
+        {"sjcx/paymentview.so", "PaymentviewFrm", "Bt_C", "交费", "交费.xls.txt"},
+    };
+    const QDir folder(m_folder.path());
+    for (const ExportButton &b : buttons) {
+        SCOPED_TRACE(std::string(b.library) + " " + b.button);
+        ModuleHost host;
+        ASSERT_TRUE(host.load(QString::fromLatin1(b.library)));
+        QWidget *page = host.open(&m_database.connection(), QStringLiteral("admin"));
+        ASSERT_NE(widget<QWidget>(page, QString::fromLatin1(b.form)), nullptr);
+        auto *button = widget<QPushButton>(page, QString::fromLatin1(b.button));
+        ASSERT_NE(button, nullptr);
+        const QStringList filtersBefore = m_dialogs.fileDialogFilters();
+        m_dialogs.queueFileName(folder.filePath(QString::fromUtf8(b.chosen)));
+        m_dialogs.clear();
+        button->click();
+        processEvents();
+        ASSERT_EQ(m_dialogs.fileDialogFilters().size(), filtersBefore.size() + 1);
+        const QString filter = m_dialogs.fileDialogFilters().last();
+        EXPECT_TRUE(filter.endsWith(QStringLiteral("(*.txt)"))) << filter.toStdString();
+        EXPECT_FALSE(filter.contains(QStringLiteral("xls"), Qt::CaseInsensitive)
+                     || filter.contains(QStringLiteral("excel"), Qt::CaseInsensitive))
+            << filter.toStdString();
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{QStringLiteral("信息导出成功！")});
+        EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromUtf8(b.written))));
     }
 }
 

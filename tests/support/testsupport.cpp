@@ -235,9 +235,10 @@ QVariant DialogResponder::input(const QString &, const QString &, const QString 
 }
 
 QString DialogResponder::fileName(const QString &, const QString &caption, const QString &,
-                                  const QString &)
+                                  const QString &filter)
 {
     m_fileDialogCaptions << caption;
+    m_fileDialogFilters << filter;
     if (m_fileNames.empty())
         return {};
     const QString answer = m_fileNames.front();

@@ -152,8 +152,9 @@ public:
     QString lastMessage() const;
     void clear() { m_messages.clear(); }
     QStringList printJobs() const { return m_printJobs; }
-    // The caption of every file dialog asked for.
+    // The caption and the file types of every file dialog asked for.
     QStringList fileDialogCaptions() const { return m_fileDialogCaptions; }
+    QStringList fileDialogFilters() const { return m_fileDialogFilters; }
     // The page model of every receipt job that printed (receipts::pagesFromVariant).
     const QVariantList &receiptJobs() const { return m_receiptJobs; }
 
@@ -175,6 +176,7 @@ private:
     std::deque<QVariant> m_inputs;
     std::deque<QString> m_fileNames;
     QStringList m_fileDialogCaptions;
+    QStringList m_fileDialogFilters;
     QString m_printFile;
     std::function<void()> m_printHook;
     std::function<void()> m_messageHook;

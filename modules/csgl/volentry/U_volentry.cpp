@@ -481,7 +481,7 @@ void TVolentryFrm::Bt_ABClick()
 void TVolentryFrm::exportGrid(ui::StringGrid *grid, const QString &proposed,
                               bool defaultExtension)
 {
-    querypage::exportGrid(grid, QStringLiteral("All files (*.xls)"), proposed, defaultExtension);
+    querypage::exportGrid(grid, proposed, defaultExtension);
 }
 
 // --- Billing lock ---------------------------------------------------------------

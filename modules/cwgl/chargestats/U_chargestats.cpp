@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kExportFilter = QStringLiteral("All files (*.xls)");
 constexpr int kSummaryAmountColumn = 4;
 constexpr int kDetailAmountColumn = 7;
 
@@ -134,12 +133,12 @@ void TChargestatsFrm::SGrid_AClick()
 
 void TChargestatsFrm::Bt_BClick()
 {
-    exportGridThroughDialog(SGrid_A, kExportFilter);
+    exportGridThroughDialog(SGrid_A);
 }
 
 void TChargestatsFrm::bsSkinButton1Click()
 {
-    exportGridThroughDialog(SGrid_B, kExportFilter);
+    exportGridThroughDialog(SGrid_B);
 }
 
 void TChargestatsFrm::Bt_CClick()

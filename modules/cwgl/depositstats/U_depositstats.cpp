@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kExportFilter = QStringLiteral("All files (*.xls)");
 constexpr int kGroupTotalColumn = 2;
 constexpr int kBalanceColumn = 3;
 
@@ -112,12 +111,12 @@ void TDepositstatsFrm::SGrid_AClick()
 
 void TDepositstatsFrm::Bt_BClick()
 {
-    exportGridThroughDialog(SGrid_A, kExportFilter);
+    exportGridThroughDialog(SGrid_A);
 }
 
 void TDepositstatsFrm::bsSkinButton1Click()
 {
-    exportGridThroughDialog(SGrid_B, kExportFilter);
+    exportGridThroughDialog(SGrid_B);
 }
 
 void TDepositstatsFrm::Bt_CClick()

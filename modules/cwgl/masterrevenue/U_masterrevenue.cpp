@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kExportFilter = QStringLiteral("All files (*.xls)");
 constexpr int kGroupColumn = 1;
 constexpr int kPlanColumn = 2;
 constexpr int kAdjustmentColumn = 17;
@@ -130,7 +129,7 @@ void TMasterrevenueFrm::Bt_AClick()
 
 void TMasterrevenueFrm::Bt_BClick()
 {
-    exportGridThroughDialog(SGrid_A, kExportFilter);
+    exportGridThroughDialog(SGrid_A);
 }
 
 void TMasterrevenueFrm::Bt_CClick()

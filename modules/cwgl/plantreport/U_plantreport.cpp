@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString kExportFilter = QStringLiteral("All files (*.xls)");
 
 // The listing of a plan: the group, then the column pair of each category that the
 // plan's own summary table has, then the fixed figures.
@@ -118,7 +117,7 @@ void TPlantreportFrm::Bt_AClick()
 
 void TPlantreportFrm::Bt_BClick()
 {
-    exportGridThroughDialog(SGrid_A, kExportFilter);
+    exportGridThroughDialog(SGrid_A);
 }
 
 void TPlantreportFrm::Bt_CClick()

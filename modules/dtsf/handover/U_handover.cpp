@@ -137,7 +137,7 @@ void THandoverFrm::Bt_BCClick()
 
 void THandoverFrm::Bt_BBClick()
 {
-    exportGridThroughDialog(SGrid_B, QStringLiteral("Excel 文件 (*.xls)"));
+    exportGridThroughDialog(SGrid_B);
 }
 
 void THandoverFrm::Bt_BAClick()

@@ -42,7 +42,6 @@ const QStringList kDesignedHeadings = {
     QStringLiteral("滞纳金"), QStringLiteral("开票金额"), QStringLiteral("累积欠费"),
     QStringLiteral("管理人员"), QStringLiteral("报修电话"), QStringLiteral("时间跨度")};
 
-const QString kExportFilter = QStringLiteral("excel 文件 (*.xls)");
 const QString kExportName = QStringLiteral("欠费用户明细");
 
 QString arrearsSelect(const QString &condition)
@@ -216,12 +215,12 @@ void TArrearsviewFrm::Bt_BAClick()
 
 void TArrearsviewFrm::Bt_ACClick()
 {
-    exportGrid(SGrid_A, kExportFilter, kExportName, false);
+    exportGrid(SGrid_A, kExportName, false);
 }
 
 void TArrearsviewFrm::bsSkinButton1Click()
 {
-    exportGrid(SGrid_B, kExportFilter, kExportName, false);
+    exportGrid(SGrid_B, kExportName, false);
 }
 
 void TArrearsviewFrm::Bt_ABClick()

@@ -22,7 +22,6 @@ using namespace querypage;
 namespace {
 
 const QStringList kSearchColumns = {QStringLiteral("用户编号"), QStringLiteral("户主姓名")};
-const QString kExportFilter = QStringLiteral("Excel 文件 (*.xls)");
 
 QString balanceList(const QString &condition)
 {
@@ -195,12 +194,12 @@ void TDepositviewFrm::Bt_FxClick()
 
 void TDepositviewFrm::Bt_CClick()
 {
-    exportGrid(SGrid_A, kExportFilter, QStringLiteral("用户预存余额明细"), true);
+    exportGrid(SGrid_A, QStringLiteral("用户预存余额明细"), true);
 }
 
 void TDepositviewFrm::bsSkinButton3Click()
 {
-    exportGrid(SGrid_C, kExportFilter, QStringLiteral("预存不足用户信息"), true);
+    exportGrid(SGrid_C, QStringLiteral("预存不足用户信息"), true);
 }
 
 void TDepositviewFrm::Bt_ABClick()

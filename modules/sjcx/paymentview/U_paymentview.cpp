@@ -153,7 +153,7 @@ void TPaymentviewFrm::SGrid_AClick()
 
 void TPaymentviewFrm::Bt_CClick()
 {
-    exportGrid(SGrid_B, QStringLiteral("Excel 文件 (*.xls)"), QStringLiteral("用户交费明细"), true);
+    exportGrid(SGrid_B, QStringLiteral("用户交费明细"), true);
 }
 
 void TPaymentviewFrm::Bt_ABClick()
