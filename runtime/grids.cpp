@@ -144,11 +144,13 @@ void ExportGridToText(ui::StringGrid *grid, const QString &pathWithoutExtension)
 
 int ShowMessageBox(const QString &text, const QString &caption, int flags)
 {
+    progress::beforeMessage();
     return ui::messageBox(text, caption, flags);
 }
 
 int ShowTipBox(const QString &text, int flags)
 {
+    progress::beforeMessage();
     return ui::messageBox(text, QStringLiteral("提示"), flags);
 }
 

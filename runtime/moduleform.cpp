@@ -1,6 +1,7 @@
 #include "runtime/moduleform.h"
 
 #include "runtime/U_subsoft.h"
+#include "runtime/progress.h"
 #include "runtime/servererrors.h"
 
 #include "platform/db/dberror.h"
@@ -83,10 +84,13 @@ void ModuleForm::guarded(const std::function<void()> &handler)
         // The operator's own input: a hint what to change, not an error box.
         ShowTipBox(refusal.message(), ui::MbOk);
     } catch (const db::DbError &error) {
+        progress::beforeMessage();
         ui::showErrorBox(serverErrorMessage(error, committedChanges() > changes));
     } catch (const std::exception &error) {
+        progress::beforeMessage();
         ui::showErrorBox(QString::fromStdString(error.what()));
     } catch (...) {
+        progress::beforeMessage();
         ui::showErrorBox(QStringLiteral("未知错误"));
     }
 }

@@ -116,8 +116,12 @@ Work::Work(const QString &what, std::chrono::milliseconds quietWait)
 
 bool Work::ensureDialog()
 {
-    if (m_dialog)
+    if (m_dialog) {
+        // Closed for a message meanwhile: the work goes on, and says so again.
+        if (!m_dialog->isVisible())
+            m_dialog->show();
         return true;
+    }
     // Without a screen (a batch program) the work runs all the same.
     if (!m_started || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
@@ -213,6 +217,8 @@ void Work::wait(const std::function<void()> &piece)
     if (m_dialog || done.wait_for(m_quietWait) != std::future_status::ready) {
         if (!m_dialog)
             showText(m_what + QStringLiteral("……请稍候"), 0, 0);
+        else
+            ensureDialog();
         if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             loop.exec();
@@ -261,6 +267,14 @@ void waitForServer(const std::function<void()> &send)
     }
     Work wait(QStringLiteral("等待数据库服务器响应"), kQuietServerWait);
     wait.wait(send);
+}
+
+void beforeMessage()
+{
+    for (Work *work = t_current; work; work = work->m_outer) {
+        if (work->m_dialog)
+            work->m_dialog->hide();
+    }
 }
 
 bool busy()

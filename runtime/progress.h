@@ -54,6 +54,7 @@ public:
 
 private:
     friend void waitForServer(const std::function<void()> &send);
+    friend void beforeMessage();
     // The wait for one statement: not registered as work, quiet for longer.
     explicit Work(const QString &what, std::chrono::milliseconds quietWait);
 
@@ -89,6 +90,13 @@ QString listCaption(const QWidget *widget);
 // that has stopped answering is thus seen at once, not only when the time-out ends
 // the action. Off the window's thread, or without windows, send simply runs.
 void waitForServer(const std::function<void()> &send);
+
+// A message box is about to show: the dialogs of the work the current thread is inside
+// close first, so that no "请稍候" stands behind a refusal or a success as if the work
+// were still going on. Work that goes on after the message shows its dialog again.
+// The system's message helpers (ShowMessageBox, ShowTipBox, the error box of a handler)
+// call it.
+void beforeMessage();
 
 // Some long work is running (a part is on its way, the dialog is up).
 bool busy();

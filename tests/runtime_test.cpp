@@ -557,3 +557,36 @@ TEST(LongWork, ASecondStartOfTheSameWorkIsRefusedWhileItRuns)
                          QStringLiteral("组"));
     EXPECT_TRUE(later.started()) << "the work may start again once it ended";
 }
+
+// A message shown while long work is still in scope (its success, a refusal, a question
+// between its parts) stands alone: the "请稍候" dialog closes first, and comes back when
+// the work goes on.
+TEST(LongWork, AMessageClosesTheProgressDialogFirst)
+{
+    testsupport::DialogResponder dialogs;
+    const auto progressShows = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("ProgressDlg") && widget->isVisible())
+                return true;
+        }
+        return false;
+    };
+    progress::Work work(QStringLiteral("提交 2017N01_2017N02"),
+                        QStringLiteral("提交抄表计划[2017N01_2017N02]"), 3, QStringLiteral("步"));
+    {
+        progress::Work inner(QStringLiteral("查询 2017N01_2017N02"), QStringLiteral("查询"), 2,
+                             QStringLiteral("组"));
+        ASSERT_TRUE(progressShows());
+        ShowMessageBox(QStringLiteral("继续吗？"), QStringLiteral("提示"), ui::MbYesNo);
+        EXPECT_FALSE(dialogs.messages().last().progressShown) << "inner and outer work alike";
+        inner.advance(1);
+        EXPECT_TRUE(progressShows());
+    }
+    work.advance(3);
+    ASSERT_TRUE(progressShows());
+    showTip(QStringLiteral("计划[2017N01_2017N02]提交成功,该计划完全终结！"));
+    EXPECT_FALSE(dialogs.messages().last().progressShown);
+    EXPECT_FALSE(progressShows());
+    work.wait([] {});
+    EXPECT_TRUE(progressShows()) << "the work's wait shows it again";
+}

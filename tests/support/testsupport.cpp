@@ -214,7 +214,10 @@ QString DialogResponder::lastMessage() const
 
 int DialogResponder::message(const QString &text, const QString &caption, int flags)
 {
-    m_messages.append({text, caption, flags});
+    bool progressShown = false;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        progressShown |= widget->objectName() == QStringLiteral("ProgressDlg") && widget->isVisible();
+    m_messages.append({text, caption, flags, progressShown});
     if (m_messageHook)
         std::exchange(m_messageHook, {})();
     if (!m_messageAnswers.empty()) {

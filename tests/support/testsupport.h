@@ -113,6 +113,7 @@ struct ShownMessage
     QString text;
     QString caption;
     int flags;
+    bool progressShown = false; // a progress dialog ("请稍候") was showing behind it
 };
 
 // Answers every message box, input box, file dialog and print job of the process

@@ -330,6 +330,8 @@ TEST_F(ReadplanTest, SubmissionPageWaitsForMasterReadingsAndSubmitsOnce)
     m_dialogs.clear();
     click("Bt_CA");
     EXPECT_EQ(m_dialogs.lastMessage(), u"计划[2017N03_2017N04]提交成功,该计划完全终结！"_qs);
+    EXPECT_FALSE(m_dialogs.messages().last().progressShown)
+        << "the success stands alone, not over the submission's \"请稍候\"";
     EXPECT_EQ(planState(u"2017N03_2017N04"_qs), u"完成"_qs);
     EXPECT_EQ(gridColumn("SGrid_B", 1), QStringList{u"2017N05_2017N05"_qs});
     EXPECT_TRUE(control("Edit_CA")->text().isEmpty());

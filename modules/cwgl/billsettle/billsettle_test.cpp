@@ -174,6 +174,8 @@ TEST_F(BillsettleTest, SettlesTheLockedGroupsByTheFormula)
     EXPECT_EQ(cell(grid, 2, 1), u"8"_qs);
     EXPECT_EQ(cell(grid, 1, 2), u"合计"_qs);
     EXPECT_EQ(m_dialogs.lastMessage(), u"抄表计划[%1]水费结算成功！"_qs.arg(kPlan));
+    EXPECT_FALSE(m_dialogs.messages().last().progressShown)
+        << "the success stands alone, not over the settlement's \"请稍候\"";
 }
 
 // A city's plan is settled in parts of groups: each part must bill its own rows as the
