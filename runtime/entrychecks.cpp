@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -172,6 +173,24 @@ bool checkFields(std::initializer_list<Field> fields)
         }
     }
     return true;
+}
+
+bool checkFilled(const QString &message, std::initializer_list<Required> fields)
+{
+    QStringList empty;
+    const QWidget *first = nullptr;
+    for (const Required &field : fields) {
+        if (!text(field.control).isEmpty())
+            continue;
+        empty << field.caption;
+        if (!first)
+            first = field.control;
+    }
+    if (!first)
+        return true;
+    showTip(message + QStringLiteral("\n没有填写：") + empty.join(u'、'));
+    const_cast<QWidget *>(first)->setFocus();
+    return false;
 }
 
 } // namespace entry

@@ -80,6 +80,17 @@ std::optional<QString> problem(const Field &field);
 // on its control and returns false. True when every field passes.
 bool checkFields(std::initializer_list<Field> fields);
 
+// A field that may not be left empty, and its name in the message.
+struct Required
+{
+    const QWidget *control;
+    QString caption;
+};
+// The module's own message for empty fields, naming them: when any of fields is empty
+// (text()), shows message and below it "没有填写：<caption>、<caption>" (caption "提示"),
+// puts the focus on the first empty one and returns false. True when all are filled.
+bool checkFilled(const QString &message, std::initializer_list<Required> fields);
+
 // A money box that the screen fills in advance (a fee from the order, a "0") takes its
 // whole text as selected when it gets the focus by a click, as it already does by Tab:
 // what the cashier types then replaces the amount instead of being appended to it

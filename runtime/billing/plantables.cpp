@@ -1044,6 +1044,13 @@ QString missingMasterReadingsNotice(const Plan &plan)
            + QStringLiteral("]下还有一些总表没有输入水表示数!");
 }
 
+QString noFirstLevelMastersMessage(const Plan &plan, const QString &screen)
+{
+    return QStringLiteral("抄表计划[%1]所抄的总表中没有一级总表，%2中没有可以列出的总表：只有总表"
+                          "性质为“一级总表”的总表在生成抄表计划时进入%2。")
+        .arg(plan.name(), screen);
+}
+
 QString volumeSummary(const Plan &plan, const QStringList &categories)
 {
     const QString bills = plan.billTable();

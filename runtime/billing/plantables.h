@@ -309,6 +309,10 @@ QString unreadCondition(const QString &alias);
 QString missingMasterReadings(const Plan &plan);
 // The notice for them: "本期计划[<plan>]下还有一些总表没有输入水表示数!" (caption "提示!").
 QString missingMasterReadingsNotice(const Plan &plan);
+// Why a plan's master-meter list (总表水量录入) or its report by group (经营报表,
+// 收益报表), named by screen, is empty: only first-level master meters ("一级总表")
+// enter a plan, and its groups have none.
+QString noFirstLevelMastersMessage(const Plan &plan, const QString &screen);
 
 // The volume summary into CB_<plan>_B, one batch: per group and category the volume
 // (read volume and the extra volume the bill applies, readingcharge.h)

@@ -556,6 +556,8 @@ void TVolentryFrm::Bt_BAClick()
     FillGridFromDataSet(*pQuery, SGrid_B);
     rememberSaved(m_masters);
     m_masterPlan = plan;
+    if (pQuery->isEmpty())
+        showTip(billing::noFirstLevelMastersMessage(*plan, QStringLiteral("总表水量录入")));
 }
 
 bool TVolentryFrm::SGrid_BKeyPress(QKeyEvent *event)

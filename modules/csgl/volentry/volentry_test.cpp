@@ -477,6 +477,31 @@ TEST_F(VolentryTest, QuotesInPlanAndGroupStayLiteralsAndTheLoadedPlanIsWritten)
     EXPECT_EQ(scalar(c, u"select 本期示数 from CB_2017N03_2017N03_A"_qs), u"0"_qs);
 }
 
+// Only first-level master meters enter a plan: a plan whose groups have none has an
+// empty master-meter list, and says why.
+TEST_F(VolentryTest, AnEmptyMasterListSaysThatThePlanHasNoFirstLevelMaster)
+{
+    db::Connection &c = m_database.checker();
+    addMasters(c, {{u"西区"_qs, u"X1"_qs, u"钱工"_qs, u"水井总表"_qs}});
+    addAccounts(c, {account(u"M30"_qs, u"西区"_qs, u"居民"_qs, u"0"_qs, 1)});
+    ASSERT_TRUE(makePlan(c, u"2017N03_2017N03"_qs, {u"西区"_qs}, 3, 3));
+    m_host.tabs()->clear();
+    m_page = m_host.open(&m_database.connection(), u"admin"_qs);
+    showPage("Sheet_B");
+    box("CmbBox_BA")->setCurrentIndex(box("CmbBox_BA")->findText(u"2017N03_2017N03"_qs));
+    m_dialogs.clear();
+    click("Bt_BA");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"抄表计划[2017N03_2017N03]所抄的总表中没有一级总表，总表水量录入中没有可以列出的总表：只有总表性质为“一级总表”的总表在生成抄表计划时进入总表水量录入。"_qs});
+    EXPECT_EQ(gridRowCount(grid("SGrid_B")), 2);
+
+    // A plan with first-level master meters lists them without a word.
+    box("CmbBox_BA")->setCurrentIndex(box("CmbBox_BA")->findText(kPlan));
+    m_dialogs.clear();
+    click("Bt_BA");
+    EXPECT_TRUE(m_dialogs.messages().isEmpty());
+    EXPECT_EQ(gridRowCount(grid("SGrid_B")), 5);
+}
+
 TEST_F(VolentryTest, MasterReadingsGiveSupplyTotalsAndExportNamesTheFile)
 {
     const QString masters = u"CB_2016N11_2017N02_C"_qs;

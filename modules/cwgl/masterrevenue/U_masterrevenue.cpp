@@ -125,6 +125,8 @@ void TMasterrevenueFrm::Bt_AClick()
         return;
     }
     FillGridFromDataSet(*pQuery, SGrid_A);
+    if (pQuery->isEmpty())
+        showTip(billing::noFirstLevelMastersMessage(*plan, QStringLiteral("收益报表")));
 }
 
 void TMasterrevenueFrm::Bt_BClick()

@@ -84,6 +84,24 @@ protected:
     std::optional<billing::Plan> m_plan;
 };
 
+// A plan whose groups have no first-level master meter gives an empty report, and says
+// why.
+TEST_F(MasterrevenueTest, AnEmptyReportSaysThatThePlanHasNoFirstLevelMaster)
+{
+    db::Connection &c = m_database.checker();
+    addMasters(c, {{u"G3"_qs, u"J3"_qs, u"赵工"_qs, u"水井总表"_qs}});
+    addAccounts(c, {{u"U6"_qs, u"M6"_qs, u"G3"_qs, u"居民"_qs}});
+    ASSERT_TRUE(makePlan(c, u"2017N06_2017N06"_qs, {u"G3"_qs}, 6, 6));
+    m_host.tabs()->clear();
+    m_page = m_host.open(&m_database.connection(), u"admin"_qs);
+    auto *box = control<QComboBox>("CmbBox_A");
+    box->setCurrentIndex(box->findText(u"2017N06_2017N06"_qs));
+    m_dialogs.clear();
+    click("Bt_A");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"抄表计划[2017N06_2017N06]所抄的总表中没有一级总表，收益报表中没有可以列出的总表：只有总表性质为“一级总表”的总表在生成抄表计划时进入收益报表。"_qs});
+    EXPECT_EQ(lines().size(), 2) << "the headings and one blank row";
+}
+
 TEST_F(MasterrevenueTest, ComputesThePayAndTakesTheLossAdjustment)
 {
     EXPECT_EQ(m_host.describe(), QStringLiteral("收益报表"));

@@ -113,6 +113,8 @@ void TPlantreportFrm::Bt_AClick()
     }
     run.open(*pQuery, listing(*plan, categories));
     FillGridFromDataSet(*pQuery, SGrid_A);
+    if (pQuery->isEmpty())
+        showTip(billing::noFirstLevelMastersMessage(*plan, QStringLiteral("经营报表")));
 }
 
 void TPlantreportFrm::Bt_BClick()

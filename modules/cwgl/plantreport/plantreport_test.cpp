@@ -152,6 +152,22 @@ TEST_F(PlantreportTest, ARecomputeRefusesAPlanSubmittedSinceItWasLookedUp)
     EXPECT_EQ(summary(), before);
 }
 
+// Only groups with a first-level master meter are reported: a plan whose groups have
+// none gives an empty report, and says why.
+TEST_F(PlantreportTest, AnEmptyReportSaysThatThePlanHasNoFirstLevelMaster)
+{
+    db::Connection &c = m_database.checker();
+    addMasters(c, {{u"G3"_qs, u"J3"_qs, u"赵工"_qs, u"水井总表"_qs}});
+    addAccounts(c, {{u"U6"_qs, u"M6"_qs, u"G3"_qs, u"居民"_qs}});
+    ASSERT_TRUE(makePlan(c, u"2017N06_2017N06"_qs, {u"G3"_qs}, 6, 6));
+    m_host.tabs()->clear();
+    m_page = m_host.open(&m_database.connection(), u"admin"_qs);
+    m_dialogs.clear();
+    report(u"2017N06_2017N06"_qs);
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList{u"抄表计划[2017N06_2017N06]所抄的总表中没有一级总表，经营报表中没有可以列出的总表：只有总表性质为“一级总表”的总表在生成抄表计划时进入经营报表。"_qs});
+    EXPECT_EQ(lines().size(), 2) << "the headings and one blank row";
+}
+
 TEST_F(PlantreportTest, ExportsTheReportAsGbkText)
 {
     QTemporaryDir dir;

@@ -623,13 +623,16 @@ bool TNewhookupFrm::commitSurvey(bool correction)
         ShowMessageBox(kPickAbove, QString(), ui::MbOk);
         return false;
     }
-    for (const QWidget *control : std::initializer_list<const QWidget *>{
-             f.group, f.place, f.size, f.base, f.result, f.surveyor, f.remark, f.date}) {
-        if (entry::text(control).isEmpty()) {
-            showTip(kSurveyIncomplete);
-            return false;
-        }
-    }
+    if (!entry::checkFilled(kSurveyIncomplete,
+                            {{f.group, QStringLiteral("所属总表")},
+                             {f.place, QStringLiteral("本组序号")},
+                             {f.size, QStringLiteral("水表口径")},
+                             {f.base, QStringLiteral("最小需量")},
+                             {f.result, QStringLiteral("勘查结果")},
+                             {f.surveyor, QStringLiteral("勘查人员")},
+                             {f.remark, QStringLiteral("勘查备注")},
+                             {f.date, QStringLiteral("勘查时间")}}))
+        return false;
     if (!entry::checkFields({{f.group, Rule::Text, QStringLiteral("所属总表"), 16},
                              {f.place, Rule::WholeNumber, QStringLiteral("本组序号")},
                              {f.size, Rule::Text, QStringLiteral("水表口径"), 20},
@@ -715,11 +718,12 @@ bool TNewhookupFrm::commitPayment(bool correction)
         showTip(kPickAbove);
         return false;
     }
-    if (anyEmpty({f.openingFee, f.materialFee, f.otherFee, f.advance})
-        || entry::text(f.cashier).isEmpty()) {
-        showTip(kSurveyIncomplete);
+    if (!entry::checkFilled(kSurveyIncomplete, {{f.openingFee, QStringLiteral("开户费用")},
+                                                {f.materialFee, QStringLiteral("材料费用")},
+                                                {f.otherFee, QStringLiteral("其他费用")},
+                                                {f.advance, QStringLiteral("预收费用")},
+                                                {f.cashier, QStringLiteral("收费人员")}}))
         return false;
-    }
     // Fees and advance are whole yuan: the advance is the journal's amount, and the
     // balance the archive keeps is the advance less the fees.
     if (!entry::checkFields({{f.openingFee, Rule::WholeYuan, QStringLiteral("开户费用"), 16},

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace testsupport;
 
 namespace {
@@ -412,6 +414,64 @@ TEST_F(NewhookupTest, EntriesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(stage(), QStringLiteral("归档"));
     EXPECT_EQ(scalar(checker(), QStringLiteral("select count(*) from G_抄表信息")),
               QStringLiteral("0"));
+}
+
+// A survey or a payment with a field left empty is refused naming what is missing.
+TEST_F(NewhookupTest, AnIncompleteSurveyOrPaymentNamesWhatIsMissing)
+{
+    const QString incomplete = QStringLiteral("勘查数据不完整，请把数据输入完整再提交！\n没有填写：");
+    struct Case
+    {
+        const char *label;
+        std::vector<const char *> emptied;
+        QString missing;
+    };
+    apply();
+    const Case surveys[] = {
+        {"the remark", {"Edit_BAG"}, QStringLiteral("勘查备注")},
+        {"the group and the size", {"CmbBox_BAA", "CmbBox_BAB"}, QStringLiteral("所属总表、水表口径")},
+        {"the place and the surveyor", {"Edit_BAD", "CmbBox_BAD"},
+         QStringLiteral("本组序号、勘查人员")},
+    };
+    for (const Case &c : surveys) {
+        SCOPED_TRACE(c.label);
+        show("Sheet_BA");
+        clickRow("SGrid_B", 1);
+        set("CmbBox_BAA", QStringLiteral("东区"));
+        set("Edit_BAD", QStringLiteral("7"));
+        set("CmbBox_BAB", QStringLiteral("DN15"));
+        set("Edit_BAE", QStringLiteral("4"));
+        set("CmbBox_BAC", QStringLiteral("同意"));
+        set("CmbBox_BAD", QStringLiteral("admin"));
+        set("Edit_BAG", QStringLiteral("可装"));
+        for (const char *field : c.emptied)
+            set(field, QString());
+        m_dialogs.clear();
+        click("Bt_BAB");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{incomplete + c.missing});
+        EXPECT_EQ(stage(), QStringLiteral("勘查"));
+    }
+    survey();
+    const Case payments[] = {
+        {"the opening fee", {"Edit_CAD"}, QStringLiteral("开户费用")},
+        {"the advance and the cashier", {"Edit_CAG", "CmbBox_CAA"},
+         QStringLiteral("预收费用、收费人员")},
+    };
+    for (const Case &c : payments) {
+        SCOPED_TRACE(c.label);
+        show("Sheet_CA");
+        clickRow("SGrid_C", 1);
+        set("Edit_CAE", QStringLiteral("50"));
+        set("Edit_CAF", QStringLiteral("30"));
+        set("Edit_CAG", QStringLiteral("200"));
+        set("CmbBox_CAA", QStringLiteral("收费员甲"));
+        for (const char *field : c.emptied)
+            set(field, QString());
+        m_dialogs.clear();
+        click("Bt_CAA");
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList{incomplete + c.missing});
+        EXPECT_EQ(stage(), QStringLiteral("缴费"));
+    }
 }
 
 TEST_F(NewhookupTest, AMeterBackFromAClosedAccountCanBeInstalledAgain)

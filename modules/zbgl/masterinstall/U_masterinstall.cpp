@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -82,6 +83,17 @@ void TMasterinstallFrm::createApplicationTab()
     form->addRow(QStringLiteral("总表性质："),
                  CmbBox_AB = newCombo(GouBox_AA, "CmbBox_AB",
                                       {QStringLiteral("一级总表"), QStringLiteral("水井总表")}));
+    // What the kind decides is seen nowhere else: a group without a first-level master
+    // meter has an empty master-meter entry and report in every plan.
+    auto *natureHelp = named(
+        new QLabel(QStringLiteral("说明：总表性质为“一级总表”的总表进入抄表计划，在总表水量录入中"
+                                  "录入示数，本组的供水量、水损和经营报表、收益报表都按一级"
+                                  "总表统计；“水井总表”不进入抄表计划。"),
+                   GouBox_AA),
+        "Lb_Nature");
+    natureHelp->setWordWrap(true);
+    markAsHelp(natureHelp);
+    form->addRow(natureHelp);
     form->addRow(QStringLiteral("安装地址："), Edit_AB = newEdit(GouBox_AA, "Edit_AB"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

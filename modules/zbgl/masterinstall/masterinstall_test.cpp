@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -140,6 +141,18 @@ TEST_F(MasterinstallTest, AnArchivedOrderEntersTheRegisterAndItsGroupIsOffered)
     auto *groups = widget<QComboBox>(page, QStringLiteral("CmbBox_BAA"));
     ASSERT_NE(groups, nullptr);
     EXPECT_GE(groups->findText(QStringLiteral("新区")), 0) << "the new group is offered";
+}
+
+// The application says what the kind decides: a group without a first-level master
+// meter has no master readings and no report by group in any plan.
+TEST_F(MasterinstallTest, TheApplicationSaysWhatTheKindDecides)
+{
+    auto *help = control<QLabel>("Lb_Nature");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    for (const QString &word : {QStringLiteral("一级总表"), QStringLiteral("总表水量录入"),
+                                QStringLiteral("经营报表"), QStringLiteral("水井总表")})
+        EXPECT_TRUE(help->text().contains(word)) << word.toStdString();
 }
 
 TEST_F(MasterinstallTest, ApplicationRefusesMissingFieldsTakenAliasesAndTooLongTexts)
