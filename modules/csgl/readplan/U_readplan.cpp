@@ -192,14 +192,17 @@ void TReadplanFrm::fillGroupLists()
 
 void TReadplanFrm::refreshGroupLists()
 {
-    PlainOpen(OperatorName, *pQuery, kGroups);
+    // A query of its own: the page may come to the front while a handler still reads
+    // the form's query.
+    db::Query query(pQuery->connection());
+    PlainOpen(OperatorName, query, kGroups);
     // Read before the end is tested: no master meter at all gives one blank entry.
     QStringList groups;
-    pQuery->first();
+    query.first();
     do {
-        groups << (pQuery->eof() ? QString() : pQuery->field(0).asString());
-        pQuery->next();
-    } while (!pQuery->eof());
+        groups << (query.eof() ? QString() : query.field(0).asString());
+        query.next();
+    } while (!query.eof());
     // What was chosen stays chosen while its group is still there.
     QStringList chosen;
     for (int row = ListBox_AB->count() - 1; row >= 0; --row) {
@@ -217,6 +220,10 @@ void TReadplanFrm::refreshGroupLists()
 
 void TReadplanFrm::Sheet_AShow()
 {
+    // Long work of the form (a creation, a submission) is using the connection: the
+    // list is read again when the page next comes to the front.
+    if (progress::Work::current())
+        return;
     // A group installed or closed since (on another tab or workstation) shows as it
     // is now, not as it was when the module was opened.
     refreshGroupLists();
