@@ -14,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
+#include <QPrinter>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -66,6 +68,7 @@ TEST(DirectPrinting, ASchedulerDownOrSilentIsFoundUnableWithinTheBound)
     }
     cupsSetServer(down.constData());
     ui::DirectPrintJob job(u"票据"_qs);
+    EXPECT_TRUE(job.render([](QPrinter &, QPainter &) {}));
     EXPECT_FALSE(job.submit());
     EXPECT_TRUE(job.refused());
     cupsSetServer(nullptr);

@@ -5,9 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -97,6 +97,14 @@ CupsDestination askScheduler()
     answer.acceptingJobs = option("printer-is-accepting-jobs") != u"false";
     answer.state = option("printer-state").toInt();
     answer.reasons = option("printer-state-reasons");
+    // The paper the queue prints on unless told otherwise, asked on the same connection
+    // (Qt's own question has no time limit).
+    if (cups_dinfo_t *info = cupsCopyDestInfo(scheduler.http(), dest)) {
+        cups_size_t size;
+        if (cupsGetDestMediaDefault(scheduler.http(), dest, info, 0, &size))
+            answer.paperMm = QSizeF(size.width / 100.0, size.length / 100.0);
+        cupsFreeDestInfo(info);
+    }
     cupsFreeDests(1, dest);
     return answer;
 }
@@ -158,6 +166,8 @@ CupsDestination destinationFrom(const QVariantMap &map)
     answer.acceptingJobs = map.value(QStringLiteral("acceptingJobs")).toBool();
     answer.state = map.value(QStringLiteral("state")).toInt();
     answer.reasons = map.value(QStringLiteral("reasons")).toString();
+    answer.paperMm = QSizeF(map.value(QStringLiteral("paperWidthMm")).toDouble(),
+                            map.value(QStringLiteral("paperLengthMm")).toDouble());
     return answer;
 }
 
@@ -182,7 +192,7 @@ CupsDestination defaultDestination()
     if (!responder)
         return askScheduler();
     if (!responderCan(responder, "cupsDestination()"))
-        return {true, kAnsweredPrinter, true, IPP_PSTATE_IDLE, QString()};
+        return {true, kAnsweredPrinter, true, IPP_PSTATE_IDLE, QString(), QSizeF()};
     QVariantMap map;
     QMetaObject::invokeMethod(responder, "cupsDestination", Qt::DirectConnection,
                               Q_RETURN_ARG(QVariantMap, map));
@@ -219,8 +229,9 @@ DirectPrintJob::~DirectPrintJob() = default;
 bool DirectPrintJob::render(const std::function<void(QPrinter &, QPainter &)> &paint)
 {
     m_problem.clear();
-    QObject *responder = dialogResponder();
+    m_destination = defaultDestination();
     QPrinter printer(QPrinter::HighResolution);
+    QObject *responder = dialogResponder();
     if (responderCan(responder, "printFile(QString)")) {
         QMetaObject::invokeMethod(responder, "printFile", Qt::DirectConnection,
                                   Q_RETURN_ARG(QString, m_file), Q_ARG(QString, m_title));
@@ -233,15 +244,14 @@ bool DirectPrintJob::render(const std::function<void(QPrinter &, QPainter &)> &p
             return false;
         }
         m_file = m_folder->filePath(QStringLiteral("job.pdf"));
-        // The printer's own paper, as Qt's printing to it would take.
-        const QPrinterInfo target = QPrinterInfo::printerInfo(defaultDestination().name);
-        if (!target.isNull() && target.defaultPageSize().isValid())
-            printer.setPageSize(target.defaultPageSize());
     }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    // The queue's own paper, as Qt's printing to it would take.
+    if (!m_destination.paperMm.isEmpty())
+        printer.setPageSize(QPageSize(m_destination.paperMm, QPageSize::Millimeter));
     printer.setDocName(m_title);
     // (0, 0) is the paper's corner: positions on printed forms count from there.
     printer.setFullPage(true);
-    printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_file);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -254,23 +264,22 @@ bool DirectPrintJob::submit()
 {
     m_problem.clear();
     m_refused = false;
-    const CupsDestination destination = defaultDestination();
     // Nowhere to send it: nothing can have been printed. A queue that rejects jobs is
     // asked all the same, and its refusal is the answer.
-    if (!destination.reached || destination.name.isEmpty()) {
-        m_problem = problemOf(destination);
+    if (!m_destination.reached || m_destination.name.isEmpty()) {
+        m_problem = problemOf(m_destination);
         m_refused = true;
         return false;
     }
     CupsSubmission answer;
     QObject *responder = dialogResponder();
     if (!responder) {
-        answer = handToScheduler(destination.name, m_file, m_title);
+        answer = handToScheduler(m_destination.name, m_file, m_title);
     } else if (responderCan(responder, "cupsSubmit(QString,QString,QString)")) {
         QVariantMap map;
         QMetaObject::invokeMethod(responder, "cupsSubmit", Qt::DirectConnection,
                                   Q_RETURN_ARG(QVariantMap, map),
-                                  Q_ARG(QString, destination.name), Q_ARG(QString, m_file),
+                                  Q_ARG(QString, m_destination.name), Q_ARG(QString, m_file),
                                   Q_ARG(QString, m_title));
         answer = submissionFrom(map);
     } else {

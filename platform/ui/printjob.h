@@ -11,7 +11,7 @@
 // (dialogs.h), these of its invokables answer in the scheduler's place, as CUPS would:
 //   QVariantMap cupsDestination()
 //       reached (bool), name, acceptingJobs (bool), state (3 idle, 4 processing,
-//       5 stopped), reasons: the fields of CupsDestination
+//       5 stopped), reasons, paperWidthMm, paperLengthMm: the fields of CupsDestination
 //   QVariantMap cupsSubmit(QString destination, QString file, QString title)
 //       job (int, 0: none), status (the IPP status), error (the scheduler's text),
 //       refused (bool): the fields of CupsSubmission
@@ -19,6 +19,7 @@
 // painted). A responder without the CUPS invokables stands for a default printer that
 // takes every job.
 
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,7 @@ struct CupsDestination
     bool acceptingJobs = false; // printer-is-accepting-jobs
     int state = 0;             // printer-state: 3 idle, 4 processing, 5 stopped (paused)
     QString reasons;           // printer-state-reasons
+    QSizeF paperMm;            // the queue's default paper; empty when not told
 };
 CupsDestination defaultDestination();
 
@@ -75,16 +77,17 @@ public:
 
     // Paints the job (paint is called once with the printer, full page, and a painter
     // begun on it) on the default printer's paper. False when nothing could be painted;
-    // problem() says why when it is known.
+    // problem() says why when it is known. The default printer is asked here, once.
     bool render(const std::function<void(QPrinter &, QPainter &)> &paint);
-    // Hands the painted job to the default printer's queue. True when the scheduler
-    // accepted it; otherwise problem() says why, and refused() whether nothing can have
-    // been printed.
+    // Hands the painted job to the default printer's queue, within
+    // kPrintHandOverSeconds. True when the scheduler accepted it; otherwise problem()
+    // says why, and refused() whether nothing can have been printed.
     bool submit();
     QString problem() const { return m_problem; }
     bool refused() const { return m_refused; }
 
 private:
+    CupsDestination m_destination; // asked once, when the job is painted
     QString m_title;
     QString m_file;
     QString m_problem;
