@@ -185,9 +185,11 @@ QStringList bareCreation(const QString &plan, const QStringList &groups)
     const QString a = QStringLiteral("`CB_%1_A`").arg(plan);
     return {
         QStringLiteral("insert into J_抄表计划(计划名称,抄表日期,抄表范围,时间跨度,抄表月份,计划状态) "
-                       "values('%1','2017/02/20','%2','x','02','录入示数')")
-            // Names marked apart: the system's plan of the round reads the same groups, and
-            // creation refuses a group that another open plan reads.
+                       "values('%1','2017/02/20','%2','x','02','完成')")
+            // Names marked apart and the plan made as finished: the system's plan of the
+            // round reads the same groups, and its creation refuses a group that another
+            // open plan reads and leaves out the meters one holds. The bare plan is opened
+            // once both creations are done.
             .arg(plan, u'~' + groups.join(u";~") + u';'),
         QStringLiteral(
             "insert into %1(用户编号,水表编号,用户姓名,所属总表,用水性质,本组序号,上期示数,贴补水量,"
@@ -412,6 +414,8 @@ int main(int argc, char **argv)
         }, [&] { bare.transaction(bareCreation(bareName, names)); });
         if (failed)
             break;
+        bare.run(QStringLiteral("update J_抄表计划 set 计划状态='录入示数' where 计划名称='%1'")
+                     .arg(bareName));
         const auto barePlan = billing::findPlan(run, query, bareName);
         readAll(bare, systemName, 2 * round + 3);
         readAll(bare, bareName, 2 * round + 3);
