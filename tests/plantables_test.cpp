@@ -862,6 +862,13 @@ TEST_F(SubmissionTest, UnreadMetersKeepTheirReadingAndZeroReadingsCount)
     const QStringList after = accounts();
     EXPECT_EQ(after.value(0), u"M1|正常|1000|0.5|2|2016N11_2017N02|0|"_qs);
     EXPECT_EQ(after.value(1), u"M2|正常|2000|0|2|2016N11_2017N02|6|排污"_qs);
+    // The summary counts no ton of M2's extra volume either: the next plan's bill charges
+    // it, and counted here as well the group's billed volume and loss would be wrong twice.
+    EXPECT_EQ(rows(c, u"select s.总表名称,s.收费水量 from CB_2016N11_2017N02_B s where "
+                      "s.总表名称=(select 所属总表 from CB_2016N11_2017N02_A where 水表编号='M2')"_qs),
+              rows(c, u"select 所属总表,sum(抄表水量) from CB_2016N11_2017N02_A where 本期金额>=0 "
+                      "and 所属总表=(select 所属总表 from CB_2016N11_2017N02_A where 水表编号='M2') "
+                      "group by 所属总表"_qs));
     EXPECT_EQ(after.value(4), u"M5|正常|50|33|||2|"_qs);
     EXPECT_EQ(masters().mid(0, 3), (QStringList{u"Z1|150|0|2016N11_2017N02"_qs,
                                                 u"Z2a|0|0|2016N11_2017N02"_qs,

@@ -1,5 +1,6 @@
 #include "runtime/billing/plantables.h"
 
+#include "runtime/billing/billformula.h"
 #include "runtime/billing/readingcharge.h"
 
 #include "runtime/U_subsoft.h"
@@ -203,12 +204,24 @@ constexpr int kNameLockWait = 5;
 // The server's lock-wait error, which a name lock not had within its wait stands for.
 constexpr unsigned int kLockWaitErrno = 1205;
 
+// The part of a bill row's (alias) extra volume the bill charged. A bill charges its
+// extra volume with the water read (抄表水费), or with the base in the charge mode
+// 基数*用水单价; a meter nobody read was charged none of it in the other modes, and the
+// account keeps it for the reading that charges it. A deduction is charged as far as
+// readingcharge.h applies it.
+QString chargedExtra(const QString &alias)
+{
+    return QStringLiteral("case when %1.贴补水量<0 then %2 when (%1.贴补水量=0 or %1.抄表水费<>0 "
+                          "or %1.水费单价=0 or %1.收费模式=%3) then coalesce(%1.贴补水量,0) else 0 end")
+        .arg(alias, appliedExtraExpression(alias, alias + QStringLiteral(".抄表水量")),
+             quoted(QString::fromUtf16(kModeBase)));
+}
+
 // The volume a bill row (alias) charges: its volume read and the part of its extra volume
-// the bill applies (a deduction only as far as the volume read allows).
+// the bill charged, so the tons an unread meter's next bill charges are counted once.
 QString billedVolume(const QString &alias)
 {
-    return QStringLiteral("%1.抄表水量+%2")
-        .arg(alias, appliedExtraExpression(alias, alias + QStringLiteral(".抄表水量")));
+    return QStringLiteral("%1.抄表水量+%2").arg(alias, chargedExtra(alias));
 }
 
 // Per group of D_总表信息 the averaged quotas of the pay computation.
@@ -1192,21 +1205,13 @@ QStringList planSubmissionParts(const Plan &plan, const QStringList &categories,
     // billed (its group not settled) carries no remainder of its own: the account keeps
     // its arrears and extra volume for the next plan to bill.
     //
-    // A bill charges its extra volume with the water read (抄表水费), or with the base in
-    // the charge mode 基数*用水单价; a meter nobody read was charged none of it in the
-    // other modes, so the account keeps it for the reading that charges it. A deduction
-    // is charged as far as readingcharge.h applies it.
+    // The account keeps what of its extra volume the bill did not charge (chargedExtra).
     //
     // A valve shut by a suspension or closure waits for a reading taken after the shut
     // (kValveShutMark): a meter nobody read keeps the mark.
     const QString unbilled = QStringLiteral("(a.收费与否 is null and k.水表编号 is null)");
-    const QString extraCharged =
-        QStringLiteral("(a.贴补水量=0 or a.抄表水费<>0 or a.水费单价=0 or a.收费模式='基数*用水单价')");
     const QString extraLeft =
-        QStringLiteral("(coalesce(g.贴补水量,0)-case when a.贴补水量<0 then %1 when %2 then "
-                       "coalesce(a.贴补水量,0) else 0 end)")
-            .arg(appliedExtraExpression(QStringLiteral("a"), QStringLiteral("a.抄表水量")),
-                 extraCharged);
+        QStringLiteral("(coalesce(g.贴补水量,0)-(%1))").arg(chargedExtra(QStringLiteral("a")));
     const QString unread = unreadCondition(QStringLiteral("a"));
     for (const QStringList &groups : groupParts) {
         const QString inPart = groups.isEmpty()
