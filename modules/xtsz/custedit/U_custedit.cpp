@@ -308,7 +308,10 @@ void TCusteditFrm::Bt_BAClick()
         + QStringLiteral(",所属总表=") + quoted(trimmedText(CmbBox_BJ))
         + QStringLiteral(",收费模式=") + quoted(trimmedText(CmbBox_BK))
         + QStringLiteral(",收费方式=") + quoted(trimmedText(CmbBox_BL))
+        // The customer meter picked: a number back from stock may stand on a closed
+        // account of another customer too, whose tariff is not this one's.
         + QStringLiteral(" where 水表编号=") + quoted(trimmedText(Edit_BB))
+        + QStringLiteral(" and 用户编号=") + quoted(trimmedText(Edit_BA))
         + QStringLiteral(";\n") + kEmptyList;
     LogAndOpen(OperatorName, *pQuery, statement);
     FillGridFromDataSet(*pQuery, SGrid_A);
@@ -407,7 +410,8 @@ void TCusteditFrm::Bt_CBClick()
             batch += QStringLiteral("update G_抄表信息 set 用水性质=") + quoted(category)
                 + QStringLiteral(",最小需量=") + quoted(*baseVolume)
                 + QStringLiteral(",收费模式=") + quoted(mode) + QStringLiteral(" where 水表编号=")
-                + quoted(SGrid_C->cell(1, row).trimmed()) + QStringLiteral(";\n");
+                + quoted(SGrid_C->cell(1, row).trimmed()) + QStringLiteral(" and 用户编号=")
+                + quoted(SGrid_C->cell(2, row).trimmed()) + QStringLiteral(";\n");
         }
     }
     LogAndOpen(OperatorName, *pQuery, batch + groupList(group));

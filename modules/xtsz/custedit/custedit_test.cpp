@@ -232,6 +232,41 @@ TEST_F(CusteditTest, BatchChangeUpdatesOnlyMarkedRowsAndMarksAllAgain)
     EXPECT_EQ(column("SGrid_C", 14), QStringList({"√", "√", "√"}));
 }
 
+// A meter number goes back to stock with a closed account and is fitted at another
+// customer: each change touches the customer meter it names, never the other account of
+// the number, whose next bill would otherwise be charged by another customer's tariff.
+TEST_F(CusteditTest, ChangesTouchOnlyTheCustomerMeterOfANumberTwoAccountsHold)
+{
+    addCustomer("100009", "钱七", {{"1001", "东区一"}});
+    exec(conn(), QStringLiteral("update G_抄表信息 set 用水性质='居民',最小需量=3,收费模式='用水量*用水单价',"
+                                "收费方式='坐收',抄表状态='销户' where 用户编号='100009'"));
+    const auto accounts = [this] {
+        return rows(m_database.checker(),
+                    QStringLiteral("select 用户编号,用水性质,最小需量,所属总表,收费模式,收费方式 from "
+                                   "G_抄表信息 where 水表编号='1001' order by 用户编号"));
+    };
+
+    search(QStringLiteral("用户编号"), QStringLiteral("100009"));
+    clickRow("SGrid_A", 1);
+    ASSERT_EQ(edit("Edit_BA")->text(), QStringLiteral("100009"));
+    box("CmbBox_BH")->setEditText(QStringLiteral("商业"));
+    edit("Edit_BI")->setText(QStringLiteral("8"));
+    box("CmbBox_BL")->setEditText(QStringLiteral("走收"));
+    click("Bt_BA");
+    EXPECT_EQ(accounts(), QStringList({"100001|居民|3|东区|用水量*用水单价|坐收",
+                                       "100009|商业|8|东区一|用水量*用水单价|走收"}));
+
+    showPage("Sheet_C");
+    box("CmbBox_CA")->setEditText(QStringLiteral("东区"));
+    click("Bt_CA");
+    box("CmbBox_CB")->setEditText(QStringLiteral("基数*用水单价"));
+    edit("Edit_CA")->setText(QStringLiteral("10"));
+    box("CmbBox_CC")->setEditText(QStringLiteral("商业"));
+    click("Bt_CB");
+    EXPECT_EQ(accounts(), QStringList({"100001|商业|10|东区|基数*用水单价|坐收",
+                                       "100009|商业|8|东区一|用水量*用水单价|走收"}));
+}
+
 TEST_F(CusteditTest, BatchChangeRefusesEmptyValuesAndWritesNothingWithoutMarks)
 {
     showPage("Sheet_C");
